@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace tavio {
+
+// Days in the proleptic Gregorian calendar, 1 January of year 1 being day 1. Held as a double
+// because that is how the data file stores it; every day number the program makes is whole.
+using DayNumber = double;
+
+struct DecodedDate {
+    quint16 year;
+    quint16 month;
+    quint16 day;
+};
+
+// Needs year in [1, 9999], month in [1, 12] and day within that month.
+// Throws EConvertError "Invalid argument to date encode" otherwise.
+DayNumber EncodeDayNumber(int year, int month, int day);
+
+// Any double is accepted: values that round (to the half millisecond) to day 0 or less, that
+// are not finite, or that lie past 31 December 9999 give {0, 0, 0}.
+DecodedDate DecodeDayNumber(DayNumber n);
+
+// The local date from the C library's clock (so TZ and faked clocks act on it), no time of day.
+DayNumber Today();
+
+// Year (index 1), month (2) or day (3) of n; -1 for any other index.
+int DateElement(DayNumber n, int index);
+
+// The first day, today or later, on which an event dated d recurs. An event dated 29 February
+// falls on 28 February in years without that day.
+// Throws EConvertError when d does not decode to a valid date.
+DayNumber NextOccurrence(DayNumber d);
+
+enum class DateOrder { YearMonthDay, MonthDayYear, DayMonthYear };
+
+// The process-wide regional date settings every conversion below reads.
+QString ShortDatePattern();
+void SetShortDatePattern(const QString &pattern); // keeps at most the first 15 characters
+QChar DateSeparatorChar();
+void SetDateSeparatorChar(QChar separator);
+
+// Reads the short date pattern and separator from the locale that governs dates
+// (LC_ALL, LC_TIME, LANG). Unset, C and POSIX give "m/d/yy" and "/". Once, at start-up.
+void ReadRegionalDateSettings();
+
+// Rewrites ShortDatePattern to "dd", "mm" and "yyyy" joined by DateSeparatorChar, in the order
+// its first character names (Y: year first, M: month first, otherwise day first).
+void NormaliseDatePattern();
+
+// The order named by the first character of ShortDatePattern, as NormaliseDatePattern uses it.
+DateOrder PatternDateOrder();
+
+QString DateToText(DayNumber n);
+
+// Throws EConvertError "'<text>' is not a valid date" for text that does not read as a date.
+DayNumber TextToDate(const QString &text);
+
+// Never throws.
+bool IsValidDate(const QString &text);
+
+// Test seam: while one lives, Today() answers the given day instead of the clock. Guards nest;
+// each puts back what was there before. The program itself never makes one.
+class FixedToday {
+public:
+    explicit FixedToday(DayNumber day);
+    ~FixedToday();
+    FixedToday(const FixedToday &) = delete;
+    FixedToday &operator=(const FixedToday &) = delete;
+
+private:
+    std::optional<DayNumber> m_previous;
+};
+
+} // namespace tavio

@@ -1,0 +1,64 @@
+#include "ui/Design.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <cmath>
+
+namespace tavio::ui {
+
+double DesignScale()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
+    return (std::isfinite(dpi) && dpi > 0) ? dpi / 120.0 : 0.8;
+}
+
+int Scaled(int designPixels)
+{
+    return static_cast<int>(std::lround(designPixels * DesignScale()));
+}
+
+QSize DesignSize(int width, int height)
+{
+    return { Scaled(width), Scaled(height) };
+}
+
+QRect DesignRect(int left, int top, int width, int height)
+{
+    return { Scaled(left), Scaled(top), Scaled(width), Scaled(height) };
+}
+
+void PlaceAt(QWidget *widget, int left, int top, int width, int height)
+{
+    widget->setGeometry(DesignRect(left, top, width, height));
+}
+
+QFont DesignFont(int pixelHeight, FontFace face, bool bold)
+{
+    QFont font(face == FontFace::Mono ? QStringLiteral("Liberation Mono")
+                                      : QStringLiteral("Liberation Sans"));
+    font.setStyleHint(face == FontFace::Mono ? QFont::Monospace : QFont::SansSerif);
+    font.setPixelSize(std::max(1, Scaled(pixelHeight)));
+    font.setBold(bold);
+    return font;
+}
+
+void FixClientSize(QWidget *window, int width, int height)
+{
+    window->setFixedSize(DesignSize(width, height));
+}
+
+void CentreOnScreen(QWidget *window)
+{
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        return;
+    }
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+}
+
+} // namespace tavio::ui

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QFont>
+#include <QRect>
+#include <QSize>
+
+class QWidget;
+
+namespace tavio::ui {
+
+// The windows are designed in pixels at 120 pixels per inch; everything is scaled by the
+// screen's logical DPI / 120 (0.8 at 96 DPI), fonts included.
+double DesignScale();
+int Scaled(int designPixels);
+QSize DesignSize(int width, int height);
+QRect DesignRect(int left, int top, int width, int height);
+
+// Places a child at its designed position and size inside its parent.
+void PlaceAt(QWidget *widget, int left, int top, int width, int height);
+
+// Fonts installed on Debian that stand in for the designed ones: a sans-serif for
+// "MS Sans Serif" and "System", a monospace for "Courier New". Height in designed pixels.
+enum class FontFace { Sans, Mono };
+QFont DesignFont(int pixelHeight, FontFace face = FontFace::Sans, bool bold = false);
+
+// A fixed-size window that is not resizable and sits at the centre of its screen.
+void FixClientSize(QWidget *window, int width, int height);
+void CentreOnScreen(QWidget *window);
+
+} // namespace tavio::ui

@@ -1,0 +1,95 @@
+#include "ui/MessageBoxes.h"
+
+#include "core/errors.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace tavio::ui {
+
+namespace {
+
+class DialogSink final : public MessageSink {
+public:
+    void show(QWidget *parent, MessageKind kind, const QString &title, const QString &text) override
+    {
+        QMessageBox box(icon(kind), title, text, QMessageBox::NoButton, parent);
+        auto *ok = box.addButton(QMessageBox::Ok);
+        // The error report keeps the platform's "OK"; the setup dialog's boxes carry "&OK".
+        if (kind != MessageKind::Error) {
+            ok->setText(QStringLiteral("&OK"));
+        }
+        box.setDefaultButton(ok);
+        box.setEscapeButton(ok);
+        box.exec();
+    }
+
+private:
+    static QMessageBox::Icon icon(MessageKind kind)
+    {
+        switch (kind) {
+        case MessageKind::Error:
+            return QMessageBox::Critical;
+        case MessageKind::Warning:
+            return QMessageBox::Warning;
+        case MessageKind::Information:
+            break;
+        }
+        return QMessageBox::Information;
+    }
+};
+
+DialogSink dialogSink;
+MessageSink *currentSink = &dialogSink;
+
+} // namespace
+
+QString ApplicationTitle()
+{
+    return QStringLiteral("Anniversaries");
+}
+
+ScopedMessageSink::ScopedMessageSink(MessageSink &sink)
+    : m_previous(std::exchange(currentSink, &sink))
+{
+}
+
+ScopedMessageSink::~ScopedMessageSink()
+{
+    currentSink = m_previous;
+}
+
+void ShowWarning(QWidget *parent, const QString &text)
+{
+    currentSink->show(parent, MessageKind::Warning, QStringLiteral("Warning"), text);
+}
+
+void ShowInformation(QWidget *parent, const QString &text)
+{
+    currentSink->show(parent, MessageKind::Information, QStringLiteral("Information"), text);
+}
+
+void ReportError(QWidget *parent, const QString &message)
+{
+    currentSink->show(parent, MessageKind::Error, ApplicationTitle().left(63),
+        message + QLatin1Char('.'));
+}
+
+void ReportException(QWidget *parent, std::exception_ptr error) noexcept
+{
+    // Showing the box can itself fail (out of memory); then there is nothing left to tell.
+    try {
+        try {
+            std::rethrow_exception(error);
+        } catch (const Exception &e) {
+            ReportError(parent, e.message());
+        } catch (const std::exception &e) {
+            ReportError(parent, QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            ReportError(parent, QStringLiteral("Unknown error"));
+        }
+    } catch (...) {
+    }
+}
+
+} // namespace tavio::ui

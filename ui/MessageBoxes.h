@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <utility>
+
+class QWidget;
+
+namespace tavio::ui {
+
+// "Anniversaries": the application title, and the title of the standard error report.
+QString ApplicationTitle();
+
+enum class MessageKind { Error, Warning, Information };
+
+// Where every message box of the program goes. The program shows real boxes; tests put a
+// recorder in its place with ScopedMessageSink so no test blocks on a modal box.
+class MessageSink {
+public:
+    virtual ~MessageSink() = default;
+    virtual void show(QWidget *parent, MessageKind kind, const QString &title, const QString &text)
+        = 0;
+};
+
+// Replaces the sink for as long as it lives.
+class ScopedMessageSink {
+public:
+    explicit ScopedMessageSink(MessageSink &sink);
+    ~ScopedMessageSink();
+    ScopedMessageSink(const ScopedMessageSink &) = delete;
+    ScopedMessageSink &operator=(const ScopedMessageSink &) = delete;
+
+private:
+    MessageSink *m_previous;
+};
+
+// The setup dialog's messages: a modal box with the one button "&OK", titled "Warning" or
+// "Information".
+void ShowWarning(QWidget *parent, const QString &text);
+void ShowInformation(QWidget *parent, const QString &text);
+
+// The standard error report: the message with "." appended, in a critical box titled with the
+// application title cut to 63 characters.
+void ReportError(QWidget *parent, const QString &message);
+
+// The one error boundary: runs a handler and reports whatever it throws, so no exception ever
+// crosses Qt's event loop. The rest of the handler is abandoned, the program goes on.
+void ReportException(QWidget *parent, std::exception_ptr error) noexcept;
+
+template<typename Handler>
+void Guarded(QWidget *parent, Handler &&handler) noexcept
+{
+    try {
+        std::forward<Handler>(handler)();
+    } catch (...) {
+        ReportException(parent, std::current_exception());
+    }
+}
+
+} // namespace tavio::ui
