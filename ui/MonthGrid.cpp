@@ -1,0 +1,10 @@
+#include "ui/MonthGrid.h"
+
+namespace tavio::ui {
+
+MonthGrid::MonthGrid(QWidget *parent)
+    : QTableView(parent)
+{
+}
+
+} // namespace tavio::ui
