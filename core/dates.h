@@ -12,7 +12,8 @@ namespace tavio {
 // because that is how the data file stores it; every day number the program makes is whole.
 using DayNumber = double;
 
-struct DecodedDate {
+struct DecodedDate
+{
     quint16 year;
     quint16 month;
     quint16 day;
@@ -66,7 +67,8 @@ bool IsValidDate(const QString &text);
 
 // Test seam: while one lives, Today() answers the given day instead of the clock. Guards nest;
 // each puts back what was there before. The program itself never makes one.
-class FixedToday {
+class FixedToday
+{
 public:
     explicit FixedToday(DayNumber day);
     ~FixedToday();

@@ -4,8 +4,7 @@ namespace tavio {
 
 Exception::Exception(const QString &message)
     : std::runtime_error(message.toStdString())
-{
-}
+{ }
 
 QString Exception::message() const
 {

@@ -9,7 +9,8 @@ namespace tavio::ui {
 
 namespace {
 
-class DialogSink final : public MessageSink {
+class DialogSink final : public MessageSink
+{
 public:
     void show(QWidget *parent, MessageKind kind, const QString &title, const QString &text) override
     {
@@ -51,8 +52,7 @@ QString ApplicationTitle()
 
 ScopedMessageSink::ScopedMessageSink(MessageSink &sink)
     : m_previous(std::exchange(currentSink, &sink))
-{
-}
+{ }
 
 ScopedMessageSink::~ScopedMessageSink()
 {
@@ -71,8 +71,8 @@ void ShowInformation(QWidget *parent, const QString &text)
 
 void ReportError(QWidget *parent, const QString &message)
 {
-    currentSink->show(parent, MessageKind::Error, ApplicationTitle().left(63),
-        message + QLatin1Char('.'));
+    currentSink->show(
+        parent, MessageKind::Error, ApplicationTitle().left(63), message + QLatin1Char('.'));
 }
 
 void ReportException(QWidget *parent, std::exception_ptr error) noexcept
@@ -88,8 +88,7 @@ void ReportException(QWidget *parent, std::exception_ptr error) noexcept
         } catch (...) {
             ReportError(parent, QStringLiteral("Unknown error"));
         }
-    } catch (...) {
-    }
+    } catch (...) { }
 }
 
 } // namespace tavio::ui

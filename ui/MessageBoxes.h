@@ -16,7 +16,8 @@ enum class MessageKind { Error, Warning, Information };
 
 // Where every message box of the program goes. The program shows real boxes; tests put a
 // recorder in its place with ScopedMessageSink so no test blocks on a modal box.
-class MessageSink {
+class MessageSink
+{
 public:
     virtual ~MessageSink() = default;
     virtual void show(QWidget *parent, MessageKind kind, const QString &title, const QString &text)
@@ -24,7 +25,8 @@ public:
 };
 
 // Replaces the sink for as long as it lives.
-class ScopedMessageSink {
+class ScopedMessageSink
+{
 public:
     explicit ScopedMessageSink(MessageSink &sink);
     ~ScopedMessageSink();

@@ -11,7 +11,8 @@
 namespace tavio::test {
 
 // Puts the process-wide date pattern and separator back when the test is done with them.
-class ScopedDateSettings {
+class ScopedDateSettings
+{
 public:
     ScopedDateSettings(const QString &pattern, QChar separator)
         : m_pattern(ShortDatePattern())
@@ -34,7 +35,8 @@ private:
 };
 
 // Sets one environment variable (or unsets it, given nullopt) and restores it afterwards.
-class ScopedEnv {
+class ScopedEnv
+{
 public:
     ScopedEnv(const char *name, std::optional<QByteArray> value)
         : m_name(name)
@@ -61,7 +63,8 @@ private:
 
 // A fresh temporary directory that is the working directory (where the data file lives) and
 // the configuration directory (where the settings file lives) for as long as it exists.
-class ScopedWorkspace {
+class ScopedWorkspace
+{
 public:
     ScopedWorkspace()
         : m_previousDir(QDir::currentPath())

@@ -1,0 +1,465 @@
+#include "core/dates.h"
+
+#include "core/errors.h"
+
+#include <QLocale>
+
+#include <array>
+#include <cmath>
+#include <ctime>
+
+namespace tavio {
+
+namespace {
+
+constexpr int MinYear = 1;
+constexpr int MaxYear = 9999;
+constexpr DayNumber LastDay = 3652059; // 31 December 9999
+constexpr int PatternLimit = 15;
+
+QString shortDatePattern = QStringLiteral("m/d/yy");
+QChar dateSeparator = QLatin1Char('/');
+std::optional<DayNumber> fixedToday;
+
+bool isLeapYear(int year)
+{
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
+
+int daysInMonth(int year, int month)
+{
+    static constexpr std::array<int, 12> lengths { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+    return month == 2 && isLeapYear(year) ? 29 : lengths[month - 1];
+}
+
+bool isValidDate(int year, int month, int day)
+{
+    return year >= MinYear && year <= MaxYear && month >= 1 && month <= 12 && day >= 1
+        && day <= daysInMonth(year, month);
+}
+
+// An event on 29 February has no day of its own in other years; it is kept a day early
+// rather than lost, so its user is still reminded.
+DayNumber encodeYearlyOccurrence(int year, int month, int day)
+{
+    if (month == 2 && day == 29 && year >= MinYear && year <= MaxYear && !isLeapYear(year)) {
+        day = 28;
+    }
+    return EncodeDayNumber(year, month, day);
+}
+
+DateOrder readingDateOrder(const QString &pattern)
+{
+    for (const QChar c : pattern) {
+        switch (c.toUpper().unicode()) {
+        case 'Y':
+            return DateOrder::YearMonthDay;
+        case 'M':
+            return DateOrder::MonthDayYear;
+        case 'D':
+            return DateOrder::DayMonthYear;
+        default:
+            break;
+        }
+    }
+    return DateOrder::MonthDayYear;
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// Reads date text one character at a time, the way users' dates have always been read here:
+// spaces around the numbers are fine, anything else must be where it belongs.
+class DateTextReader
+{
+public:
+    explicit DateTextReader(const QString &text)
+        : m_text(text)
+    { }
+
+    void skipSpaces()
+    {
+        while (m_pos < m_text.size() && m_text[m_pos] == QLatin1Char(' ')) {
+            ++m_pos;
+        }
+    }
+
+    // Leading zeros do not count; past four significant digits the rest is left unread.
+    std::optional<int> number()
+    {
+        skipSpaces();
+        if (m_pos >= m_text.size() || !isAsciiDigit(m_text[m_pos])) {
+            return std::nullopt;
+        }
+        int value = 0;
+        while (m_pos < m_text.size() && isAsciiDigit(m_text[m_pos]) && value < 1000) {
+            value = value * 10 + (m_text[m_pos].unicode() - '0');
+            ++m_pos;
+        }
+        return value;
+    }
+
+    bool take(QChar c)
+    {
+        skipSpaces();
+        if (m_pos < m_text.size() && m_text[m_pos] == c) {
+            ++m_pos;
+            return true;
+        }
+        return false;
+    }
+
+    bool atEnd()
+    {
+        skipSpaces();
+        return m_pos >= m_text.size();
+    }
+
+private:
+    const QString &m_text;
+    qsizetype m_pos = 0;
+};
+
+struct YearMonthDay
+{
+    int year;
+    int month;
+    int day;
+};
+
+std::optional<YearMonthDay> readDate(const QString &text)
+{
+    DateTextReader reader(text);
+    const DateOrder order = readingDateOrder(shortDatePattern);
+    const auto a = reader.number();
+    if (!a || !reader.take(dateSeparator)) {
+        return std::nullopt;
+    }
+    const auto b = reader.number();
+    if (!b) {
+        return std::nullopt;
+    }
+    YearMonthDay date {};
+    if (reader.take(dateSeparator)) {
+        const auto c = reader.number();
+        if (!c) {
+            return std::nullopt;
+        }
+        switch (order) {
+        case DateOrder::MonthDayYear:
+            date = { *c, *a, *b };
+            break;
+        case DateOrder::DayMonthYear:
+            date = { *c, *b, *a };
+            break;
+        case DateOrder::YearMonthDay:
+            date = { *a, *b, *c };
+            break;
+        }
+        if (date.year < 100) {
+            date.year += 1900;
+        }
+    } else {
+        const int year = DateElement(Today(), 1);
+        date = order == DateOrder::DayMonthYear ? YearMonthDay { year, *b, *a }
+                                                : YearMonthDay { year, *a, *b };
+    }
+    if (!reader.atEnd() || !isValidDate(date.year, date.month, date.day)) {
+        return std::nullopt;
+    }
+    return date;
+}
+
+QString padded(int value, int width)
+{
+    return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
+}
+
+// Formats a date the way the short date pattern has always been interpreted: runs of d, m and y
+// are the date, h, n and s the (always midnight) time, quotes open literal text, "/" is the date
+// separator. Normalised patterns only ever use "dd", "mm" and "yyyy".
+QString formatDate(const QString &pattern, const DecodedDate &date)
+{
+    const QLocale names = QLocale::c();
+    QString out;
+    bool afterHour = false;
+    qsizetype i = 0;
+    while (i < pattern.size()) {
+        const QChar c = pattern[i];
+        const char16_t lower = c.toLower().unicode();
+        qsizetype run = 1;
+        while (i + run < pattern.size() && pattern[i + run].toLower() == c.toLower()) {
+            ++run;
+        }
+        switch (lower) {
+        case 'd':
+            if (run == 1 || run == 2) {
+                out += run == 1 ? QString::number(date.day) : padded(date.day, 2);
+            } else {
+                const int weekday = date.year == 0
+                    ? 0
+                    : (static_cast<int>(EncodeDayNumber(date.year, date.month, date.day)) % 7) + 1;
+                const auto format = run == 3 ? QLocale::ShortFormat : QLocale::LongFormat;
+                out += date.year == 0 ? QString()
+                                      : names.dayName(weekday == 1 ? 7 : weekday - 1, format);
+            }
+            afterHour = false;
+            break;
+        case 'm':
+            if (afterHour) {
+                out += run == 1 ? QStringLiteral("0") : QStringLiteral("00");
+            } else if (run <= 2) {
+                out += run == 1 ? QString::number(date.month) : padded(date.month, 2);
+            } else if (date.month >= 1) {
+                out += names.monthName(
+                    date.month, run == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+            }
+            afterHour = false;
+            break;
+        case 'y':
+            out += run <= 2 ? padded(date.year % 100, 2) : padded(date.year, 4);
+            afterHour = false;
+            break;
+        case 'h':
+        case 'n':
+        case 's':
+            out += run == 1 ? QStringLiteral("0") : QStringLiteral("00");
+            afterHour = lower == 'h';
+            break;
+        case 't':
+        case 'a':
+        case 'c':
+            // Time-of-day tokens: a date has none, so they print nothing.
+            break;
+        case '\'':
+        case '"': {
+            const qsizetype close = pattern.indexOf(c, i + 1);
+            const qsizetype end = close < 0 ? pattern.size() : close;
+            out += pattern.mid(i + 1, end - i - 1);
+            i = close < 0 ? pattern.size() : close + 1;
+            continue;
+        }
+        case '/':
+            out += QString(run, dateSeparator);
+            break;
+        case ':':
+            out += QString(run, QLatin1Char(':'));
+            break;
+        default:
+            out += pattern.mid(i, run);
+            break;
+        }
+        i += run;
+    }
+    return out;
+}
+
+bool isPlainLocaleName(const QByteArray &name)
+{
+    qsizetype end = name.size();
+    for (const char mark : { '.', '@' }) {
+        const qsizetype at = name.indexOf(mark);
+        if (at >= 0 && at < end) {
+            end = at;
+        }
+    }
+    const QByteArray base = name.left(end);
+    return base.isEmpty() || base == "C" || base == "POSIX";
+}
+
+} // namespace
+
+DayNumber EncodeDayNumber(int year, int month, int day)
+{
+    if (!isValidDate(year, month, day)) {
+        throw EConvertError(QStringLiteral("Invalid argument to date encode"));
+    }
+    int dayOfYear = day;
+    for (int m = 1; m < month; ++m) {
+        dayOfYear += daysInMonth(year, m);
+    }
+    const int y = year - 1;
+    return dayOfYear + y * 365 + y / 4 - y / 100 + y / 400;
+}
+
+DecodedDate DecodeDayNumber(DayNumber n)
+{
+    const double t = std::trunc(n + 1.0 / 172800000.0);
+    // Written this way round so that NaN also lands here.
+    if (!(t > 0 && t <= LastDay)) {
+        return { 0, 0, 0 };
+    }
+    int rest = static_cast<int>(t) - 1;
+    int year = 1 + 400 * (rest / 146097);
+    rest %= 146097;
+    const int centuries = std::min(rest / 36524, 3);
+    year += 100 * centuries;
+    rest -= 36524 * centuries;
+    year += 4 * (rest / 1461);
+    rest %= 1461;
+    const int years = std::min(rest / 365, 3);
+    year += years;
+    rest -= 365 * years;
+    int month = 1;
+    while (rest >= daysInMonth(year, month)) {
+        rest -= daysInMonth(year, month);
+        ++month;
+    }
+    return { static_cast<quint16>(year), static_cast<quint16>(month),
+        static_cast<quint16>(rest + 1) };
+}
+
+DayNumber Today()
+{
+    if (fixedToday) {
+        return *fixedToday;
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    return EncodeDayNumber(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+}
+
+int DateElement(DayNumber n, int index)
+{
+    const DecodedDate date = DecodeDayNumber(n);
+    switch (index) {
+    case 1:
+        return date.year;
+    case 2:
+        return date.month;
+    case 3:
+        return date.day;
+    default:
+        return -1;
+    }
+}
+
+DayNumber NextOccurrence(DayNumber d)
+{
+    const DayNumber today = Today();
+    if (today < d) {
+        return d;
+    }
+    const DecodedDate event = DecodeDayNumber(d);
+    const int year = DateElement(today, 1);
+    DayNumber next = encodeYearlyOccurrence(year, event.month, event.day);
+    if (today > next) {
+        next = encodeYearlyOccurrence(year + 1, event.month, event.day);
+    }
+    return next;
+}
+
+QString ShortDatePattern()
+{
+    return shortDatePattern;
+}
+
+void SetShortDatePattern(const QString &pattern)
+{
+    shortDatePattern = pattern.left(PatternLimit);
+}
+
+QChar DateSeparatorChar()
+{
+    return dateSeparator;
+}
+
+void SetDateSeparatorChar(QChar separator)
+{
+    dateSeparator = separator;
+}
+
+void ReadRegionalDateSettings()
+{
+    QByteArray name;
+    for (const char *variable : { "LC_ALL", "LC_TIME", "LANG" }) {
+        name = qgetenv(variable);
+        if (!name.isEmpty()) {
+            break;
+        }
+    }
+    const QLocale locale(QString::fromLatin1(name));
+    if (isPlainLocaleName(name) || locale.language() == QLocale::C) {
+        SetShortDatePattern(QStringLiteral("m/d/yy"));
+        SetDateSeparatorChar(QLatin1Char('/'));
+        return;
+    }
+    SetShortDatePattern(locale.dateFormat(QLocale::ShortFormat));
+    QChar separator = QLatin1Char('/');
+    for (const QChar c : shortDatePattern) {
+        if (!c.isLetter() && !c.isSpace()) {
+            separator = c;
+            break;
+        }
+    }
+    SetDateSeparatorChar(separator);
+}
+
+DateOrder PatternDateOrder()
+{
+    const QChar first = shortDatePattern.isEmpty() ? QChar() : shortDatePattern[0].toUpper();
+    if (first == QLatin1Char('Y')) {
+        return DateOrder::YearMonthDay;
+    }
+    if (first == QLatin1Char('M')) {
+        return DateOrder::MonthDayYear;
+    }
+    return DateOrder::DayMonthYear;
+}
+
+void NormaliseDatePattern()
+{
+    const QString s(dateSeparator);
+    switch (PatternDateOrder()) {
+    case DateOrder::YearMonthDay:
+        SetShortDatePattern(
+            QStringLiteral("yyyy") + s + QStringLiteral("mm") + s + QStringLiteral("dd"));
+        break;
+    case DateOrder::MonthDayYear:
+        SetShortDatePattern(
+            QStringLiteral("mm") + s + QStringLiteral("dd") + s + QStringLiteral("yyyy"));
+        break;
+    case DateOrder::DayMonthYear:
+        SetShortDatePattern(
+            QStringLiteral("dd") + s + QStringLiteral("mm") + s + QStringLiteral("yyyy"));
+        break;
+    }
+}
+
+QString DateToText(DayNumber n)
+{
+    return formatDate(shortDatePattern, DecodeDayNumber(n));
+}
+
+DayNumber TextToDate(const QString &text)
+{
+    const auto date = readDate(text);
+    if (!date) {
+        throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(text));
+    }
+    return EncodeDayNumber(date->year, date->month, date->day);
+}
+
+bool IsValidDate(const QString &text)
+{
+    try {
+        TextToDate(text);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+FixedToday::FixedToday(DayNumber day)
+    : m_previous(std::exchange(fixedToday, day))
+{ }
+
+FixedToday::~FixedToday()
+{
+    fixedToday = m_previous;
+}
+
+} // namespace tavio

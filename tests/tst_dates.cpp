@@ -1,0 +1,430 @@
+#include "core/dates.h"
+#include "core/errors.h"
+#include "support/TestEnvironment.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+using namespace tavio;
+using tavio::test::ScopedDateSettings;
+using tavio::test::ScopedEnv;
+
+class TestDates : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void encodeReferenceValues_data();
+    void encodeReferenceValues();
+    void encodeRejectsImpossibleDates_data();
+    void encodeRejectsImpossibleDates();
+    void roundTripOverWholeRange();
+    void decodeAnyDouble_data();
+    void decodeAnyDouble();
+    void dateElement_data();
+    void dateElement();
+    void fixedTodayNests();
+
+    void textToDate_data();
+    void textToDate();
+    void textToDateRejects_data();
+    void textToDateRejects();
+    void dateToText_data();
+    void dateToText();
+    void normalisePattern_data();
+    void normalisePattern();
+
+    void nextOccurrence_data();
+    void nextOccurrence();
+    void nextOccurrenceOfUndecodableDateThrows();
+
+    void regionalSettings_data();
+    void regionalSettings();
+};
+
+namespace {
+
+DayNumber day(int year, int month, int d)
+{
+    return EncodeDayNumber(year, month, d);
+}
+
+} // namespace
+
+void TestDates::encodeReferenceValues_data()
+{
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<int>("day");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("first day") << 1 << 1 << 1 << 1.0;
+    QTest::newRow("unix epoch") << 1970 << 1 << 1 << 719163.0;
+    QTest::newRow("millennium") << 2000 << 1 << 1 << 730120.0;
+    QTest::newRow("after leap day 1996") << 1996 << 3 << 1 << 728719.0;
+    QTest::newRow("leap day 2000") << 2000 << 2 << 29 << 730179.0;
+    QTest::newRow("last day") << 9999 << 12 << 31 << 3652059.0;
+}
+
+void TestDates::encodeReferenceValues()
+{
+    QFETCH(int, year);
+    QFETCH(int, month);
+    QFETCH(int, day);
+    QFETCH(double, expected);
+    QCOMPARE(EncodeDayNumber(year, month, day), expected);
+}
+
+void TestDates::encodeRejectsImpossibleDates_data()
+{
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<int>("day");
+    QTest::newRow("year 0") << 0 << 1 << 1;
+    QTest::newRow("year 10000") << 10000 << 1 << 1;
+    QTest::newRow("month 0") << 1997 << 0 << 1;
+    QTest::newRow("month 13") << 1997 << 13 << 1;
+    QTest::newRow("day 0") << 1997 << 1 << 0;
+    QTest::newRow("32 January") << 1997 << 1 << 32;
+    QTest::newRow("31 April") << 1997 << 4 << 31;
+    QTest::newRow("29 February, common year") << 1997 << 2 << 29;
+    QTest::newRow("29 February, century") << 1900 << 2 << 29;
+    QTest::newRow("negative") << -5 << -1 << -1;
+}
+
+void TestDates::encodeRejectsImpossibleDates()
+{
+    QFETCH(int, year);
+    QFETCH(int, month);
+    QFETCH(int, day);
+    try {
+        EncodeDayNumber(year, month, day);
+        QFAIL("no error");
+    } catch (const EConvertError &e) {
+        QCOMPARE(e.message(), QStringLiteral("Invalid argument to date encode"));
+    }
+}
+
+void TestDates::roundTripOverWholeRange()
+{
+    // Every day of the range, walked alongside an independent calendar count.
+    DayNumber expected = 1;
+    for (int year = 1; year <= 9999; ++year) {
+        const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+        for (int month = 1; month <= 12; ++month) {
+            static constexpr int lengths[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+            const int length = lengths[month - 1] + (month == 2 && leap ? 1 : 0);
+            for (int d = 1; d <= length; ++d, ++expected) {
+                const DayNumber n = EncodeDayNumber(year, month, d);
+                const DecodedDate back = DecodeDayNumber(n);
+                if (n != expected || back.year != year || back.month != month || back.day != d) {
+                    QFAIL(qPrintable(QStringLiteral("%1-%2-%3 gave %4, decoded %5-%6-%7")
+                                         .arg(year)
+                                         .arg(month)
+                                         .arg(d)
+                                         .arg(n)
+                                         .arg(back.year)
+                                         .arg(back.month)
+                                         .arg(back.day)));
+                }
+            }
+        }
+    }
+    QCOMPARE(expected, 3652060.0);
+}
+
+void TestDates::decodeAnyDouble_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<int>("day");
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("zero") << 0.0 << 0 << 0 << 0;
+    QTest::newRow("just below one") << 0.99 << 0 << 0 << 0;
+    QTest::newRow("within half a millisecond of one") << 1.0 - 1e-9 << 1 << 1 << 1;
+    QTest::newRow("fraction of a day") << 730120.75 << 2000 << 1 << 1;
+    QTest::newRow("negative") << -730120.0 << 0 << 0 << 0;
+    QTest::newRow("last day") << 3652059.0 << 9999 << 12 << 31;
+    QTest::newRow("past the last day") << 3652060.0 << 0 << 0 << 0;
+    QTest::newRow("huge") << 1e300 << 0 << 0 << 0;
+    QTest::newRow("lowest") << std::numeric_limits<double>::lowest() << 0 << 0 << 0;
+    QTest::newRow("infinity") << inf << 0 << 0 << 0;
+    QTest::newRow("minus infinity") << -inf << 0 << 0 << 0;
+    QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << 0 << 0 << 0;
+}
+
+void TestDates::decodeAnyDouble()
+{
+    QFETCH(double, value);
+    QFETCH(int, year);
+    QFETCH(int, month);
+    QFETCH(int, day);
+    const DecodedDate date = DecodeDayNumber(value);
+    QCOMPARE(int(date.year), year);
+    QCOMPARE(int(date.month), month);
+    QCOMPARE(int(date.day), day);
+}
+
+void TestDates::dateElement_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("0") << 0 << -1;
+    QTest::newRow("year") << 1 << 1997;
+    QTest::newRow("month") << 2 << 3;
+    QTest::newRow("day") << 3 << 5;
+    QTest::newRow("4") << 4 << -1;
+}
+
+void TestDates::dateElement()
+{
+    QFETCH(int, index);
+    QFETCH(int, expected);
+    QCOMPARE(DateElement(day(1997, 3, 5), index), expected);
+}
+
+void TestDates::fixedTodayNests()
+{
+    const DayNumber clock = Today();
+    {
+        FixedToday outer(day(1997, 3, 1));
+        {
+            FixedToday inner(day(2004, 2, 29));
+            QCOMPARE(Today(), day(2004, 2, 29));
+        }
+        QCOMPARE(Today(), day(1997, 3, 1));
+    }
+    // The clock may have passed midnight meanwhile.
+    QVERIFY(Today() - clock <= 1);
+}
+
+void TestDates::textToDate_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("expected");
+    const QString dmy = QStringLiteral("dd/mm/yyyy");
+    const QString mdy = QStringLiteral("mm/dd/yyyy");
+    const QString ymd = QStringLiteral("yyyy/mm/dd");
+    QTest::newRow("padded") << dmy << "05/03/1997" << day(1997, 3, 5);
+    QTest::newRow("unpadded") << dmy << "5/3/1997" << day(1997, 3, 5);
+    QTest::newRow("spaces around") << dmy << " 5 / 3 / 1997 " << day(1997, 3, 5);
+    QTest::newRow("no year is this year") << dmy << "5/3" << day(1997, 3, 5);
+    QTest::newRow("two-digit year") << dmy << "5/3/97" << day(1997, 3, 5);
+    QTest::newRow("year 0 is 1900") << dmy << "1/1/0" << day(1900, 1, 1);
+    QTest::newRow("year 99") << dmy << "1/1/99" << day(1999, 1, 1);
+    QTest::newRow("year 100 stays") << dmy << "1/1/100" << day(100, 1, 1);
+    QTest::newRow("leading zeros") << dmy << "0005/03/1997" << day(1997, 3, 5);
+    QTest::newRow("many leading zeros") << dmy << "000000005/03/01997" << day(1997, 3, 5);
+    QTest::newRow("leap day") << dmy << "29/02/1996" << day(1996, 2, 29);
+    QTest::newRow("last day") << dmy << "31/12/9999" << day(9999, 12, 31);
+    QTest::newRow("month first") << mdy << "3/5/1997" << day(1997, 3, 5);
+    QTest::newRow("month first, no year") << mdy << "3/5" << day(1997, 3, 5);
+    QTest::newRow("year first") << ymd << "1997/3/5" << day(1997, 3, 5);
+    QTest::newRow("year first, no year") << ymd << "3/5" << day(1997, 3, 5);
+    QTest::newRow("year first, two digits") << ymd << "97/3/5" << day(1997, 3, 5);
+    QTest::newRow("order from first letter") << "'x' d.m"
+                                             << "5/3/1997" << day(1997, 3, 5);
+    QTest::newRow("no letters reads month first") << ""
+                                                  << "3/5/1997" << day(1997, 3, 5);
+}
+
+void TestDates::textToDate()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, text);
+    QFETCH(double, expected);
+    FixedToday today(day(1997, 3, 1));
+    ScopedDateSettings settings(pattern, QLatin1Char('/'));
+    QCOMPARE(TextToDate(text), expected);
+    QVERIFY(IsValidDate(text));
+}
+
+void TestDates::textToDateRejects_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("text");
+    const QString dmy = QStringLiteral("dd/mm/yyyy");
+    QTest::newRow("29 February, common year") << dmy << "29/02/1997";
+    QTest::newRow("29 February this common year") << dmy << "29/2";
+    QTest::newRow("31 April") << dmy << "31/04/1997";
+    QTest::newRow("day 0") << dmy << "0/1/1997";
+    QTest::newRow("month 13") << dmy << "1/13/1997";
+    QTest::newRow("trailing letter") << dmy << "5/3/1997x";
+    QTest::newRow("wrong separator") << dmy << "5-3-1997";
+    QTest::newRow("five digits") << dmy << "12345/1/1";
+    QTest::newRow("five-digit year") << dmy << "1/1/19970";
+    QTest::newRow("empty") << dmy << "";
+    QTest::newRow("spaces only") << dmy << "   ";
+    QTest::newRow("one number") << dmy << "5";
+    QTest::newRow("dangling separator") << dmy << "5/";
+    QTest::newRow("missing year after separator") << dmy << "5/3/";
+    QTest::newRow("four numbers") << dmy << "5/3/1997/1";
+    QTest::newRow("sign") << dmy << "+5/3/1997";
+    QTest::newRow("non-ASCII digits") << dmy << QString::fromUtf8("\u0665/3/1997");
+    QTest::newRow("month first, day 31 of February") << "mm/dd/yyyy"
+                                                     << "2/31/1997";
+    QTest::newRow("year first, month 13") << "yyyy/mm/dd"
+                                          << "1997/13/1";
+}
+
+void TestDates::textToDateRejects()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, text);
+    FixedToday today(day(1997, 3, 1));
+    ScopedDateSettings settings(pattern, QLatin1Char('/'));
+    QVERIFY(!IsValidDate(text));
+    try {
+        TextToDate(text);
+        QFAIL("no error");
+    } catch (const EConvertError &e) {
+        QCOMPARE(e.message(), QStringLiteral("'%1' is not a valid date").arg(text));
+    }
+}
+
+void TestDates::dateToText_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QChar>("separator");
+    QTest::addColumn<double>("date");
+    QTest::addColumn<QString>("expected");
+    const QChar slash = QLatin1Char('/');
+    QTest::newRow("day first") << "dd/mm/yyyy" << slash << day(2000, 1, 1) << "01/01/2000";
+    QTest::newRow("wedding day") << "dd/mm/yyyy" << slash << day(1997, 3, 5) << "05/03/1997";
+    QTest::newRow("year first, dashes")
+        << "yyyy-mm-dd" << QChar('-') << day(2000, 1, 1) << "2000-01-01";
+    QTest::newRow("slash prints the separator")
+        << "dd/mm/yyyy" << QChar('.') << day(1997, 3, 5) << "05.03.1997";
+    QTest::newRow("year below 1000") << "dd/mm/yyyy" << slash << day(5, 6, 7) << "07/06/0005";
+    QTest::newRow("unpadded regional") << "m/d/yy" << slash << day(1997, 3, 5) << "3/5/97";
+    QTest::newRow("quoted literal") << "dd'mm'yyyy" << slash << day(1997, 3, 5) << "05mm1997";
+    QTest::newRow("hour separator is a token")
+        << "ddhmmhyyyy" << slash << day(1997, 3, 5) << "0500001997";
+    QTest::newRow("no date") << "dd/mm/yyyy" << slash << 0.0 << "00/00/0000";
+}
+
+void TestDates::dateToText()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QChar, separator);
+    QFETCH(double, date);
+    QFETCH(QString, expected);
+    ScopedDateSettings settings(pattern, separator);
+    QCOMPARE(DateToText(date), expected);
+}
+
+void TestDates::normalisePattern_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QChar>("separator");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("defaults") << "m/d/yy" << QChar('/') << "mm/dd/yyyy";
+    QTest::newRow("British") << "dd/MM/yyyy" << QChar('/') << "dd/mm/yyyy";
+    QTest::newRow("German") << "dd.MM.yy" << QChar('.') << "dd.mm.yyyy";
+    QTest::newRow("Swedish") << "yyyy-MM-dd" << QChar('-') << "yyyy-mm-dd";
+    QTest::newRow("upper-case year") << "YY/MM/DD" << QChar('/') << "yyyy/mm/dd";
+    QTest::newRow("empty is day first") << "" << QChar('/') << "dd/mm/yyyy";
+    QTest::newRow("literal first is day first") << "'x'm/d" << QChar('/') << "dd/mm/yyyy";
+}
+
+void TestDates::normalisePattern()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QChar, separator);
+    QFETCH(QString, expected);
+    ScopedDateSettings settings(pattern, separator);
+    NormaliseDatePattern();
+    QCOMPARE(ShortDatePattern(), expected);
+}
+
+void TestDates::nextOccurrence_data()
+{
+    QTest::addColumn<double>("today");
+    QTest::addColumn<double>("event");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("later this year") << day(1997, 3, 1) << day(1990, 3, 5) << day(1997, 3, 5);
+    QTest::newRow("today") << day(1997, 3, 5) << day(1990, 3, 5) << day(1997, 3, 5);
+    QTest::newRow("dated today") << day(1997, 3, 5) << day(1997, 3, 5) << day(1997, 3, 5);
+    QTest::newRow("passed this year") << day(1997, 3, 6) << day(1990, 3, 5) << day(1998, 3, 5);
+    QTest::newRow("future event") << day(1997, 3, 1) << day(1999, 6, 10) << day(1999, 6, 10);
+    QTest::newRow("new year's eve") << day(1997, 12, 31) << day(1990, 1, 1) << day(1998, 1, 1);
+    QTest::newRow("29 February, leap year ahead")
+        << day(1996, 1, 10) << day(1992, 2, 29) << day(1996, 2, 29);
+    QTest::newRow("29 February, common year ahead")
+        << day(1997, 1, 10) << day(1992, 2, 29) << day(1997, 2, 28);
+    QTest::newRow("29 February, on 28 February")
+        << day(1997, 2, 28) << day(1992, 2, 29) << day(1997, 2, 28);
+    QTest::newRow("29 February, passed, leap year next")
+        << day(1995, 3, 1) << day(1992, 2, 29) << day(1996, 2, 29);
+    QTest::newRow("29 February, passed, common year next")
+        << day(1996, 3, 1) << day(1992, 2, 29) << day(1997, 2, 28);
+    QTest::newRow("29 February, century year")
+        << day(2100, 1, 1) << day(2096, 2, 29) << day(2100, 2, 28);
+}
+
+void TestDates::nextOccurrence()
+{
+    QFETCH(double, today);
+    QFETCH(double, event);
+    QFETCH(double, expected);
+    FixedToday fixed(today);
+    QCOMPARE(NextOccurrence(event), expected);
+}
+
+void TestDates::nextOccurrenceOfUndecodableDateThrows()
+{
+    FixedToday fixed(day(1997, 3, 1));
+    for (const double bad : { 0.0, -1.0, std::numeric_limits<double>::quiet_NaN() }) {
+        QVERIFY_THROWS_EXCEPTION(EConvertError, NextOccurrence(bad));
+    }
+    // The last year has no next one.
+    FixedToday end(day(9999, 12, 31));
+    QVERIFY_THROWS_EXCEPTION(EConvertError, NextOccurrence(day(1990, 6, 1)));
+}
+
+void TestDates::regionalSettings_data()
+{
+    QTest::addColumn<QByteArray>("lcAll");
+    QTest::addColumn<QByteArray>("lcTime");
+    QTest::addColumn<QByteArray>("lang");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QChar>("separator");
+    const QByteArray none;
+    QTest::newRow("unset") << none << none << none << "m/d/yy" << QChar('/');
+    QTest::newRow("C") << none << none << QByteArray("C") << "m/d/yy" << QChar('/');
+    QTest::newRow("C.UTF-8") << none << none << QByteArray("C.UTF-8") << "m/d/yy" << QChar('/');
+    QTest::newRow("POSIX") << QByteArray("POSIX") << none << QByteArray("en_GB.UTF-8") << "m/d/yy"
+                           << QChar('/');
+    QTest::newRow("British") << none << none << QByteArray("en_GB.UTF-8") << "dd/MM/yyyy"
+                             << QChar('/');
+    QTest::newRow("German") << none << none << QByteArray("de_DE.UTF-8") << "dd.MM.yy"
+                            << QChar('.');
+    QTest::newRow("Swedish") << none << none << QByteArray("sv_SE") << "yyyy-MM-dd" << QChar('-');
+    QTest::newRow("LC_TIME before LANG") << none << QByteArray("de_DE.UTF-8")
+                                         << QByteArray("en_GB.UTF-8") << "dd.MM.yy" << QChar('.');
+    QTest::newRow("LC_ALL before LC_TIME") << QByteArray("sv_SE.UTF-8") << QByteArray("de_DE")
+                                           << QByteArray("en_GB") << "yyyy-MM-dd" << QChar('-');
+}
+
+void TestDates::regionalSettings()
+{
+    QFETCH(QByteArray, lcAll);
+    QFETCH(QByteArray, lcTime);
+    QFETCH(QByteArray, lang);
+    QFETCH(QString, pattern);
+    QFETCH(QChar, separator);
+    auto valueOf = [](const QByteArray &v) { return v.isNull() ? std::nullopt : std::optional(v); };
+    ScopedDateSettings restore(ShortDatePattern(), DateSeparatorChar());
+    ScopedEnv allGuard("LC_ALL", valueOf(lcAll));
+    ScopedEnv timeGuard("LC_TIME", valueOf(lcTime));
+    ScopedEnv langGuard("LANG", valueOf(lang));
+    ReadRegionalDateSettings();
+    QCOMPARE(ShortDatePattern(), pattern);
+    QCOMPARE(DateSeparatorChar(), separator);
+}
+
+QTEST_GUILESS_MAIN(TestDates)
+#include "tst_dates.moc"
