@@ -1,17 +1,220 @@
 #include "ui/Calend1.h"
 
+#include "core/dates.h"
+#include "ui/Design.h"
+#include "ui/MessageBoxes.h"
+#include "ui/MonthGrid.h"
+
+#include <QFrame>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace tavio::ui {
 
 TCalForm::TCalForm(QWidget *parent)
-    : QDialog(parent)
+    // A dialog border and a caption, but no system menu and no close button.
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
+    setFont(DesignFont(16));
+    resize(DesignSize(325, 235));
+
+    // Created first, so the controls that are not inside it lie above it.
+    m_panel1 = new QFrame(this);
+    m_panel1->setObjectName(QStringLiteral("Panel1"));
+    m_panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    m_panel1->setAutoFillBackground(true);
+    PlaceAt(m_panel1, 0, 0, 327, 241);
+
+    m_cancelBtn = makeButton(m_panel1, "CancelBtn", QStringLiteral("&Cancel"));
+    PlaceAt(m_cancelBtn, 169, 201, 89, 31);
+
+    m_calendar1 = new MonthGrid(this);
+    m_calendar1->setObjectName(QStringLiteral("Calendar1"));
+    m_calendar1->setFont(DesignFont(15, FontFace::Mono));
+    QPalette calendarPalette = m_calendar1->palette();
+    calendarPalette.setColor(QPalette::Text, Qt::black);
+    calendarPalette.setColor(QPalette::ButtonText, Qt::black);
+    m_calendar1->setPalette(calendarPalette);
+    PlaceAt(m_calendar1, 6, 35, 316, 161);
+
+    m_lastYearBtn = makeButton(this, "LastYearBtn", QStringLiteral("< Y"));
+    PlaceAt(m_lastYearBtn, 5, 3, 61, 31);
+    m_lastMonthBtn = makeButton(this, "LastMonthBtn", QStringLiteral("< M"));
+    PlaceAt(m_lastMonthBtn, 69, 3, 61, 31);
+    m_todayBtn = makeButton(this, "TodayBtn", QStringLiteral("Today"));
+    PlaceAt(m_todayBtn, 132, 3, 61, 31);
+    m_nextMonthBtn = makeButton(this, "NextMonthBtn", QStringLiteral("M >"));
+    PlaceAt(m_nextMonthBtn, 196, 3, 61, 31);
+    m_nextYearBtn = makeButton(this, "NextYearBtn", QStringLiteral("Y >"));
+    PlaceAt(m_nextYearBtn, 259, 3, 63, 31);
+    m_okBtn = makeButton(this, "OKBtn", QStringLiteral("&OK"));
+    PlaceAt(m_okBtn, 69, 201, 89, 31);
+
+    // The panel comes last, and with it the Cancel button inside it.
+    setTabOrder(m_calendar1, m_lastYearBtn);
+    setTabOrder(m_lastYearBtn, m_lastMonthBtn);
+    setTabOrder(m_lastMonthBtn, m_todayBtn);
+    setTabOrder(m_todayBtn, m_nextMonthBtn);
+    setTabOrder(m_nextMonthBtn, m_nextYearBtn);
+    setTabOrder(m_nextYearBtn, m_okBtn);
+    setTabOrder(m_okBtn, m_cancelBtn);
+    m_calendar1->setFocus();
+
+    connect(m_calendar1, &MonthGrid::dateChanged, this, &TCalForm::Calendar1Change);
+    connect(m_lastYearBtn, &QPushButton::clicked, this, &TCalForm::LastYearBtnClick);
+    connect(m_lastMonthBtn, &QPushButton::clicked, this, &TCalForm::LastMonthBtnClick);
+    connect(m_todayBtn, &QPushButton::clicked, this, &TCalForm::TodayBtnClick);
+    connect(m_nextMonthBtn, &QPushButton::clicked, this, &TCalForm::NextMonthBtnClick);
+    connect(m_nextYearBtn, &QPushButton::clicked, this, &TCalForm::NextYearBtnClick);
+    connect(m_okBtn, &QPushButton::clicked, this, &TCalForm::OKBtnClick);
+    connect(m_cancelBtn, &QPushButton::clicked, this, &TCalForm::CancelBtnClick);
+
+    FormCreate();
+}
+
+QPushButton *TCalForm::makeButton(QWidget *parent, const char *name, const QString &text)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setFont(DesignFont(13));
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, Qt::black);
+    button->setPalette(palette);
+    // No button is the default: Enter presses nothing.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
 }
 
 void TCalForm::setDateDueEditBox(QLineEdit *box)
 {
     m_dateDueEditBox = box;
+}
+
+void TCalForm::FormCreate()
+{
+    Guarded(this, [this] {
+        setFixedSize(m_panel1->size());
+        CentreOnScreen(this);
+        // The grid already holds the day of start-up; without this the caption would stay
+        // empty until the first date is set, and OK after a failed first opening would write
+        // that empty caption over the date box.
+        Calendar1Change();
+    });
+}
+
+void TCalForm::FormShow()
+{
+    Guarded(this, [this] {
+        if (m_dateDueEditBox) {
+            m_calendar1->setDate(TextToDate(m_dateDueEditBox->text()));
+        }
+    });
+}
+
+void TCalForm::FormClose(int result)
+{
+    // Closing only hides: the dialog lives for the whole run.
+    Guarded(this, [this, result] { QDialog::done(result); });
+}
+
+void TCalForm::Calendar1Change()
+{
+    Guarded(this, [this] {
+        // The caption goes through date text and back so it is exactly what the date box will
+        // read: a year below 100 comes back as 19xx, as TextToDate reads it.
+        const QChar separator = DateSeparatorChar();
+        const QString year = QString::number(m_calendar1->Year());
+        const QString month = QString::number(m_calendar1->Month());
+        const QString day = QString::number(m_calendar1->Day());
+        QString joined;
+        switch (PatternDateOrder()) {
+        case DateOrder::YearMonthDay:
+            joined = year + separator + month + separator + day;
+            break;
+        case DateOrder::MonthDayYear:
+            joined = month + separator + day + separator + year;
+            break;
+        case DateOrder::DayMonthYear:
+            joined = day + separator + month + separator + year;
+            break;
+        }
+        setWindowTitle(DateToText(TextToDate(joined)));
+    });
+}
+
+void TCalForm::LastYearBtnClick()
+{
+    Guarded(this, [this] { m_calendar1->previousYear(); });
+}
+
+void TCalForm::LastMonthBtnClick()
+{
+    Guarded(this, [this] { m_calendar1->previousMonth(); });
+}
+
+void TCalForm::TodayBtnClick()
+{
+    Guarded(this, [this] {
+        const DecodedDate today = DecodeDayNumber(Today());
+        // Day 1 first keeps every step valid, whatever month and year the grid held.
+        m_calendar1->setDay(1);
+        m_calendar1->setYear(today.year);
+        m_calendar1->setMonth(today.month);
+        m_calendar1->setDay(today.day);
+    });
+}
+
+void TCalForm::NextMonthBtnClick()
+{
+    Guarded(this, [this] { m_calendar1->nextMonth(); });
+}
+
+void TCalForm::NextYearBtnClick()
+{
+    Guarded(this, [this] { m_calendar1->nextYear(); });
+}
+
+void TCalForm::OKBtnClick()
+{
+    Guarded(this, [this] {
+        if (m_dateDueEditBox) {
+            m_dateDueEditBox->setText(windowTitle());
+        }
+        done(Accepted);
+    });
+}
+
+void TCalForm::CancelBtnClick()
+{
+    Guarded(this, [this] { done(Rejected); });
+}
+
+void TCalForm::done(int result)
+{
+    FormClose(result);
+}
+
+void TCalForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Centred again now that the frame it is centred by is known.
+    CentreOnScreen(this);
+    // Un-minimising is no new showing; it must not reread the date box.
+    if (!event->spontaneous()) {
+        FormShow();
+    }
+}
+
+void TCalForm::keyPressEvent(QKeyEvent *event)
+{
+    // Escape would reject the dialog; here no key closes it.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 } // namespace tavio::ui

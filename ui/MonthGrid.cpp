@@ -1,10 +1,292 @@
 #include "ui/MonthGrid.h"
 
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QScopedValueRollback>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+
 namespace tavio::ui {
+
+namespace {
+
+constexpr int WeekRows = 6;
+constexpr int DaysPerWeek = 7;
+
+// Also answers for years 0 and 10000, the targets of a step off either end of the range, so
+// the step can cut the day first and leave the refusal to EncodeDayNumber.
+int monthLength(int year, int month)
+{
+    using namespace std::chrono;
+    const year_month_day_last last { std::chrono::year { year },
+        month_day_last { std::chrono::month { static_cast<unsigned>(month) } } };
+    return static_cast<int>(static_cast<unsigned>(last.day()));
+}
+
+// 0 for Sunday .. 6 for Saturday. Day 1, 1 January of year 1, was a Monday.
+int weekday(DayNumber n)
+{
+    return static_cast<int>(static_cast<qint64>(n) % DaysPerWeek);
+}
+
+} // namespace
+
+// Answers the cells of one month; the grid tells it which.
+class MonthModel : public QAbstractTableModel
+{
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void showMonth(int year, int month)
+    {
+        if (year == m_year && month == m_month) {
+            return;
+        }
+        beginResetModel();
+        m_year = year;
+        m_month = month;
+        m_firstColumn = weekday(EncodeDayNumber(year, month, 1));
+        m_length = monthLength(year, month);
+        endResetModel();
+    }
+
+    // 0 for the blank cells outside the month.
+    int dayAt(const QModelIndex &index) const
+    {
+        if (!index.isValid()) {
+            return 0;
+        }
+        const int day = index.row() * DaysPerWeek + index.column() - m_firstColumn + 1;
+        return (day >= 1 && day <= m_length) ? day : 0;
+    }
+
+    QModelIndex indexOfDay(int day) const
+    {
+        if (day < 1 || day > m_length) {
+            return {};
+        }
+        const int cell = m_firstColumn + day - 1;
+        return index(cell / DaysPerWeek, cell % DaysPerWeek);
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : WeekRows;
+    }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : DaysPerWeek;
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const int day = dayAt(index);
+        if (day == 0) {
+            return {};
+        }
+        switch (role) {
+        case Qt::DisplayRole:
+            return QString::number(day);
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+        default:
+            return {};
+        }
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        return dayAt(index) != 0 ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        static const std::array<QString, DaysPerWeek> names { QStringLiteral("Sun"),
+            QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"),
+            QStringLiteral("Thu"), QStringLiteral("Fri"), QStringLiteral("Sat") };
+        if (orientation != Qt::Horizontal || section < 0 || section >= DaysPerWeek) {
+            return {};
+        }
+        if (role == Qt::DisplayRole) {
+            return names[static_cast<std::size_t>(section)];
+        }
+        return {};
+    }
+
+private:
+    int m_year = 0;
+    int m_month = 0;
+    int m_firstColumn = 0;
+    int m_length = 0;
+};
 
 MonthGrid::MonthGrid(QWidget *parent)
     : QTableView(parent)
+    , m_model(new MonthModel(this))
 {
+    setModel(m_model);
+    setSelectionMode(SingleSelection);
+    setSelectionBehavior(SelectItems);
+    setEditTriggers(NoEditTriggers);
+    // Tab leaves the grid for the buttons instead of walking its cells.
+    setTabKeyNavigation(false);
+    setCornerButtonEnabled(false);
+    setWordWrap(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    verticalHeader()->hide();
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setHighlightSections(false);
+
+    const DecodedDate today = DecodeDayNumber(Today());
+    hold(today.year, today.month, today.day);
+}
+
+void MonthGrid::setDate(DayNumber n)
+{
+    const DecodedDate d = DecodeDayNumber(n);
+    hold(d.year, d.month, d.day);
+}
+
+void MonthGrid::setYear(int year)
+{
+    if (year <= 0 || year == m_year) {
+        return;
+    }
+    hold(year, m_month, m_day);
+}
+
+void MonthGrid::setMonth(int month)
+{
+    if (month <= 0 || month > 12 || month == m_month) {
+        return;
+    }
+    hold(m_year, month, m_day);
+}
+
+void MonthGrid::setDay(int day)
+{
+    if (day <= 0 || day > monthLength(m_year, m_month) || day == m_day) {
+        return;
+    }
+    hold(m_year, m_month, day);
+}
+
+void MonthGrid::previousMonth()
+{
+    const int year = m_month == 1 ? m_year - 1 : m_year;
+    const int month = m_month == 1 ? 12 : m_month - 1;
+    const int day = std::min(m_day, monthLength(year, month));
+    hold(year, month, day);
+}
+
+void MonthGrid::nextMonth()
+{
+    const int year = m_month == 12 ? m_year + 1 : m_year;
+    const int month = m_month == 12 ? 1 : m_month + 1;
+    const int day = std::min(m_day, monthLength(year, month));
+    hold(year, month, day);
+}
+
+void MonthGrid::previousYear()
+{
+    if (m_month == 2 && m_day == 29) {
+        setDay(28);
+    }
+    setYear(m_year - 1);
+}
+
+void MonthGrid::nextYear()
+{
+    if (m_month == 2 && m_day == 29) {
+        setDay(28);
+    }
+    setYear(m_year + 1);
+}
+
+QModelIndex MonthGrid::indexOfDay(int day) const
+{
+    return m_model->indexOfDay(day);
+}
+
+void MonthGrid::hold(int year, int month, int day)
+{
+    m_date = EncodeDayNumber(year, month, day);
+    m_year = year;
+    m_month = month;
+    m_day = day;
+    {
+        const QScopedValueRollback selecting(m_selecting, true);
+        m_model->showMonth(year, month);
+        fitCells(); // a new month resets the row heights
+        setCurrentIndex(m_model->indexOfDay(day));
+    }
+    emit dateChanged();
+}
+
+QModelIndex MonthGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers)
+{
+    // Keys move the selected day, never out of the month nor onto a blank cell.
+    const int length = monthLength(m_year, m_month);
+    int day = m_day;
+    switch (action) {
+    case MoveLeft:
+        day -= 1;
+        break;
+    case MoveRight:
+        day += 1;
+        break;
+    case MoveUp:
+        day -= DaysPerWeek;
+        break;
+    case MoveDown:
+        day += DaysPerWeek;
+        break;
+    case MoveHome:
+        day = 1;
+        break;
+    case MoveEnd:
+        day = length;
+        break;
+    default:
+        break;
+    }
+    if (day < 1 || day > length) {
+        day = m_day;
+    }
+    return m_model->indexOfDay(day);
+}
+
+void MonthGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (m_selecting) {
+        return;
+    }
+    const int day = m_model->dayAt(current);
+    if (day != 0) {
+        setDay(day);
+    }
+}
+
+void MonthGrid::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    fitCells();
+}
+
+void MonthGrid::fitCells()
+{
+    // The six weeks share the height below the header; rounding leftovers go to the first rows.
+    const int height = viewport()->height();
+    const int base = height / WeekRows;
+    const int extra = height % WeekRows;
+    for (int row = 0; row < WeekRows; ++row) {
+        setRowHeight(row, base + (row < extra ? 1 : 0));
+    }
 }
 
 } // namespace tavio::ui
