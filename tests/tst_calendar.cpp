@@ -261,6 +261,8 @@ void TestCalendar::arrowKeysStayInTheMonth_data()
     QTest::newRow("right of the last") << 30 << int(Qt::Key_Right) << 30;
     QTest::newRow("down from the last week") << 24 << int(Qt::Key_Down) << 24;
     QTest::newRow("right across a week end") << 5 << int(Qt::Key_Right) << 6;
+    QTest::newRow("typed digit") << 25 << int(Qt::Key_1) << 25;
+    QTest::newRow("page down") << 10 << int(Qt::Key_PageDown) << 10;
 }
 
 void TestCalendar::arrowKeysStayInTheMonth()

@@ -272,6 +272,12 @@ void MonthGrid::currentChanged(const QModelIndex &current, const QModelIndex &pr
     }
 }
 
+void MonthGrid::keyboardSearch(const QString &)
+{
+    // The view's type-ahead would jump to a day whose number starts with the typed digit;
+    // only the arrow keys and the mouse pick a day.
+}
+
 void MonthGrid::resizeEvent(QResizeEvent *event)
 {
     QTableView::resizeEvent(event);
