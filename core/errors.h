@@ -15,11 +15,66 @@ public:
     QString message() const;
 };
 
-// A date or number that cannot be converted: bad date text, an impossible date.
+// A date or number that cannot be converted: bad date text, an impossible date, a description
+// the data file's character set cannot hold.
 class EConvertError : public Exception
 {
 public:
     using Exception::Exception;
+};
+
+// A refused or incomplete file operation on the data file. errorCode() is the code the message
+// was chosen by: 2 "File not found", 3 "Invalid filename", 4 "Too many open files",
+// 5 "File access denied", 15 "Invalid drive", 100 "Read beyond end of file", 101 "Disk full",
+// any other code "I/O error <code>".
+class EInOutError : public Exception
+{
+public:
+    enum Code : int {
+        FileNotFound = 2,
+        InvalidFilename = 3,
+        TooManyOpenFiles = 4,
+        FileAccessDenied = 5,
+        InvalidDrive = 15,
+        ReadBeyondEnd = 100,
+        DiskFull = 101,
+    };
+
+    explicit EInOutError(int code);
+
+    // The error for a failed system call. errno values with a code of their own map to it
+    // (ENOENT 2; ENOTDIR, ENAMETOOLONG, EISDIR, EINVAL 3; EMFILE, ENFILE 4; EACCES, EPERM,
+    // EROFS 5; ENOSPC, EDQUOT, EFBIG 101); any other gives "I/O error <errno>" with that
+    // errno as its code, so EIO reads "I/O error 5" even though its code equals that of
+    // "File access denied".
+    static EInOutError fromErrno(int errnoValue);
+
+    int errorCode() const { return m_code; }
+
+private:
+    EInOutError(int code, const QString &message);
+    int m_code;
+};
+
+// A position outside 0..Count()-1 handed to a list.
+class EListError : public Exception
+{
+public:
+    EListError();
+};
+
+// A list that cannot take one more entry.
+class EOutOfResources : public Exception
+{
+public:
+    EOutOfResources();
+};
+
+// The settings file could not be written; the message names the file.
+class EIniFileException : public Exception
+{
+public:
+    explicit EIniFileException(const QString &fileName);
 };
 
 } // namespace tavio

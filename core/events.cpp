@@ -1,0 +1,376 @@
+#include "core/events.h"
+
+#include "core/errors.h"
+#include "core/safefile.h"
+
+#include <QCollatorSortKey>
+#include <QFile>
+#include <QtEndian>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <numeric>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tavio {
+
+namespace {
+
+// One record of the data file, fields back to back:
+//   0    1  text length L, 0..255
+//   1  255  text, Windows-1252; only the first L bytes mean anything (the rest are written 0)
+// 256    8  date, IEEE-754 double, little-endian
+constexpr std::size_t RecordSize = 264;
+constexpr std::size_t TextOffset = 1;
+constexpr std::size_t TextCapacity = 255;
+constexpr std::size_t DateOffset = 256;
+
+// Records handled per read or write call, so huge files neither cost one call per record nor
+// a buffer the size of the file.
+constexpr std::size_t RecordsPerChunk = 4096;
+
+constexpr std::size_t MaxEntries = static_cast<std::size_t>(std::numeric_limits<int>::max());
+
+// Windows-1252 bytes 0x80..0x9F. The five bytes the code page leaves undefined map to the C1
+// control with the same value, as the WHATWG decoder does, so that they too come back out as
+// the bytes they were.
+constexpr std::array<char16_t, 32> HighControls { 0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026,
+    0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018,
+    0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D,
+    0x017E, 0x0178 };
+
+char16_t decodeByte(unsigned char byte)
+{
+    return byte >= 0x80 && byte < 0xA0 ? HighControls[byte - 0x80] : char16_t(byte);
+}
+
+std::optional<unsigned char> encodeChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+        return static_cast<unsigned char>(u);
+    }
+    const auto found = std::find(HighControls.begin(), HighControls.end(), u);
+    if (found == HighControls.end()) {
+        return std::nullopt;
+    }
+    return static_cast<unsigned char>(0x80 + (found - HighControls.begin()));
+}
+
+[[noreturn]] void refuseDescription(const QString &description, const QString &reason)
+{
+    constexpr qsizetype Shown = 40;
+    const QString shown
+        = description.size() > Shown ? description.left(Shown) + QChar(0x2026) : description;
+    throw EConvertError(QStringLiteral("The event '%1' cannot be saved: %2").arg(shown, reason));
+}
+
+void checkStorable(const QString &description)
+{
+    if (static_cast<std::size_t>(description.size()) > TextCapacity) {
+        refuseDescription(description,
+            QStringLiteral("its description is longer than %1 characters").arg(TextCapacity));
+    }
+    for (qsizetype i = 0; i < description.size(); ++i) {
+        if (!IsStorableCharacter(description.at(i))) {
+            const char32_t code = description.at(i).isHighSurrogate() && i + 1 < description.size()
+                ? QChar::surrogateToUcs4(description.at(i), description.at(i + 1))
+                : char32_t(description.at(i).unicode());
+            refuseDescription(description,
+                QStringLiteral("the data file has no place for the character U+%1")
+                    .arg(QString::number(quint32(code), 16).toUpper().rightJustified(4, u'0')));
+        }
+    }
+}
+
+void putRecord(char *record, const EventEntry &entry)
+{
+    const QString &text = entry.description;
+    std::memset(record, 0, RecordSize);
+    record[0] = static_cast<char>(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        record[TextOffset + static_cast<std::size_t>(i)]
+            = static_cast<char>(*encodeChar(text.at(i)));
+    }
+    qToLittleEndian(std::bit_cast<quint64>(entry.item.GetDate()), record + DateOffset);
+}
+
+EventEntry takeRecord(const unsigned char *record)
+{
+    const std::size_t length = record[0];
+    QString text(static_cast<qsizetype>(length), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (std::size_t i = 0; i < length; ++i) {
+        out[i] = QChar(decodeByte(record[TextOffset + i]));
+    }
+    const auto date = std::bit_cast<DayNumber>(qFromLittleEndian<quint64>(record + DateOffset));
+    return EventEntry { std::move(text), TavioItem(date) };
+}
+
+// Fills `size` bytes unless the file ends first; returns how many it got.
+std::size_t readFully(int fd, unsigned char *buffer, std::size_t size)
+{
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, buffer + got, size - got);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw EInOutError::fromErrno(errno);
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
+}
+
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd)
+        : m_fd(fd)
+    { }
+    ~Descriptor()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int get() const { return m_fd; }
+    void close()
+    {
+        // Linux releases the descriptor even when close fails, so it is never retried.
+        if (::close(std::exchange(m_fd, -1)) != 0) {
+            throw EInOutError::fromErrno(errno);
+        }
+    }
+
+private:
+    int m_fd;
+};
+
+void readRecords(const QString &fileName, std::vector<EventEntry> &read)
+{
+    const QByteArray path = QFile::encodeName(fileName);
+    struct stat info
+    { };
+    // Only an ordinary file counts; anything else is the first run's missing file.
+    if (::stat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return;
+    }
+    // O_NONBLOCK: should a FIFO take the file's place after the check, opening it must not hang.
+    Descriptor file(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (file.get() < 0) {
+        throw EInOutError::fromErrno(errno);
+    }
+    if (::fstat(file.get(), &info) != 0) {
+        throw EInOutError::fromErrno(errno);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return;
+    }
+    if (info.st_size > 0) {
+        read.reserve(
+            std::min<std::size_t>(static_cast<std::size_t>(info.st_size) / RecordSize, MaxEntries));
+    }
+    std::vector<unsigned char> buffer(RecordSize * RecordsPerChunk);
+    for (;;) {
+        const std::size_t got = readFully(file.get(), buffer.data(), buffer.size());
+        const std::size_t whole = got / RecordSize;
+        for (std::size_t r = 0; r < whole; ++r) {
+            if (read.size() >= MaxEntries) {
+                throw EOutOfResources();
+            }
+            read.push_back(takeRecord(buffer.data() + r * RecordSize));
+        }
+        if (got % RecordSize != 0) {
+            throw EInOutError(EInOutError::ReadBeyondEnd);
+        }
+        if (got < buffer.size()) {
+            break;
+        }
+    }
+    file.close();
+}
+
+} // namespace
+
+const QString TrimSet = QStringLiteral(" !,.:;?");
+
+EventList::EventList()
+{
+    QLocale locale = QLocale::system();
+    // Qt's collator for the C locale compares code points, which would put 'émile' after 'Zoe';
+    // a user who set no language still expects letters with accents beside their base letters,
+    // which is what ICU's root collation (that of English) gives.
+    if (locale.language() == QLocale::C) {
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    }
+    m_collator = QCollator(locale);
+    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
+}
+
+void EventList::checkIndex(int index) const
+{
+    if (index < 0 || index >= Count()) {
+        throw EListError();
+    }
+}
+
+bool EventList::less(const QString &a, const QString &b) const
+{
+    return m_collator.compare(a, b) < 0;
+}
+
+QString EventList::Description(int index) const
+{
+    checkIndex(index);
+    return m_entries[static_cast<std::size_t>(index)].description;
+}
+
+const TavioItem &EventList::Item(int index) const
+{
+    checkIndex(index);
+    return m_entries[static_cast<std::size_t>(index)].item;
+}
+
+int EventList::Insert(const QString &description, const TavioItem &item)
+{
+    if (m_entries.size() >= MaxEntries) {
+        throw EOutOfResources();
+    }
+    const auto place = std::upper_bound(m_entries.begin(), m_entries.end(), description,
+        [this](const QString &text, const EventEntry &entry) {
+            return less(text, entry.description);
+        });
+    const auto inserted = m_entries.insert(place, EventEntry { description, item });
+    return static_cast<int>(inserted - m_entries.begin());
+}
+
+void EventList::InsertAll(std::vector<EventEntry> entries)
+{
+    if (entries.size() > MaxEntries - m_entries.size()) {
+        throw EOutOfResources();
+    }
+    // Inserting one by one after the equal entries is exactly a stable sort of the new entries
+    // merged behind the old ones.
+    const auto byText = [this](const EventEntry &a, const EventEntry &b) {
+        return less(a.description, b.description);
+    };
+    // A file written by SaveList is already in order: then one comparison per entry is all.
+    if (!std::is_sorted(entries.begin(), entries.end(), byText)) {
+        // Sort keys compare as bytes, far faster than collating the texts at every comparison
+        // of the sort; making the keys is linear.
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(entries.size());
+        for (const EventEntry &entry : entries) {
+            keys.push_back(m_collator.sortKey(entry.description));
+        }
+        std::vector<std::size_t> order(entries.size());
+        std::iota(order.begin(), order.end(), std::size_t(0));
+        std::stable_sort(order.begin(), order.end(),
+            [&keys](std::size_t a, std::size_t b) { return keys[a].compare(keys[b]) < 0; });
+        std::vector<EventEntry> sorted;
+        sorted.reserve(entries.size());
+        for (const std::size_t i : order) {
+            sorted.push_back(std::move(entries[i]));
+        }
+        entries = std::move(sorted);
+    }
+    const auto oldCount = static_cast<std::ptrdiff_t>(m_entries.size());
+    m_entries.insert(m_entries.end(), std::make_move_iterator(entries.begin()),
+        std::make_move_iterator(entries.end()));
+    std::inplace_merge(m_entries.begin(), m_entries.begin() + oldCount, m_entries.end(), byText);
+}
+
+void EventList::Delete(int index)
+{
+    checkIndex(index);
+    m_entries.erase(m_entries.begin() + index);
+}
+
+void EventList::Clear()
+{
+    m_entries.clear();
+}
+
+QString TrimLeading(const QString &s, const QString &set)
+{
+    qsizetype i = 0;
+    while (i + 1 < s.size() && set.contains(s.at(i))) {
+        ++i;
+    }
+    return s.mid(i);
+}
+
+QString TrimTrailing(const QString &s, const QString &set)
+{
+    qsizetype j = s.size();
+    while (j > 0 && set.contains(s.at(j - 1))) {
+        --j;
+    }
+    return s.left(j);
+}
+
+QString TrimDescription(const QString &s)
+{
+    return TrimTrailing(TrimLeading(s, TrimSet), TrimSet);
+}
+
+bool IsStorableCharacter(QChar c)
+{
+    return encodeChar(c).has_value();
+}
+
+bool IsStorableDescription(const QString &description)
+{
+    return static_cast<std::size_t>(description.size()) <= TextCapacity
+        && std::all_of(description.begin(), description.end(), IsStorableCharacter);
+}
+
+void LoadList(EventList &list, const QString &fileName)
+{
+    std::vector<EventEntry> read;
+    try {
+        readRecords(fileName, read);
+    } catch (const Exception &) {
+        // What was read before the failure is kept, as if it had been inserted as it came.
+        list.InsertAll(std::move(read));
+        throw;
+    }
+    list.InsertAll(std::move(read));
+}
+
+void SaveList(const EventList &list, const QString &fileName)
+{
+    for (int i = 0; i < list.Count(); ++i) {
+        checkStorable(list.Description(i));
+    }
+    SafeFileWriter file(fileName);
+    std::vector<char> buffer;
+    buffer.reserve(RecordSize * std::min<std::size_t>(RecordsPerChunk, list.Count()));
+    for (int i = 0; i < list.Count(); ++i) {
+        const std::size_t at = buffer.size();
+        buffer.resize(at + RecordSize);
+        putRecord(buffer.data() + at, EventEntry { list.Description(i), list.Item(i) });
+        if (buffer.size() == RecordSize * RecordsPerChunk) {
+            file.write(buffer.data(), buffer.size());
+            buffer.clear();
+        }
+    }
+    file.write(buffer.data(), buffer.size());
+    file.commit();
+}
+
+} // namespace tavio

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "core/dates.h"
+
+#include <QCollator>
+#include <QString>
+
+#include <vector>
+
+namespace tavio {
+
+// The date of one list entry. Each entry owns its own item.
+class TavioItem
+{
+public:
+    explicit TavioItem(DayNumber date = 0)
+        : m_date(date)
+    { }
+    DayNumber GetDate() const { return m_date; }
+    void SetDate(DayNumber date) { m_date = date; }
+
+private:
+    DayNumber m_date;
+};
+
+struct EventEntry
+{
+    QString description;
+    TavioItem item;
+};
+
+// The user's events, kept in ascending alphabetical order of their descriptions: ignoring
+// letter case and accents at the first level, so 'émile' sorts beside 'Emile' rather than
+// after 'Zoe', under the collation of the system locale. An entry that compares equal to
+// others goes after them, so the order of saving is the order of loading.
+class EventList
+{
+public:
+    EventList();
+
+    int Count() const { return static_cast<int>(m_entries.size()); }
+
+    // Both need index in [0, Count() - 1] and throw EListError otherwise.
+    QString Description(int index) const;
+    const TavioItem &Item(int index) const;
+
+    // Puts the entry at its sorted place, after any equal descriptions, and returns that
+    // position. Throws EOutOfResources when the list cannot hold another entry.
+    int Insert(const QString &description, const TavioItem &item);
+
+    // Inserts all of `entries` with the result of inserting them one by one in their order,
+    // but in O(n log n) rather than moving the list once per entry. Throws EOutOfResources,
+    // inserting none, when the list cannot hold them all.
+    void InsertAll(std::vector<EventEntry> entries);
+
+    // Needs index in [0, Count() - 1]; throws EListError otherwise.
+    void Delete(int index);
+
+    void Clear();
+
+private:
+    void checkIndex(int index) const;
+    bool less(const QString &a, const QString &b) const;
+
+    QCollator m_collator;
+    std::vector<EventEntry> m_entries;
+};
+
+// Space ! , . : ; ?
+extern const QString TrimSet;
+
+// Strips characters of `set` from the front, but never the last character of a non-empty
+// text: TrimLeading("!!", "!") is "!". TrimDescription relies on TrimTrailing for the rest.
+QString TrimLeading(const QString &s, const QString &set);
+// Strips characters of `set` from the back; may give the empty text.
+QString TrimTrailing(const QString &s, const QString &set);
+// Every run of TrimSet characters at either end removed; the inside untouched.
+QString TrimDescription(const QString &s);
+
+// The data file's text is Windows-1252. A description can be saved when it has at most 255
+// characters and each one is a Windows-1252 character; the setup dialog refuses other input.
+bool IsStorableCharacter(QChar c);
+bool IsStorableDescription(const QString &description);
+
+// Reads the data file's records into `list`, which is not cleared first. A name that is not
+// an ordinary file (missing, a directory, a dangling link) loads nothing and reports nothing.
+// The file is only read, never opened for writing. Texts and dates are taken as stored.
+// Throws EInOutError when the file cannot be opened or read, and "Read beyond end of file"
+// on a last record shorter than 264 bytes; the records read before stay in the list.
+void LoadList(EventList &list, const QString &fileName = QStringLiteral("tavio.dat"));
+
+// Writes every entry, in list order, as one 264-byte record. The new content goes to a
+// temporary file beside the old one, is flushed to disk and only then replaces it, so a failed
+// save leaves the old file untouched; the replacement keeps the old file's permissions, and a
+// symbolic link keeps pointing where it did while its target gets the content.
+// Throws EConvertError, before touching any file, for a description IsStorableDescription
+// refuses; EInOutError when a file operation fails ("File access denied" for an existing file
+// this process may not write, "Disk full" when the data does not fit).
+void SaveList(const EventList &list, const QString &fileName);
+
+} // namespace tavio

@@ -1,0 +1,909 @@
+#include "core/dates.h"
+#include "core/errors.h"
+#include "core/events.h"
+#include "support/ChildProcess.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QStringDecoder>
+#include <QTest>
+#include <QtEndian>
+
+#include <bit>
+#include <cmath>
+#include <csignal>
+#include <limits>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tavio;
+using tavio::test::ScopedWorkspace;
+
+namespace {
+
+constexpr int RecordSize = 264;
+
+// One record as the data file holds it. `lengthByte` may claim more than `text` holds; the
+// text bytes after the given ones are `filler`.
+QByteArray record(const QByteArray &text, DayNumber date, int lengthByte = -1, char filler = 0)
+{
+    QByteArray bytes(RecordSize, filler);
+    bytes[0] = static_cast<char>(lengthByte < 0 ? text.size() : lengthByte);
+    bytes.replace(1, text.size(), text);
+    const auto bits = std::bit_cast<quint64>(date);
+    for (int i = 0; i < 8; ++i) {
+        bytes[256 + i] = static_cast<char>(bits >> (8 * i));
+    }
+    return bytes;
+}
+
+void writeFile(const QString &name, const QByteArray &content)
+{
+    QFile file(name);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(content), content.size());
+}
+
+QByteArray readFile(const QString &name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList descriptions(const EventList &list)
+{
+    QStringList texts;
+    for (int i = 0; i < list.Count(); ++i) {
+        texts.append(list.Description(i));
+    }
+    return texts;
+}
+
+QList<quint64> dateBits(const EventList &list)
+{
+    QList<quint64> bits;
+    for (int i = 0; i < list.Count(); ++i) {
+        bits.append(std::bit_cast<quint64>(list.Item(i).GetDate()));
+    }
+    return bits;
+}
+
+EventList listOf(const QStringList &texts)
+{
+    EventList list;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        list.Insert(texts[i], TavioItem(730120 + static_cast<double>(i)));
+    }
+    return list;
+}
+
+QStringList otherFilesIn(const QString &directory, const QStringList &expected)
+{
+    QStringList names = QDir(directory).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : expected) {
+        names.removeAll(name);
+    }
+    return names;
+}
+
+QByteArray countReport(const EventList &list)
+{
+    return "loaded " + QByteArray::number(list.Count());
+}
+
+} // namespace
+
+class TestEvents : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void recordLayout();
+
+    void trim_data();
+    void trim();
+
+    void sortedOrder_data();
+    void sortedOrder();
+    void insertReturnsPosition_data();
+    void insertReturnsPosition();
+    void bulkInsertMatchesOneByOne();
+    void indexOutOfBounds_data();
+    void indexOutOfBounds();
+
+    void loadNothing_data();
+    void loadNothing();
+    void loadKeepsExistingEntries();
+    void loadTakesTextsAsStored_data();
+    void loadTakesTextsAsStored();
+    void loadIncompleteRecord_data();
+    void loadIncompleteRecord();
+    void loadAnyBytes();
+    void loadReadOnlyFile();
+    void loadRefused();
+
+    void everyByteRoundTrips();
+    void datesRoundTripBitForBit_data();
+    void datesRoundTripBitForBit();
+    void saveAndLoadRoundTrip();
+    void saveEmptyList_data();
+    void saveEmptyList();
+    void saveRefusesUnstorable_data();
+    void saveRefusesUnstorable();
+    void storableDescriptions_data();
+    void storableDescriptions();
+    void saveKeepsPermissions();
+    void saveNewFileFollowsUmask();
+    void saveThroughSymbolicLink_data();
+    void saveThroughSymbolicLink();
+    void saveErrors_data();
+    void saveErrors();
+    void saveRefusedAccess_data();
+    void saveRefusedAccess();
+    void saveFailingPartWayKeepsOldFile();
+
+    void errnoMapping_data();
+    void errnoMapping();
+};
+
+void TestEvents::recordLayout()
+{
+    ScopedWorkspace workspace;
+    EventList list;
+    list.Insert(QStringLiteral("Ab\u20AC\u00E9"), TavioItem(730120)); // 1 January 2000
+    SaveList(list, QStringLiteral("tavio.dat"));
+
+    QByteArray expected(RecordSize, '\0');
+    expected[0] = 4;
+    expected[1] = 'A';
+    expected[2] = 'b';
+    expected[3] = '\x80';
+    expected[4] = '\xE9';
+    const QByteArray date = QByteArray::fromHex("0000000010482641"); // 730120.0, little-endian
+    expected.replace(256, 8, date);
+    QCOMPARE(readFile(QStringLiteral("tavio.dat")).toHex(' '), expected.toHex(' '));
+}
+
+void TestEvents::trim_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("set");
+    QTest::addColumn<QString>("leading");
+    QTest::addColumn<QString>("trailing");
+    QTest::addColumn<QString>("description");
+
+    const QString set = TrimSet;
+    QTest::newRow("empty") << "" << set << ""
+                           << ""
+                           << "";
+    QTest::newRow("nothing to trim") << "Wedding" << set << "Wedding"
+                                     << "Wedding"
+                                     << "Wedding";
+    QTest::newRow("both ends") << " Mum's birthday! " << set << "Mum's birthday! "
+                               << " Mum's birthday"
+                               << "Mum's birthday";
+    QTest::newRow("only trim characters") << "...!?" << set << "?"
+                                          << ""
+                                          << "";
+    QTest::newRow("single trim character") << "!" << set << "!"
+                                           << ""
+                                           << "";
+    QTest::newRow("inside kept") << "a, b" << set << "a, b"
+                                 << "a, b"
+                                 << "a, b";
+    QTest::newRow("every trim character") << " !,.:;?x?;:.,! " << set << "x?;:.,! "
+                                          << " !,.:;?x"
+                                          << "x";
+    QTest::newRow("not in the set") << "-x-" << set << "-x-"
+                                    << "-x-"
+                                    << "-x-";
+    QTest::newRow("own set") << "xxaxx"
+                             << "x"
+                             << "axx"
+                             << "xxa"
+                             << "xxaxx";
+}
+
+void TestEvents::trim()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, set);
+    QFETCH(QString, leading);
+    QFETCH(QString, trailing);
+    QFETCH(QString, description);
+    QCOMPARE(TrimLeading(text, set), leading);
+    QCOMPARE(TrimTrailing(text, set), trailing);
+    if (set == TrimSet) {
+        QCOMPARE(TrimDescription(text), description);
+    }
+}
+
+void TestEvents::sortedOrder_data()
+{
+    QTest::addColumn<QStringList>("inserted");
+    QTest::addColumn<QStringList>("sorted");
+
+    QTest::newRow("case ignored") << QStringList { "Zoe", "adam" } << QStringList { "adam", "Zoe" };
+    QTest::newRow("accent beside its letter") << QStringList { "Zoe", "\u00E9mile", "Emile",
+        "Adam" } << QStringList { "Adam", "Emile", "\u00E9mile", "Zoe" };
+    QTest::newRow("equal texts keep their order")
+        << QStringList { "emile", "EMILE", "Emile" } << QStringList { "emile", "EMILE", "Emile" };
+    QTest::newRow("prefix first") << QStringList { "Wedding day", "Wedding" }
+                                  << QStringList { "Wedding", "Wedding day" };
+    QTest::newRow("empty first") << QStringList { "a", "" } << QStringList { "", "a" };
+}
+
+void TestEvents::sortedOrder()
+{
+    QFETCH(QStringList, inserted);
+    QFETCH(QStringList, sorted);
+    ScopedWorkspace workspace;
+
+    QCOMPARE(descriptions(listOf(inserted)), sorted);
+
+    QByteArray file;
+    for (const QString &text : inserted) {
+        file += record(text.toLatin1(), 730120);
+    }
+    writeFile(QStringLiteral("tavio.dat"), file);
+    EventList loaded;
+    LoadList(loaded);
+    QCOMPARE(descriptions(loaded), sorted);
+}
+
+void TestEvents::insertReturnsPosition_data()
+{
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("inserted");
+    QTest::addColumn<int>("position");
+
+    QTest::newRow("into empty") << QStringList {} << "a" << 0;
+    QTest::newRow("before all") << QStringList { "b", "c" } << "a" << 0;
+    QTest::newRow("between") << QStringList { "a", "c" } << "b" << 1;
+    QTest::newRow("after all") << QStringList { "a", "b" } << "c" << 2;
+    QTest::newRow("after equal ones") << QStringList { "a", "b", "B", "c" } << "b" << 3;
+}
+
+void TestEvents::insertReturnsPosition()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(QString, inserted);
+    QFETCH(int, position);
+    EventList list = listOf(existing);
+    QCOMPARE(list.Insert(inserted, TavioItem(1)), position);
+    QCOMPARE(list.Description(position), inserted);
+    QCOMPARE(list.Item(position).GetDate(), 1.0);
+    QCOMPARE(list.Count(), existing.size() + 1);
+}
+
+void TestEvents::bulkInsertMatchesOneByOne()
+{
+    ScopedWorkspace workspace;
+    // Few distinct words in many letter cases, so that most entries have equal neighbours
+    // whose order only the insertion order decides.
+    const QStringList words { "anna", "\u00C9mile", "emile", "Bob", "b\u00F6b", "zo\u00EB", "Zoe" };
+    QRandomGenerator random(1997);
+    EventList oneByOne;
+    oneByOne.Insert(QStringLiteral("EMILE"), TavioItem(-1));
+    oneByOne.Insert(QStringLiteral("bob"), TavioItem(-2));
+    EventList loaded;
+    loaded.Insert(QStringLiteral("EMILE"), TavioItem(-1));
+    loaded.Insert(QStringLiteral("bob"), TavioItem(-2));
+    QByteArray file;
+    for (int i = 0; i < 2000; ++i) {
+        QString text = words[random.bounded(words.size())];
+        if (random.bounded(2)) {
+            text = text.toUpper();
+        }
+        oneByOne.Insert(text, TavioItem(i));
+        file += record(text.toLatin1(), i);
+    }
+    writeFile(QStringLiteral("tavio.dat"), file);
+    LoadList(loaded);
+    QCOMPARE(descriptions(loaded), descriptions(oneByOne));
+    QCOMPARE(dateBits(loaded), dateBits(oneByOne));
+}
+
+void TestEvents::indexOutOfBounds_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::newRow("minus one") << -1;
+    QTest::newRow("count") << 2;
+    QTest::newRow("int min") << std::numeric_limits<int>::min();
+    QTest::newRow("int max") << std::numeric_limits<int>::max();
+}
+
+void TestEvents::indexOutOfBounds()
+{
+    QFETCH(int, index);
+    EventList list = listOf({ "a", "b" });
+    const auto expectListError = [](auto &&call) {
+        try {
+            call();
+        } catch (const EListError &error) {
+            QCOMPARE(error.message(), QStringLiteral("List index out of bounds"));
+            return;
+        }
+        QFAIL("no EListError");
+    };
+    expectListError([&] { list.Description(index); });
+    expectListError([&] { list.Item(index); });
+    expectListError([&] { list.Delete(index); });
+    QCOMPARE(list.Count(), 2);
+}
+
+void TestEvents::loadNothing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("missing") << "missing";
+    QTest::newRow("empty file") << "empty";
+    QTest::newRow("directory") << "directory";
+    QTest::newRow("dangling link") << "dangling";
+    QTest::newRow("fifo") << "fifo";
+}
+
+void TestEvents::loadNothing()
+{
+    QFETCH(QString, kind);
+    ScopedWorkspace workspace;
+    if (kind == "empty") {
+        writeFile(QStringLiteral("tavio.dat"), {});
+    } else if (kind == "directory") {
+        QVERIFY(QDir().mkdir(QStringLiteral("tavio.dat")));
+    } else if (kind == "dangling") {
+        QVERIFY(QFile::link(QStringLiteral("nowhere.dat"), QStringLiteral("tavio.dat")));
+    } else if (kind == "fifo") {
+        QCOMPARE(::mkfifo("tavio.dat", 0600), 0);
+    }
+    EventList list = listOf({ "kept" });
+    LoadList(list);
+    QCOMPARE(descriptions(list), QStringList { "kept" });
+}
+
+void TestEvents::loadKeepsExistingEntries()
+{
+    ScopedWorkspace workspace;
+    writeFile(QStringLiteral("tavio.dat"), record("b", 2) + record("B", 3) + record("a", 4));
+    EventList list;
+    list.Insert(QStringLiteral("B"), TavioItem(1));
+    list.Insert(QStringLiteral("c"), TavioItem(1));
+    LoadList(list);
+    QCOMPARE(descriptions(list), (QStringList { "a", "B", "b", "B", "c" }));
+    QCOMPARE(list.Item(1).GetDate(), 1.0);
+    QCOMPARE(list.Item(3).GetDate(), 3.0);
+}
+
+void TestEvents::loadTakesTextsAsStored_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("description");
+
+    QTest::newRow("length 0 ignores the text bytes") << record("ignored", 1, 0) << "";
+    QTest::newRow("length 255") << record(QByteArray(255, 'x'), 1) << QString(255, u'x');
+    QTest::newRow("length 255 over filler") << record("", 1, 255, 'y') << QString(255, u'y');
+    QTest::newRow("bytes after the length ignored") << record("abc", 1, 2, 'z') << "ab";
+    QTest::newRow("untrimmed") << record(" !x! ", 1) << " !x! ";
+    QTest::newRow("nul inside") << record(QByteArray("a\0b", 3), 1) << QStringView(u"a\0b", 3).toString();
+}
+
+void TestEvents::loadTakesTextsAsStored()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, description);
+    ScopedWorkspace workspace;
+    writeFile(QStringLiteral("tavio.dat"), file);
+    EventList list;
+    LoadList(list);
+    QCOMPARE(list.Count(), 1);
+    QCOMPARE(list.Description(0), description);
+}
+
+void TestEvents::loadIncompleteRecord_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("loaded");
+
+    const QByteArray two = record("Zoe", 1) + record("adam", 2);
+    QTest::newRow("one byte") << QByteArray(1, '\x03') << QStringList {};
+    QTest::newRow("record short by one") << record("a", 1).chopped(1) << QStringList {};
+    QTest::newRow("two and a half")
+        << two + record("x", 3).left(132) << QStringList { "adam", "Zoe" };
+    QTest::newRow("two and one byte") << two + "\xFF" << QStringList { "adam", "Zoe" };
+}
+
+void TestEvents::loadIncompleteRecord()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, loaded);
+    ScopedWorkspace workspace;
+    writeFile(QStringLiteral("tavio.dat"), file);
+    EventList list;
+    try {
+        LoadList(list);
+        QFAIL("no error");
+    } catch (const EInOutError &error) {
+        QCOMPARE(error.errorCode(), 100);
+        QCOMPARE(error.message(), QStringLiteral("Read beyond end of file"));
+    }
+    QCOMPARE(descriptions(list), loaded);
+    QCOMPARE(readFile(QStringLiteral("tavio.dat")), file);
+}
+
+void TestEvents::loadAnyBytes()
+{
+    ScopedWorkspace workspace;
+    QRandomGenerator random(264);
+    for (int round = 0; round < 300; ++round) {
+        QByteArray file(random.bounded(4 * RecordSize), '\0');
+        for (char &byte : file) {
+            byte = static_cast<char>(random.bounded(256));
+        }
+        // Length bytes near the edges, dates that are NaN, infinite or huge.
+        for (qsizetype at = 0; at + RecordSize <= file.size(); at += RecordSize) {
+            if (random.bounded(2)) {
+                file[at] = '\xFF';
+            }
+        }
+        writeFile(QStringLiteral("tavio.dat"), file);
+        EventList list;
+        bool failed = false;
+        try {
+            LoadList(list);
+        } catch (const EInOutError &error) {
+            QCOMPARE(error.errorCode(), 100);
+            failed = true;
+        }
+        QCOMPARE(failed, file.size() % RecordSize != 0);
+        QCOMPARE(list.Count(), file.size() / RecordSize);
+        for (int i = 0; i < list.Count(); ++i) {
+            QVERIFY(list.Description(i).size() <= 255);
+        }
+        QCOMPARE(readFile(QStringLiteral("tavio.dat")), file);
+    }
+}
+
+void TestEvents::loadReadOnlyFile()
+{
+    ScopedWorkspace workspace;
+    const QString name = workspace.filePath(QStringLiteral("tavio.dat"));
+    writeFile(name, record("Zoe", 1) + record("adam", 2));
+    QVERIFY(test::handToUnprivileged(name));
+    QCOMPARE(::chmod(QFile::encodeName(name).constData(), 0444), 0);
+    QVERIFY(test::handToUnprivileged(workspace.path()));
+
+    const auto report = test::runInChild([&]() -> QByteArray {
+        if (!test::dropPrivileges()) {
+            return "cannot drop privileges";
+        }
+        // The point of the test: this process may read the file but not write it.
+        if (::access(QFile::encodeName(name).constData(), W_OK) == 0) {
+            return "file is writable";
+        }
+        EventList list;
+        LoadList(list, name);
+        return countReport(list);
+    });
+    QVERIFY(report);
+    if (*report == "cannot drop privileges") {
+        QSKIP("running as root without the right to become another user");
+    }
+    QCOMPARE(*report, QByteArray("loaded 2"));
+}
+
+void TestEvents::loadRefused()
+{
+    ScopedWorkspace workspace;
+    const QString name = workspace.filePath(QStringLiteral("tavio.dat"));
+    writeFile(name, record("Zoe", 1));
+    QVERIFY(test::handToUnprivileged(workspace.path()));
+    QCOMPARE(::chmod(QFile::encodeName(name).constData(), 0), 0);
+
+    const auto report = test::runInChild([&]() -> QByteArray {
+        if (!test::dropPrivileges()) {
+            return "cannot drop privileges";
+        }
+        EventList list = listOf({ "kept" });
+        try {
+            LoadList(list, name);
+        } catch (const EInOutError &error) {
+            return QByteArray::number(error.errorCode()) + ' ' + error.message().toUtf8() + ' '
+                + countReport(list);
+        }
+        return "no error";
+    });
+    QVERIFY(report);
+    if (*report == "cannot drop privileges") {
+        QSKIP("running as root without the right to become another user");
+    }
+    QCOMPARE(*report, QByteArray("5 File access denied loaded 1"));
+}
+
+void TestEvents::everyByteRoundTrips()
+{
+    ScopedWorkspace workspace;
+    // One record per byte value, its date naming the byte; the unused text bytes hold filler so
+    // that nothing but the significant bytes can match. Plus one record holding 255 of them.
+    QByteArray file;
+    QByteArray all;
+    for (int byte = 0; byte < 256; ++byte) {
+        file += record(QByteArray(1, static_cast<char>(byte)), byte, -1, '\x5A');
+        all += static_cast<char>(byte);
+    }
+    file += record(all.mid(1), 1000);
+    writeFile(QStringLiteral("tavio.dat"), file);
+
+    EventList list;
+    LoadList(list);
+    QCOMPARE(list.Count(), 257);
+
+    // Where Qt has a Windows-1252 codec of its own (ICU), the texts must agree with it.
+    QStringDecoder reference("Windows-1252");
+    const QString decodedAll = reference.isValid() ? reference.decode(all) : QString();
+    for (int i = 0; i < list.Count(); ++i) {
+        const auto date = static_cast<int>(list.Item(i).GetDate());
+        if (date == 1000) {
+            QCOMPARE(list.Description(i).size(), 255);
+            if (reference.isValid()) {
+                QCOMPARE(list.Description(i), decodedAll.mid(1));
+            }
+        } else if (reference.isValid()) {
+            QCOMPARE(list.Description(i), decodedAll.mid(date, 1));
+        }
+    }
+
+    SaveList(list, QStringLiteral("saved.dat"));
+    const QByteArray saved = readFile(QStringLiteral("saved.dat"));
+    QCOMPARE(saved.size(), file.size());
+    QMap<quint64, QByteArray> expected;
+    for (qsizetype at = 0; at < file.size(); at += RecordSize) {
+        const QByteArray one = file.mid(at, RecordSize);
+        expected.insert(qFromLittleEndian<quint64>(one.constData() + 256),
+            one.left(1 + static_cast<unsigned char>(one[0])) + one.right(8));
+    }
+    for (qsizetype at = 0; at < saved.size(); at += RecordSize) {
+        const QByteArray one = saved.mid(at, RecordSize);
+        const QByteArray significant
+            = one.left(1 + static_cast<unsigned char>(one[0])) + one.right(8);
+        QCOMPARE(significant.toHex(' '),
+            expected.value(qFromLittleEndian<quint64>(one.constData() + 256)).toHex(' '));
+    }
+}
+
+void TestEvents::datesRoundTripBitForBit_data()
+{
+    QTest::addColumn<quint64>("bits");
+    QTest::newRow("whole day") << std::bit_cast<quint64>(728719.0);
+    QTest::newRow("fraction") << std::bit_cast<quint64>(728719.25);
+    QTest::newRow("negative zero") << std::bit_cast<quint64>(-0.0);
+    QTest::newRow("negative") << std::bit_cast<quint64>(-5.0);
+    QTest::newRow("huge") << std::bit_cast<quint64>(std::numeric_limits<double>::max());
+    QTest::newRow("denormal") << std::bit_cast<quint64>(std::numeric_limits<double>::denorm_min());
+    QTest::newRow("infinity") << std::bit_cast<quint64>(std::numeric_limits<double>::infinity());
+    QTest::newRow("minus infinity")
+        << std::bit_cast<quint64>(-std::numeric_limits<double>::infinity());
+    QTest::newRow("quiet NaN with payload") << Q_UINT64_C(0x7FF8DEADBEEF0001);
+    QTest::newRow("negative NaN") << Q_UINT64_C(0xFFF8000000000000);
+}
+
+void TestEvents::datesRoundTripBitForBit()
+{
+    QFETCH(quint64, bits);
+    ScopedWorkspace workspace;
+    const QByteArray file = record("x", std::bit_cast<double>(bits));
+    writeFile(QStringLiteral("tavio.dat"), file);
+    EventList list;
+    LoadList(list);
+    QCOMPARE(dateBits(list), QList<quint64> { bits });
+    SaveList(list, QStringLiteral("tavio.dat"));
+    QCOMPARE(readFile(QStringLiteral("tavio.dat")).toHex(' '), file.toHex(' '));
+}
+
+void TestEvents::saveAndLoadRoundTrip()
+{
+    ScopedWorkspace workspace;
+    EventList list;
+    const QStringList texts { "Wedding day", "Mum's birthday", "\u00E9mile", "Emile", "emile", "",
+        QString(255, u'\u00FF'), "\u20AC \u0152uvre \u2122" };
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        list.Insert(texts[i], TavioItem(EncodeDayNumber(1990 + static_cast<int>(i), 3, 5)));
+    }
+    SaveList(list, QStringLiteral("tavio.dat"));
+    QCOMPARE(QFileInfo(QStringLiteral("tavio.dat")).size(), qint64(texts.size()) * RecordSize);
+
+    EventList loaded;
+    LoadList(loaded);
+    QCOMPARE(descriptions(loaded), descriptions(list));
+    QCOMPARE(dateBits(loaded), dateBits(list));
+}
+
+void TestEvents::saveEmptyList_data()
+{
+    QTest::addColumn<bool>("existed");
+    QTest::newRow("new file") << false;
+    QTest::newRow("truncates old file") << true;
+}
+
+void TestEvents::saveEmptyList()
+{
+    QFETCH(bool, existed);
+    ScopedWorkspace workspace;
+    if (existed) {
+        writeFile(QStringLiteral("tavio.dat"), record("old", 1));
+    }
+    SaveList(EventList(), QStringLiteral("tavio.dat"));
+    QVERIFY(QFileInfo(QStringLiteral("tavio.dat")).isFile());
+    QCOMPARE(QFileInfo(QStringLiteral("tavio.dat")).size(), 0);
+    QCOMPARE(otherFilesIn(workspace.path(), { "tavio.dat", "config" }), QStringList {});
+}
+
+void TestEvents::saveRefusesUnstorable_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("outside the code page")
+        << "\u03A9mega"
+        << "The event '\u03A9mega' cannot be saved: the data file has no place for the "
+           "character U+03A9";
+    QTest::newRow("C1 control the code page maps elsewhere")
+        << "a\u0080"
+        << "The event 'a\u0080' cannot be saved: the data file has no place for the "
+           "character U+0080";
+    QTest::newRow("beyond the basic plane")
+        << "cake \U0001F382"
+        << "The event 'cake \U0001F382' cannot be saved: the data file has no place for the "
+           "character U+1F382";
+    QTest::newRow("256 characters") << QString(256, u'x')
+                                    << "The event '" + QString(40, u'x')
+            + "\u2026' cannot be saved: its description is longer than 255 characters";
+}
+
+void TestEvents::saveRefusesUnstorable()
+{
+    QFETCH(QString, description);
+    QFETCH(QString, message);
+    ScopedWorkspace workspace;
+    const QByteArray old = record("old", 1);
+    writeFile(QStringLiteral("tavio.dat"), old);
+    EventList list = listOf({ "fine" });
+    list.Insert(description, TavioItem(2));
+    try {
+        SaveList(list, QStringLiteral("tavio.dat"));
+        QFAIL("saved");
+    } catch (const EConvertError &error) {
+        QCOMPARE(error.message(), message);
+    }
+    QCOMPARE(readFile(QStringLiteral("tavio.dat")), old);
+    QCOMPARE(otherFilesIn(workspace.path(), { "tavio.dat", "config" }), QStringList {});
+}
+
+void TestEvents::storableDescriptions_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<bool>("storable");
+    QTest::newRow("empty") << "" << true;
+    QTest::newRow("Latin-1") << "\u00E9\u00FF\u00A0" << true;
+    QTest::newRow("euro") << "\u20AC" << true;
+    QTest::newRow("undefined byte 0x81") << "\u0081" << true;
+    QTest::newRow("C1 control U+0080") << "\u0080" << false;
+    QTest::newRow("Greek") << "\u03A9" << false;
+    QTest::newRow("255 characters") << QString(255, u'a') << true;
+    QTest::newRow("256 characters") << QString(256, u'a') << false;
+}
+
+void TestEvents::storableDescriptions()
+{
+    QFETCH(QString, description);
+    QFETCH(bool, storable);
+    QCOMPARE(IsStorableDescription(description), storable);
+}
+
+void TestEvents::saveKeepsPermissions()
+{
+    ScopedWorkspace workspace;
+    writeFile(QStringLiteral("tavio.dat"), record("old", 1));
+    QCOMPARE(::chmod("tavio.dat", 0640), 0);
+    SaveList(listOf({ "new" }), QStringLiteral("tavio.dat"));
+    struct stat info
+    { };
+    QCOMPARE(::stat("tavio.dat", &info), 0);
+    QCOMPARE(info.st_mode & 07777, 0640u);
+    QCOMPARE(readFile(QStringLiteral("tavio.dat")).mid(1, 3), QByteArray("new"));
+}
+
+void TestEvents::saveNewFileFollowsUmask()
+{
+    ScopedWorkspace workspace;
+    const mode_t previous = ::umask(027);
+    SaveList(listOf({ "new" }), QStringLiteral("tavio.dat"));
+    ::umask(previous);
+    struct stat info
+    { };
+    QCOMPARE(::stat("tavio.dat", &info), 0);
+    QCOMPARE(info.st_mode & 07777, 0640u);
+}
+
+void TestEvents::saveThroughSymbolicLink_data()
+{
+    QTest::addColumn<bool>("targetExists");
+    QTest::addColumn<bool>("twoHops");
+    QTest::newRow("link to file") << true << false;
+    QTest::newRow("link to link to file") << true << true;
+    QTest::newRow("dangling link") << false << false;
+}
+
+void TestEvents::saveThroughSymbolicLink()
+{
+    QFETCH(bool, targetExists);
+    QFETCH(bool, twoHops);
+    ScopedWorkspace workspace;
+    QVERIFY(QDir().mkdir(QStringLiteral("data")));
+    if (targetExists) {
+        writeFile(QStringLiteral("data/real.dat"), record("old", 1));
+    }
+    if (twoHops) {
+        QCOMPARE(::symlink("data/real.dat", "middle.dat"), 0);
+        QCOMPARE(::symlink("middle.dat", "tavio.dat"), 0);
+    } else {
+        QCOMPARE(::symlink("data/real.dat", "tavio.dat"), 0);
+    }
+
+    SaveList(listOf({ "new" }), QStringLiteral("tavio.dat"));
+
+    QVERIFY(QFileInfo(QStringLiteral("tavio.dat")).isSymLink());
+    QCOMPARE(QFile::symLinkTarget(QStringLiteral("tavio.dat")),
+        workspace.filePath(
+            twoHops ? QStringLiteral("middle.dat") : QStringLiteral("data/real.dat")));
+    QCOMPARE(readFile(QStringLiteral("data/real.dat")).mid(0, 4), QByteArray("\x03new"));
+    QCOMPARE(
+        otherFilesIn(workspace.filePath(QStringLiteral("data")), { "real.dat" }), QStringList {});
+}
+
+void TestEvents::saveErrors_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing directory") << "nowhere/tavio.dat" << 2 << "File not found";
+    QTest::newRow("a directory") << "adir" << 3 << "Invalid filename";
+    QTest::newRow("through a file") << "afile/tavio.dat" << 3 << "Invalid filename";
+    QTest::newRow("name too long") << QString(300, u'n') << 3 << "Invalid filename";
+}
+
+void TestEvents::saveErrors()
+{
+    QFETCH(QString, fileName);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    ScopedWorkspace workspace;
+    QVERIFY(QDir().mkdir(QStringLiteral("adir")));
+    writeFile(QStringLiteral("afile"), "keep");
+    try {
+        SaveList(listOf({ "new" }), fileName);
+        QFAIL("saved");
+    } catch (const EInOutError &error) {
+        QCOMPARE(error.errorCode(), code);
+        QCOMPARE(error.message(), message);
+    }
+    QCOMPARE(readFile(QStringLiteral("afile")), QByteArray("keep"));
+    QCOMPARE(otherFilesIn(workspace.path(), { "adir", "afile", "config" }), QStringList {});
+}
+
+void TestEvents::saveRefusedAccess_data()
+{
+    QTest::addColumn<uint>("fileMode");
+    QTest::addColumn<uint>("directoryMode");
+    QTest::newRow("read-only file") << 0444u << 0755u;
+    QTest::newRow("read-only directory") << 0644u << 0555u;
+}
+
+void TestEvents::saveRefusedAccess()
+{
+    QFETCH(uint, fileMode);
+    QFETCH(uint, directoryMode);
+    ScopedWorkspace workspace;
+    const QString directory = workspace.filePath(QStringLiteral("data"));
+    const QString name = directory + QStringLiteral("/tavio.dat");
+    QVERIFY(QDir().mkdir(directory));
+    const QByteArray old = record("old", 1);
+    writeFile(name, old);
+    QVERIFY(test::handToUnprivileged(workspace.path()));
+    QVERIFY(test::handToUnprivileged(directory));
+    QVERIFY(test::handToUnprivileged(name));
+    QCOMPARE(::chmod(QFile::encodeName(name).constData(), fileMode), 0);
+    QCOMPARE(::chmod(QFile::encodeName(directory).constData(), directoryMode), 0);
+
+    const auto report = test::runInChild([&]() -> QByteArray {
+        if (!test::dropPrivileges()) {
+            return "cannot drop privileges";
+        }
+        try {
+            SaveList(listOf({ "new" }), name);
+        } catch (const EInOutError &error) {
+            return QByteArray::number(error.errorCode()) + ' ' + error.message().toUtf8();
+        }
+        return "saved";
+    });
+    QCOMPARE(::chmod(QFile::encodeName(directory).constData(), 0755), 0);
+    QVERIFY(report);
+    if (*report == "cannot drop privileges") {
+        QSKIP("running as root without the right to become another user");
+    }
+    QCOMPARE(*report, QByteArray("5 File access denied"));
+    QCOMPARE(readFile(name), old);
+    QCOMPARE(otherFilesIn(directory, { "tavio.dat" }), QStringList {});
+}
+
+void TestEvents::saveFailingPartWayKeepsOldFile()
+{
+    ScopedWorkspace workspace;
+    QByteArray old;
+    for (int i = 0; i < 5; ++i) {
+        old += record("old " + QByteArray::number(i), i);
+    }
+    writeFile(QStringLiteral("tavio.dat"), old);
+    QStringList texts;
+    for (int i = 0; i < 10; ++i) {
+        texts.append(QStringLiteral("new %1").arg(i));
+    }
+    const EventList list = listOf(texts);
+
+    const auto report = test::runInChild([&]() -> QByteArray {
+        // Room for three and a half records: the fourth is written in part, then refused.
+        const rlimit limit { 3 * RecordSize + RecordSize / 2, 3 * RecordSize + RecordSize / 2 };
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            return "cannot limit file size";
+        }
+        std::signal(SIGXFSZ, SIG_IGN);
+        try {
+            SaveList(list, QStringLiteral("tavio.dat"));
+        } catch (const EInOutError &error) {
+            return QByteArray::number(error.errorCode()) + ' ' + error.message().toUtf8();
+        }
+        return "saved";
+    });
+    QVERIFY(report);
+    QCOMPARE(*report, QByteArray("101 Disk full"));
+    QCOMPARE(readFile(QStringLiteral("tavio.dat")).toHex(), old.toHex());
+    QCOMPARE(otherFilesIn(workspace.path(), { "tavio.dat", "config" }), QStringList {});
+}
+
+void TestEvents::errnoMapping_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("ENOENT") << ENOENT << 2 << "File not found";
+    QTest::newRow("ENOTDIR") << ENOTDIR << 3 << "Invalid filename";
+    QTest::newRow("ENAMETOOLONG") << ENAMETOOLONG << 3 << "Invalid filename";
+    QTest::newRow("EISDIR") << EISDIR << 3 << "Invalid filename";
+    QTest::newRow("EINVAL") << EINVAL << 3 << "Invalid filename";
+    QTest::newRow("EMFILE") << EMFILE << 4 << "Too many open files";
+    QTest::newRow("ENFILE") << ENFILE << 4 << "Too many open files";
+    QTest::newRow("EACCES") << EACCES << 5 << "File access denied";
+    QTest::newRow("EPERM") << EPERM << 5 << "File access denied";
+    QTest::newRow("EROFS") << EROFS << 5 << "File access denied";
+    QTest::newRow("ENOSPC") << ENOSPC << 101 << "Disk full";
+    QTest::newRow("EDQUOT") << EDQUOT << 101 << "Disk full";
+    QTest::newRow("EFBIG") << EFBIG << 101 << "Disk full";
+    QTest::newRow("EIO keeps its own number") << EIO << EIO << QString("I/O error %1").arg(EIO);
+    QTest::newRow("ELOOP") << ELOOP << ELOOP << QString("I/O error %1").arg(ELOOP);
+}
+
+void TestEvents::errnoMapping()
+{
+    QFETCH(int, error);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    const EInOutError mapped = EInOutError::fromErrno(error);
+    QCOMPARE(mapped.errorCode(), code);
+    QCOMPARE(mapped.message(), message);
+}
+
+QTEST_GUILESS_MAIN(TestEvents)
+#include "tst_events.moc"
