@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace tavio {
+
+// Reads an integer as the period field does: leading spaces, then an optional sign, then
+// either decimal digits or "$" and hexadecimal digits (either case), and nothing after them,
+// not even a space. The value, sign included, must lie in the signed 32-bit range, for hex
+// as for decimal ("$80000000" is refused, "-$80000000" is -2147483648).
+// Empty when the text is not such an integer.
+std::optional<qint32> ReadInteger(const QString &text);
+
+// A warning period in [0, 365]: lower values give 0, higher ones 365.
+int LimitPeriod(qint64 value);
+
+// "Tavio.Ini" in the user's configuration directory ($XDG_CONFIG_HOME, else ~/.config).
+QString SettingsFilePath();
+
+// The ScanPeriod of section Settings, read with ReadInteger after a leading "0x" or "0X" is
+// turned into "$"; not limited to a period, so 900 stays 900. -1 when the file, the key or
+// a readable integer is missing. The value is the whole rest of the line after the first
+// "=", so "ScanPeriod= 14" reads 14 but "ScanPeriod=14 " does not. Section and key names
+// ignore letter case and surrounding spaces; of several ScanPeriod keys the first counts.
+// Never throws.
+int LoadPeriod(const QString &iniPath = SettingsFilePath());
+
+// Stores `days` as decimal text under Settings / ScanPeriod, creating the directory and file
+// when missing and keeping every other line of the file as it was (a later duplicate of the
+// key is dropped, so that no reader can take it for the value).
+// Throws EIniFileException "Unable to write to <iniPath>" when that fails.
+void SavePeriod(int days, const QString &iniPath = SettingsFilePath());
+
+} // namespace tavio
