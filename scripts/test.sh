@@ -22,3 +22,6 @@ echo "== Sanitizer build"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_suite "$here/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DTAVIO_SANITIZE=ON
+
+# Last, every reader of outside input meets hostile inputs under the sanitizers, 30 s each.
+"$here/scripts/fuzz.sh" 30
