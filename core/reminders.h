@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/dates.h"
+#include "core/events.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace tavio {
+
+// The main window's reminders: "date, description" lines, each with an item holding the date
+// the event next falls on.
+class ReminderList
+{
+public:
+    int Count() const { return static_cast<int>(m_entries.size()); }
+
+    // Both need index in [0, Count() - 1] and throw EListError otherwise.
+    QString Text(int index) const;
+    const TavioItem &Item(int index) const;
+
+    void Append(const QString &text, const TavioItem &item);
+    void Clear();
+
+private:
+    struct Entry
+    {
+        QString text;
+        TavioItem item;
+    };
+
+    void checkIndex(int index) const;
+
+    std::vector<Entry> m_entries;
+
+    friend void SortReminders(ReminderList &reminders);
+};
+
+// Appends every event whose next occurrence is fewer than `period` days away (0 lists none,
+// 1 only today's), sorts the whole list by date and returns ReminderCaption(period) for the
+// caller to show. The list is not cleared first.
+// Throws what NextOccurrence or DateToText throw (an event date that is not a valid date):
+// the scan stops there, leaving what it appended unsorted, and returns nothing.
+QString RebuildReminders(const EventList &events, ReminderList &reminders, int period);
+
+// A Shell sort with halving gaps, ascending by date. Not stable: entries with equal dates end
+// in whatever order its exchanges leave them.
+void SortReminders(ReminderList &reminders);
+
+// "Anniversaries: <period> days ahead" for a positive period, else "Anniversary Reminder".
+QString ReminderCaption(int period);
+
+// "Today", "Tomorrow", else "<days> days to event".
+QString DaysToEventText(int days);
+
+// to - from in whole days, rounded to nearest with halves to even. Saturates at the ends of the
+// 32-bit range; NaN counts as infinitely far ahead.
+int DayDistance(DayNumber from, DayNumber to);
+
+} // namespace tavio

@@ -1,0 +1,328 @@
+#include "core/dates.h"
+#include "core/errors.h"
+#include "core/events.h"
+#include "core/reminders.h"
+#include "support/TestEnvironment.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using namespace tavio;
+using tavio::test::ScopedDateSettings;
+
+namespace {
+
+DayNumber day(int year, int month, int d)
+{
+    return EncodeDayNumber(year, month, d);
+}
+
+QStringList texts(const ReminderList &reminders)
+{
+    QStringList result;
+    for (int i = 0; i < reminders.Count(); ++i) {
+        result.append(reminders.Text(i));
+    }
+    return result;
+}
+
+// Reminders named by letter, dated by the given day numbers.
+ReminderList remindersDated(const QList<double> &dates)
+{
+    ReminderList reminders;
+    for (qsizetype i = 0; i < dates.size(); ++i) {
+        reminders.Append(QString(QChar(char16_t(u'A' + i))), TavioItem(dates[i]));
+    }
+    return reminders;
+}
+
+struct Event
+{
+    QString description;
+    DayNumber date;
+};
+
+EventList eventsOf(const QList<Event> &events)
+{
+    EventList list;
+    for (const Event &event : events) {
+        list.Insert(event.description, TavioItem(event.date));
+    }
+    return list;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<double>)
+
+class TestReminders : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void caption_data();
+    void caption();
+    void daysToEventText_data();
+    void daysToEventText();
+    void dayDistance_data();
+    void dayDistance();
+
+    void listedWithinPeriod_data();
+    void listedWithinPeriod();
+    void sortedByDateNotByName();
+    void emptyListStillGivesCaption();
+    void appendsWithoutClearing();
+    void scanStopsAtBadDate();
+    void farFutureIsNeverDue();
+
+    void shellSortOrder_data();
+    void shellSortOrder();
+    void shellSortSortsAnything();
+    void indexOutOfBounds();
+};
+
+void TestReminders::caption_data()
+{
+    QTest::addColumn<int>("period");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("negative") << -1 << "Anniversary Reminder";
+    QTest::newRow("zero") << 0 << "Anniversary Reminder";
+    QTest::newRow("one") << 1 << "Anniversaries: 1 days ahead";
+    QTest::newRow("fourteen") << 14 << "Anniversaries: 14 days ahead";
+    QTest::newRow("maximum") << 365 << "Anniversaries: 365 days ahead";
+}
+
+void TestReminders::caption()
+{
+    QFETCH(int, period);
+    QFETCH(QString, caption);
+    QCOMPARE(ReminderCaption(period), caption);
+}
+
+void TestReminders::daysToEventText_data()
+{
+    QTest::addColumn<int>("days");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("today") << 0 << "Today";
+    QTest::newRow("tomorrow") << 1 << "Tomorrow";
+    QTest::newRow("two") << 2 << "2 days to event";
+    QTest::newRow("twelve") << 12 << "12 days to event";
+    QTest::newRow("negative") << -1 << "-1 days to event";
+    QTest::newRow("int min") << std::numeric_limits<int>::min() << "-2147483648 days to event";
+}
+
+void TestReminders::daysToEventText()
+{
+    QFETCH(int, days);
+    QFETCH(QString, text);
+    QCOMPARE(DaysToEventText(days), text);
+}
+
+void TestReminders::dayDistance_data()
+{
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("to");
+    QTest::addColumn<int>("distance");
+
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    const double today = day(1997, 3, 1);
+    QTest::newRow("same day") << today << today << 0;
+    QTest::newRow("ahead") << today << day(1997, 3, 5) << 4;
+    QTest::newRow("behind") << today << day(1997, 2, 28) << -1;
+    QTest::newRow("a year") << today << day(1998, 3, 1) << 365;
+    QTest::newRow("half to even below") << 0.0 << 0.5 << 0;
+    QTest::newRow("half to even above") << 0.0 << 1.5 << 2;
+    QTest::newRow("two and a half") << 0.0 << 2.5 << 2;
+    QTest::newRow("negative half") << 0.0 << -0.5 << 0;
+    QTest::newRow("negative one and a half") << 0.0 << -1.5 << -2;
+    QTest::newRow("just over half") << 0.0 << 0.5000001 << 1;
+    QTest::newRow("just under half") << 0.0 << 0.4999999 << 0;
+    QTest::newRow("int max") << 0.0 << 2147483647.0 << std::numeric_limits<int>::max();
+    QTest::newRow("int max rounds up out of range")
+        << 0.0 << 2147483647.5 << std::numeric_limits<int>::max();
+    QTest::newRow("beyond int max") << 0.0 << 1e300 << std::numeric_limits<int>::max();
+    QTest::newRow("int min") << 0.0 << -2147483648.0 << std::numeric_limits<int>::min();
+    QTest::newRow("int min half to even")
+        << 0.0 << -2147483648.5 << std::numeric_limits<int>::min();
+    QTest::newRow("beyond int min") << 1e300 << -1e300 << std::numeric_limits<int>::min();
+    QTest::newRow("infinity") << today << inf << std::numeric_limits<int>::max();
+    QTest::newRow("minus infinity") << today << -inf << std::numeric_limits<int>::min();
+    QTest::newRow("NaN") << today << nan << std::numeric_limits<int>::max();
+    QTest::newRow("infinity minus infinity") << inf << inf << std::numeric_limits<int>::max();
+}
+
+void TestReminders::dayDistance()
+{
+    QFETCH(double, from);
+    QFETCH(double, to);
+    QFETCH(int, distance);
+    QCOMPARE(DayDistance(from, to), distance);
+}
+
+void TestReminders::listedWithinPeriod_data()
+{
+    QTest::addColumn<double>("eventDate");
+    QTest::addColumn<int>("period");
+    QTest::addColumn<QString>("listed"); // empty: not listed
+
+    // Today is 1 March 1997 throughout.
+    QTest::newRow("recurs within ten days") << day(1960, 3, 5) << 10 << "05/03/1997, E";
+    QTest::newRow("recurs on the tenth day") << day(1990, 3, 11) << 10 << "";
+    QTest::newRow("recurs on the ninth day") << day(1990, 3, 10) << 10 << "10/03/1997, E";
+    QTest::newRow("passed yesterday") << day(1990, 2, 28) << 10 << "";
+    QTest::newRow("passed yesterday, full year") << day(1990, 2, 28) << 365 << "28/02/1998, E";
+    QTest::newRow("today, period zero") << day(1990, 3, 1) << 0 << "";
+    QTest::newRow("today, period one") << day(1990, 3, 1) << 1 << "01/03/1997, E";
+    QTest::newRow("tomorrow, period one") << day(1990, 3, 2) << 1 << "";
+    QTest::newRow("six days, period seven") << day(1990, 3, 7) << 7 << "07/03/1997, E";
+    QTest::newRow("seven days, period seven") << day(1990, 3, 8) << 7 << "";
+    QTest::newRow("future within the period") << day(1997, 3, 4) << 10 << "04/03/1997, E";
+    QTest::newRow("future beyond the period") << day(1999, 3, 4) << 365 << "";
+    QTest::newRow("negative period") << day(1990, 3, 1) << -5 << "";
+    QTest::newRow("29 February in a common year") << day(1996, 2, 29) << 366 << "28/02/1998, E";
+}
+
+void TestReminders::listedWithinPeriod()
+{
+    QFETCH(double, eventDate);
+    QFETCH(int, period);
+    QFETCH(QString, listed);
+    const ScopedDateSettings dates(QStringLiteral("dd/mm/yyyy"), u'/');
+    const FixedToday today(day(1997, 3, 1));
+    const EventList events = eventsOf({ { QStringLiteral("E"), eventDate } });
+    ReminderList reminders;
+
+    QCOMPARE(RebuildReminders(events, reminders, period), ReminderCaption(period));
+    QCOMPARE(texts(reminders), listed.isEmpty() ? QStringList {} : QStringList { listed });
+    if (!listed.isEmpty()) {
+        // The reminder carries the next occurrence, not the stored date.
+        QCOMPARE(reminders.Item(0).GetDate(), TextToDate(listed.left(10)));
+    }
+}
+
+void TestReminders::sortedByDateNotByName()
+{
+    const ScopedDateSettings dates(QStringLiteral("dd/mm/yyyy"), u'/');
+    const FixedToday today(day(1997, 3, 1));
+    // Entered as 20, 2, 10 March; their names sort them 10, 20, 2.
+    const EventList events = eventsOf({ { QStringLiteral("b twentieth"), day(1970, 3, 20) },
+        { QStringLiteral("c second"), day(1980, 3, 2) },
+        { QStringLiteral("a tenth"), day(1990, 3, 10) } });
+    ReminderList reminders;
+    RebuildReminders(events, reminders, 30);
+    QCOMPARE(texts(reminders),
+        (QStringList { "02/03/1997, c second", "10/03/1997, a tenth", "20/03/1997, b twentieth" }));
+}
+
+void TestReminders::emptyListStillGivesCaption()
+{
+    const FixedToday today(day(1997, 3, 1));
+    ReminderList reminders;
+    QCOMPARE(RebuildReminders(EventList(), reminders, 14),
+        QStringLiteral("Anniversaries: 14 days ahead"));
+    QCOMPARE(reminders.Count(), 0);
+}
+
+void TestReminders::appendsWithoutClearing()
+{
+    const ScopedDateSettings dates(QStringLiteral("dd/mm/yyyy"), u'/');
+    const FixedToday today(day(1997, 3, 1));
+    const EventList events = eventsOf(
+        { { QStringLiteral("x"), day(1990, 3, 2) }, { QStringLiteral("y"), day(1990, 3, 1) } });
+    ReminderList reminders;
+    RebuildReminders(events, reminders, 10);
+    RebuildReminders(events, reminders, 10);
+    QCOMPARE(texts(reminders),
+        (QStringList { "01/03/1997, y", "01/03/1997, y", "02/03/1997, x", "02/03/1997, x" }));
+}
+
+void TestReminders::scanStopsAtBadDate()
+{
+    const ScopedDateSettings dates(QStringLiteral("dd/mm/yyyy"), u'/');
+    const FixedToday today(day(1997, 3, 1));
+    // In name order: a (10 March), b (5 March), c (undecodable), d (2 March).
+    const EventList events = eventsOf(
+        { { QStringLiteral("a"), day(1990, 3, 10) }, { QStringLiteral("b"), day(1990, 3, 5) },
+            { QStringLiteral("c"), std::numeric_limits<double>::quiet_NaN() },
+            { QStringLiteral("d"), day(1990, 3, 2) } });
+    ReminderList reminders;
+    QVERIFY_THROWS_EXCEPTION(EConvertError, RebuildReminders(events, reminders, 30));
+    // What came before the bad event stays, in scan order: the list was not sorted.
+    QCOMPARE(texts(reminders), (QStringList { "10/03/1997, a", "05/03/1997, b" }));
+}
+
+void TestReminders::farFutureIsNeverDue()
+{
+    const FixedToday today(day(1997, 3, 1));
+    const EventList events = eventsOf({ { QStringLiteral("huge"), 1e300 },
+        { QStringLiteral("infinite"), std::numeric_limits<double>::infinity() },
+        { QStringLiteral("last day"), day(9999, 12, 31) } });
+    ReminderList reminders;
+    RebuildReminders(events, reminders, 365);
+    QCOMPARE(reminders.Count(), 0);
+}
+
+void TestReminders::shellSortOrder_data()
+{
+    QTest::addColumn<QList<double>>("dates");
+    QTest::addColumn<QString>("order");
+
+    QTest::newRow("empty") << QList<double> {} << "";
+    QTest::newRow("one") << QList<double> { 5 } << "A";
+    QTest::newRow("reversed") << QList<double> { 3, 2, 1 } << "CBA";
+    QTest::newRow("sorted stays") << QList<double> { 1, 2, 3, 4 } << "ABCD";
+    QTest::newRow("equal dates keep order with gap one") << QList<double> { 2, 1, 1 } << "BCA";
+    // The gap-two pass moves C ahead of its equal B; a stable sort would give BCDA.
+    QTest::newRow("gap two overtakes an equal date") << QList<double> { 2, 1, 1, 1 } << "CBDA";
+    // The gap-three pass swaps A behind D, past its equals B and C; a stable sort gives DABCEF.
+    QTest::newRow("gap three leaves an equal date behind")
+        << QList<double> { 1, 1, 1, 0, 1, 1 } << "DBCAEF";
+    QTest::newRow("all equal") << QList<double> { 7, 7, 7, 7, 7 } << "ABCDE";
+}
+
+void TestReminders::shellSortOrder()
+{
+    QFETCH(QList<double>, dates);
+    QFETCH(QString, order);
+    ReminderList reminders = remindersDated(dates);
+    SortReminders(reminders);
+    QCOMPARE(texts(reminders).join(QString()), order);
+}
+
+void TestReminders::shellSortSortsAnything()
+{
+    QRandomGenerator random(1461);
+    for (int size : { 2, 3, 10, 63, 64, 65, 1000 }) {
+        ReminderList reminders;
+        QList<double> dates;
+        for (int i = 0; i < size; ++i) {
+            const double date = random.bounded(size / 2 + 1);
+            dates.append(date);
+            reminders.Append(QString::number(date), TavioItem(date));
+        }
+        SortReminders(reminders);
+        std::sort(dates.begin(), dates.end());
+        for (int i = 0; i < size; ++i) {
+            QCOMPARE(reminders.Item(i).GetDate(), dates[i]);
+            // Text and item move together.
+            QCOMPARE(reminders.Text(i), QString::number(dates[i]));
+        }
+    }
+}
+
+void TestReminders::indexOutOfBounds()
+{
+    ReminderList reminders = remindersDated({ 1 });
+    QVERIFY_THROWS_EXCEPTION(EListError, reminders.Text(1));
+    QVERIFY_THROWS_EXCEPTION(EListError, reminders.Item(-1));
+    reminders.Clear();
+    QVERIFY_THROWS_EXCEPTION(EListError, reminders.Text(0));
+}
+
+QTEST_GUILESS_MAIN(TestReminders)
+#include "tst_reminders.moc"
