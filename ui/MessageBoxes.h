@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 #include <exception>
@@ -58,6 +59,15 @@ void Guarded(QWidget *parent, Handler &&handler) noexcept
     } catch (...) {
         ReportException(parent, std::current_exception());
     }
+}
+
+// Runs `handler` of `window` through the error boundary whenever `signal` of `sender` fires;
+// the signal's arguments are not passed on.
+template<typename Sender, typename Signal, typename Window>
+void ConnectHandler(Sender *sender, Signal signal, Window *window, void (Window::*handler)())
+{
+    QObject::connect(sender, signal, window,
+        [window, handler] { Guarded(window, [window, handler] { (window->*handler)(); }); });
 }
 
 } // namespace tavio::ui

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "core/dates.h"
+#include "core/events.h"
+#include "core/settings.h"
+#include "support/TestEnvironment.h"
+#include "ui/Application.h"
+#include "ui/Main.h"
+#include "ui/MessageBoxes.h"
+#include "ui/Settavio.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QList>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace tavio::test {
+
+struct RecordedMessage
+{
+    ui::MessageKind kind;
+    QString title;
+    QString text;
+};
+
+// Records every message instead of showing a box.
+class MessageRecorder final : public ui::MessageSink
+{
+public:
+    void show(QWidget *, ui::MessageKind kind, const QString &title, const QString &text) override
+    {
+        messages.append({ kind, title, text });
+    }
+    QStringList texts() const
+    {
+        QStringList result;
+        for (const RecordedMessage &message : messages) {
+            result.append(message.text);
+        }
+        return result;
+    }
+    QList<RecordedMessage> messages;
+};
+
+// An event as a test writes it into the data file.
+struct Event
+{
+    QString description;
+    DayNumber date;
+};
+
+inline void WriteDataFile(const QList<Event> &events)
+{
+    EventList list;
+    for (const Event &event : events) {
+        list.Insert(event.description, TavioItem(event.date));
+    }
+    SaveList(list, QStringLiteral("tavio.dat"));
+}
+
+inline QByteArray FileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The program's three windows in a fresh workspace on 1 March 1997, pattern dd/mm/yyyy, with
+// every message recorded. Files are written before start(), which shows and activates the
+// main window as a desktop would, so that it loads them.
+struct WindowsFixture
+{
+    static DayNumber day(int year, int month, int day) { return EncodeDayNumber(year, month, day); }
+
+    void start()
+    {
+        windows = std::make_unique<ui::Application>(ui::DateSettings::AsSet);
+        ui::TReminderFrm &main = windows->reminderFrm();
+        main.show();
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+    }
+
+    ui::TReminderFrm &main() const { return windows->reminderFrm(); }
+    ui::TSetUpFrm &setUp() const { return windows->setUpFrm(); }
+
+    template<typename Widget>
+    Widget *child(QWidget &window, const char *name) const
+    {
+        return window.findChild<Widget *>(QLatin1String(name));
+    }
+
+    ScopedWorkspace workspace;
+    ScopedDateSettings dates { QStringLiteral("dd/mm/yyyy"), u'/' };
+    FixedToday today { day(1997, 3, 1) };
+    MessageRecorder recorder;
+    ui::ScopedMessageSink sink { recorder };
+    std::unique_ptr<ui::Application> windows;
+};
+
+// Runs `inside` on the modal window once one is showing and active, while the modal loop the
+// test starts runs; polls instead of waiting a fixed time.
+inline void WhenModal(std::function<void(QWidget *)> inside)
+{
+    auto *poll = new QTimer(qApp);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, inside = std::move(inside)] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible() && QApplication::activeWindow() == modal) {
+            poll->stop();
+            poll->deleteLater();
+            inside(modal);
+        }
+    });
+    poll->start();
+}
+
+} // namespace tavio::test

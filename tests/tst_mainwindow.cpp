@@ -1,0 +1,315 @@
+#include "core/reminders.h"
+#include "support/WindowsFixture.h"
+#include "ui/SpinEdit.h"
+
+#include <QListView>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using namespace tavio;
+using namespace tavio::test;
+using namespace tavio::ui;
+
+namespace {
+
+struct MainFixture : WindowsFixture
+{
+    QListView *list() const { return child<QListView>(main(), "ReminderList"); }
+    QTimer *timer() const { return main().findChild<QTimer *>(QStringLiteral("Timer1")); }
+
+    QStringList rows() const
+    {
+        QStringList texts;
+        const ReminderList &reminders = main().reminders();
+        for (int i = 0; i < reminders.Count(); ++i) {
+            texts.append(reminders.Text(i));
+        }
+        return texts;
+    }
+
+    void clickRow(int row) const
+    {
+        const QRect rect = list()->visualRect(list()->model()->index(row, 0));
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+};
+
+// Due today (in an earlier year), tomorrow and in three days, one not due and one future event
+// far off, written in an order that is neither alphabetical nor by date.
+const QList<Event> DueEvents = {
+    { QStringLiteral("Wedding"), WindowsFixture::day(1980, 3, 4) },
+    { QStringLiteral("Dentist"), WindowsFixture::day(1990, 3, 1) },
+    { QStringLiteral("Zoe's party"), WindowsFixture::day(1990, 3, 20) },
+    { QStringLiteral("Mum"), WindowsFixture::day(1960, 3, 2) },
+    { QStringLiteral("Retirement"), WindowsFixture::day(2020, 3, 2) },
+};
+
+const QStringList DueRows = {
+    QStringLiteral("01/03/1997, Dentist"),
+    QStringLiteral("02/03/1997, Mum"),
+    QStringLiteral("04/03/1997, Wedding"),
+};
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firstRunWithoutFiles()
+    {
+        MainFixture f;
+        f.start();
+        QCOMPARE(f.main().windowTitle(), QStringLiteral("Anniversary Reminder"));
+        QCOMPARE(f.list()->model()->rowCount(), 0);
+        QCOMPARE(f.setUp().period(), 0);
+        QCOMPARE(f.recorder.texts(), QStringList());
+        QVERIFY(!f.setUp().isVisible());
+        QCOMPARE(QApplication::focusWidget(), f.list());
+    }
+
+    void captionBeforeTheScan()
+    {
+        MainFixture f;
+        f.windows = std::make_unique<Application>(DateSettings::AsSet);
+        QCOMPARE(f.main().windowTitle(), QStringLiteral("Anniversaries"));
+    }
+
+    void listsDueEventsByDate()
+    {
+        MainFixture f;
+        WriteDataFile(DueEvents);
+        SavePeriod(14);
+        f.start();
+        QCOMPARE(f.main().windowTitle(), QStringLiteral("Anniversaries: 14 days ahead"));
+        QCOMPARE(f.rows(), DueRows);
+        QCOMPARE(f.list()->model()->index(1, 0).data().toString(), DueRows.at(1));
+        QCOMPARE(f.setUp().events().Count(), DueEvents.size());
+        QCOMPARE(f.recorder.texts(), QStringList());
+    }
+
+    void clickShowsDaysToEvent_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("daysLater");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("today") << 0 << 0 << "Today";
+        QTest::newRow("tomorrow") << 1 << 0 << "Tomorrow";
+        QTest::newRow("three days") << 2 << 0 << "3 days to event";
+        // Left running past midnight, the list is not scanned again.
+        QTest::newRow("tomorrow after midnight") << 1 << 1 << "Today";
+        QTest::newRow("today after midnight") << 0 << 1 << "-1 days to event";
+    }
+
+    void clickShowsDaysToEvent()
+    {
+        QFETCH(int, row);
+        QFETCH(int, daysLater);
+        QFETCH(QString, caption);
+        MainFixture f;
+        WriteDataFile(DueEvents);
+        SavePeriod(14);
+        f.start();
+        FixedToday later(WindowsFixture::day(1997, 3, 1 + daysLater));
+
+        f.clickRow(row);
+        QCOMPARE(f.main().windowTitle(), caption);
+        QVERIFY(f.timer()->isActive());
+        QTRY_COMPARE(f.main().windowTitle(), QStringLiteral("Anniversaries: 14 days ahead"));
+        QVERIFY(!f.timer()->isActive());
+        QCOMPARE(f.rows(), DueRows);
+    }
+
+    void arrowKeysRunTheClick()
+    {
+        MainFixture f;
+        WriteDataFile(DueEvents);
+        SavePeriod(14);
+        f.start();
+        // Focus puts the cursor on the first row without selecting it, so Down goes to the second.
+        QTest::keyClick(f.list(), Qt::Key_Down);
+        QCOMPARE(f.main().windowTitle(), QStringLiteral("Tomorrow"));
+        QTest::keyClick(f.list(), Qt::Key_Up);
+        QCOMPARE(f.main().windowTitle(), QStringLiteral("Today"));
+        QTest::keyClick(f.list(), Qt::Key_End);
+        QCOMPARE(f.main().windowTitle(), QStringLiteral("3 days to event"));
+    }
+
+    void laterClickDoesNotRestartTheTimer()
+    {
+        MainFixture f;
+        WriteDataFile(DueEvents);
+        SavePeriod(14);
+        f.start();
+        f.clickRow(0);
+        QTRY_VERIFY(f.timer()->remainingTime() < 800);
+        f.clickRow(2);
+        QCOMPARE(f.main().windowTitle(), QStringLiteral("3 days to event"));
+        QVERIFY(f.timer()->remainingTime() < 800);
+
+        // The caption comes back with the period in the setup dialog at that moment.
+        f.setUp().setPeriod(30);
+        QTRY_COMPARE(f.main().windowTitle(), QStringLiteral("Anniversaries: 30 days ahead"));
+        QCOMPARE(f.rows(), DueRows);
+    }
+
+    void clickWithNothingSelectedReports()
+    {
+        MainFixture f;
+        f.start();
+        Guarded(&f.main(), [&] { f.main().ReminderListClick(); });
+        QCOMPARE(f.recorder.texts(), QStringList { QStringLiteral("List index out of bounds.") });
+        QCOMPARE(f.main().windowTitle(), QStringLiteral("Anniversary Reminder"));
+        QVERIFY(!f.timer()->isActive());
+    }
+
+    void failedLoad_data()
+    {
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<int>("loaded");
+        QTest::newRow("partial record only") << QByteArray(100, 'x') << 0;
+        QTest::newRow("whole record then partial") << QByteArray(1, 'x') << 1;
+    }
+
+    void failedLoad()
+    {
+        QFETCH(QByteArray, tail);
+        QFETCH(int, loaded);
+        MainFixture f;
+        if (loaded > 0) {
+            WriteDataFile({ { QStringLiteral("Dentist"), WindowsFixture::day(1990, 3, 1) } });
+        }
+        SavePeriod(14);
+        QFile file(QStringLiteral("tavio.dat"));
+        QVERIFY(file.open(QIODevice::Append));
+        file.write(tail);
+        file.close();
+
+        f.start();
+        QCOMPARE(f.recorder.texts(), QStringList { QStringLiteral("Read beyond end of file.") });
+        QCOMPARE(f.recorder.messages.front().kind, MessageKind::Error);
+        QCOMPARE(f.recorder.messages.front().title, QStringLiteral("Anniversaries"));
+        QCOMPARE(f.main().windowTitle(), QStringLiteral("Anniversaries"));
+        QCOMPARE(f.list()->model()->rowCount(), 0);
+        QCOMPARE(f.setUp().events().Count(), loaded);
+    }
+
+    void loadsOnlyOnce()
+    {
+        MainFixture f;
+        WriteDataFile(DueEvents);
+        SavePeriod(14);
+        f.start();
+
+        // Another application's window takes the focus and gives it back.
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        f.main().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.main()));
+
+        // The setup dialog comes and goes through Cancel.
+        WhenModal([&](QWidget *modal) {
+            QCOMPARE(modal, &f.setUp());
+            f.child<QPushButton>(f.setUp(), "CancelBtn")->click();
+        });
+        f.child<QPushButton>(f.main(), "SetUpBtn")->click();
+        QVERIFY(!f.setUp().isVisible());
+        f.main().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.main()));
+
+        QCOMPARE(f.rows(), DueRows);
+        QCOMPARE(f.setUp().events().Count(), DueEvents.size());
+        QCOMPARE(f.main().windowTitle(), QStringLiteral("Anniversaries: 14 days ahead"));
+    }
+
+    void mnemonics()
+    {
+        MainFixture f;
+        f.start();
+        bool opened = false;
+        WhenModal([&](QWidget *modal) {
+            opened = modal == &f.setUp();
+            f.setUp().close();
+        });
+        // A mnemonic presses its button visibly, so the click follows a moment later.
+        QTest::keyClick(&f.main(), Qt::Key_S, Qt::AltModifier);
+        QTRY_VERIFY(opened);
+        f.main().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.main()));
+
+        QTest::keyClick(&f.main(), Qt::Key_Q, Qt::AltModifier);
+        QTRY_VERIFY(!f.main().isVisible());
+    }
+
+    void enterAndEscapePressNoButton_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter on Setup") << "SetUpBtn" << int(Qt::Key_Return);
+        QTest::newRow("Escape on Setup") << "SetUpBtn" << int(Qt::Key_Escape);
+        QTest::newRow("Enter on Quit") << "QuitBtn" << int(Qt::Key_Return);
+        QTest::newRow("Escape in the list") << "ReminderList" << int(Qt::Key_Escape);
+    }
+
+    void enterAndEscapePressNoButton()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        MainFixture f;
+        f.start();
+        auto *setUp = f.child<QPushButton>(f.main(), "SetUpBtn");
+        auto *quit = f.child<QPushButton>(f.main(), "QuitBtn");
+        QSignalSpy setUpClicks(setUp, &QPushButton::clicked);
+        QSignalSpy quitClicks(quit, &QPushButton::clicked);
+        auto *target = f.main().findChild<QWidget *>(button);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key(key));
+        QCOMPARE(setUpClicks.count(), 0);
+        QCOMPARE(quitClicks.count(), 0);
+        QVERIFY(f.main().isVisible());
+    }
+
+    void windowIsFixedWithMinimiseOnly()
+    {
+        MainFixture f;
+        f.start();
+        const Qt::WindowFlags flags = f.main().windowFlags();
+        QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QCOMPARE(f.main().minimumSize(), f.main().maximumSize());
+    }
+
+    // The one test that lets the real box appear.
+    void errorReportShowsRealBox()
+    {
+        QWidget parent;
+        QString title, text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QStringList buttons;
+        WhenModal([&](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            QVERIFY(box);
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            for (QAbstractButton *button : box->buttons()) {
+                buttons.append(button->text());
+            }
+            box->buttons().front()->click();
+        });
+        ReportError(&parent, QStringLiteral("Read beyond end of file"));
+        QCOMPARE(title, QStringLiteral("Anniversaries"));
+        QCOMPARE(text, QStringLiteral("Read beyond end of file."));
+        QCOMPARE(icon, QMessageBox::Critical);
+        QCOMPARE(buttons, QStringList { QStringLiteral("OK") });
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,10 @@
+#include "ui/Application.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    tavio::ui::Application anniversaries;
+    return anniversaries.run();
+}

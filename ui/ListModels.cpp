@@ -1,0 +1,92 @@
+#include "ui/ListModels.h"
+
+namespace tavio::ui {
+
+EventListModel::EventListModel(QObject *parent)
+    : QAbstractListModel(parent)
+{ }
+
+void EventListModel::load(const QString &fileName)
+{
+    beginResetModel();
+    try {
+        LoadList(m_events, fileName);
+    } catch (...) {
+        endResetModel();
+        throw;
+    }
+    endResetModel();
+}
+
+int EventListModel::insert(const QString &description, const TavioItem &item)
+{
+    // The list only tells the sorted place once it has inserted, while Qt must hear of a row
+    // before it appears. A trial insert learns the place; taking it out again leaves the list as
+    // it was, so the real insert lands on the same row.
+    const int row = m_events.Insert(description, item);
+    m_events.Delete(row);
+    beginInsertRows({}, row, row);
+    m_events.Insert(description, item);
+    endInsertRows();
+    return row;
+}
+
+void EventListModel::remove(int row)
+{
+    (void)m_events.Item(row); // throws for a row outside the list, before the views hear of it
+    beginRemoveRows({}, row, row);
+    m_events.Delete(row);
+    endRemoveRows();
+}
+
+int EventListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_events.Count();
+}
+
+QVariant EventListModel::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid)) {
+        return {};
+    }
+    return m_events.Description(index.row());
+}
+
+ReminderListModel::ReminderListModel(QObject *parent)
+    : QAbstractListModel(parent)
+{ }
+
+void ReminderListModel::clear()
+{
+    beginResetModel();
+    m_reminders.Clear();
+    endResetModel();
+}
+
+QString ReminderListModel::rebuild(const EventList &events, int period)
+{
+    beginResetModel();
+    try {
+        QString caption = RebuildReminders(events, m_reminders, period);
+        endResetModel();
+        return caption;
+    } catch (...) {
+        endResetModel();
+        throw;
+    }
+}
+
+int ReminderListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_reminders.Count();
+}
+
+QVariant ReminderListModel::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid)) {
+        return {};
+    }
+    return m_reminders.Text(index.row());
+}
+
+} // namespace tavio::ui

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/events.h"
+#include "core/reminders.h"
+
+#include <QAbstractListModel>
+
+namespace tavio::ui {
+
+// The setup dialog's view of the event list. The list itself lives here, once; views only ask
+// for the rows they paint, so 100,000 events cost no more to show than ten.
+class EventListModel final : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    explicit EventListModel(QObject *parent = nullptr);
+
+    const EventList &events() const { return m_events; }
+
+    // Reads the data file into the list. Throws what LoadList throws; the entries read before a
+    // failure stay.
+    void load(const QString &fileName);
+    // Inserts at the sorted place and returns that row.
+    int insert(const QString &description, const TavioItem &item);
+    // Throws "List index out of bounds" for a row outside the list.
+    void remove(int row);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+private:
+    EventList m_events;
+};
+
+// The main window's view of the reminder list, which lives here and nowhere else.
+class ReminderListModel final : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    explicit ReminderListModel(QObject *parent = nullptr);
+
+    const ReminderList &reminders() const { return m_reminders; }
+
+    void clear();
+    // Appends the events due within `period` days and sorts; returns the caption for the main
+    // window. Throws what the scan throws; the entries appended before a failure stay, unsorted.
+    QString rebuild(const EventList &events, int period);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+private:
+    ReminderList m_reminders;
+};
+
+} // namespace tavio::ui

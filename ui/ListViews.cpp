@@ -1,0 +1,85 @@
+#include "ui/ListViews.h"
+
+#include <QPainter>
+#include <QStyleOptionFocusRect>
+
+namespace tavio::ui {
+
+namespace {
+
+void DrawFocusRect(
+    QPainter *painter, const QWidget *widget, const QRect &rect, const QColor &background)
+{
+    QStyleOptionFocusRect focus;
+    focus.initFrom(widget);
+    focus.rect = rect;
+    focus.backgroundColor = background;
+    focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+    widget->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+}
+
+} // namespace
+
+FixedHeightDelegate::FixedHeightDelegate(int height, QObject *parent)
+    : QStyledItemDelegate(parent)
+    , m_height(height)
+{ }
+
+QSize FixedHeightDelegate::sizeHint(
+    const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    return { QStyledItemDelegate::sizeHint(option, index).width(), m_height };
+}
+
+ReminderDelegate::ReminderDelegate(int height, int indent, QObject *parent)
+    : FixedHeightDelegate(height, parent)
+    , m_indent(indent)
+{ }
+
+void ReminderDelegate::paint(
+    QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    const QPalette::ColorGroup group
+        = option.state.testFlag(QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+    const QColor background
+        = option.palette.color(group, selected ? QPalette::Highlight : QPalette::Base);
+    const QColor text
+        = option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+
+    painter->save();
+    painter->fillRect(option.rect, background);
+    painter->setPen(text);
+    painter->setFont(option.font);
+    const QRect textRect = option.rect.adjusted(m_indent, 0, 0, 0);
+    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+        index.data(Qt::DisplayRole).toString());
+    painter->restore();
+
+    if (option.state.testFlag(QStyle::State_HasFocus)) {
+        DrawFocusRect(painter, option.widget, option.rect, background);
+    }
+}
+
+FixedRowListView::FixedRowListView(int rowHeight, QWidget *parent)
+    : QListView(parent)
+    , m_rowHeight(rowHeight)
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformItemSizes(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextElideMode(Qt::ElideNone);
+}
+
+void FixedRowListView::paintEvent(QPaintEvent *event)
+{
+    QListView::paintEvent(event);
+    if (hasFocus() && (!model() || model()->rowCount(rootIndex()) == 0)) {
+        QPainter painter(viewport());
+        DrawFocusRect(&painter, this, QRect(0, 0, viewport()->width(), m_rowHeight),
+            palette().color(QPalette::Base));
+    }
+}
+
+} // namespace tavio::ui

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QColor>
+#include <QListView>
+#include <QStyledItemDelegate>
+
+namespace tavio::ui {
+
+// Rows of one fixed height, so a list view with uniform item sizes lays out 100,000 rows
+// without asking for any of them.
+class FixedHeightDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    FixedHeightDelegate(int height, QObject *parent);
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    int m_height;
+};
+
+// The reminder list's own look: the row filled with the background, its text a small indent in
+// from the left at the top, in the view's text colour (highlight colours when selected), and a
+// focus rectangle on the row that has the keyboard focus.
+class ReminderDelegate final : public FixedHeightDelegate
+{
+    Q_OBJECT
+public:
+    ReminderDelegate(int height, int indent, QObject *parent);
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+        const QModelIndex &index) const override;
+
+private:
+    int m_indent;
+};
+
+// A single-selection list of fixed-height rows that, when empty and focused, still shows the
+// focus rectangle on its first row so the user sees where the keyboard is.
+class FixedRowListView : public QListView
+{
+    Q_OBJECT
+public:
+    FixedRowListView(int rowHeight, QWidget *parent);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int m_rowHeight;
+};
+
+} // namespace tavio::ui

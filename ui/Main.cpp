@@ -1,0 +1,155 @@
+#include "ui/Main.h"
+
+#include "core/dates.h"
+#include "core/reminders.h"
+#include "core/settings.h"
+#include "ui/Design.h"
+#include "ui/ListModels.h"
+#include "ui/ListViews.h"
+#include "ui/MessageBoxes.h"
+#include "ui/Settavio.h"
+
+#include <QEvent>
+#include <QPushButton>
+#include <QTimer>
+
+namespace tavio::ui {
+
+namespace {
+
+const QColor Maroon(0x80, 0x00, 0x00);
+
+QPushButton *MakeButton(QWidget *parent, const char *name, const QString &text)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(name));
+    // Enter and Escape press no button of the program.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    button->setFont(DesignFont(13));
+    return button;
+}
+
+} // namespace
+
+TReminderFrm::TReminderFrm(QWidget *parent)
+    : QWidget(parent,
+        Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+            | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    , m_reminders(new ReminderListModel(this))
+    , m_reminderList(new FixedRowListView(Scaled(16), this))
+    , m_setUpBtn(MakeButton(this, "SetUpBtn", QStringLiteral("&Setup...")))
+    , m_quitBtn(MakeButton(this, "QuitBtn", QStringLiteral("&Quit")))
+    , m_timer1(new QTimer(this))
+{
+    setObjectName(QStringLiteral("ReminderFrm"));
+    setWindowTitle(QStringLiteral("Anniversaries"));
+    setFont(DesignFont(17));
+    FixClientSize(this, 330, 156);
+
+    m_reminderList->setObjectName(QStringLiteral("ReminderList"));
+    m_reminderList->setFont(DesignFont(13));
+    QPalette palette = m_reminderList->palette();
+    palette.setColor(QPalette::Active, QPalette::Text, Maroon);
+    palette.setColor(QPalette::Inactive, QPalette::Text, Maroon);
+    m_reminderList->setPalette(palette);
+    m_reminderList->setItemDelegate(new ReminderDelegate(Scaled(16), Scaled(2), m_reminderList));
+    m_reminderList->setModel(m_reminders);
+    PlaceAt(m_reminderList, 11, 10, 310, 98);
+    PlaceAt(m_setUpBtn, 128, 117, 89, 33);
+    PlaceAt(m_quitBtn, 226, 117, 89, 33);
+    setTabOrder(m_reminderList, m_setUpBtn);
+    setTabOrder(m_setUpBtn, m_quitBtn);
+    m_reminderList->setFocus();
+
+    m_timer1->setObjectName(QStringLiteral("Timer1"));
+    m_timer1->setSingleShot(true);
+    m_timer1->setInterval(1000);
+
+    // Every change of the selection the user makes, by mouse or keys, and a click on the entry
+    // already selected, show its distance.
+    connect(m_reminderList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        [this](const QItemSelection &selected) {
+            if (!selected.isEmpty()) {
+                Guarded(this, [this] { ReminderListClick(); });
+            }
+        });
+    ConnectHandler(
+        m_reminderList, &QAbstractItemView::clicked, this, &TReminderFrm::ReminderListClick);
+    ConnectHandler(m_timer1, &QTimer::timeout, this, &TReminderFrm::Timer1Timer);
+    ConnectHandler(m_setUpBtn, &QPushButton::clicked, this, &TReminderFrm::SetUpBtnClick);
+    ConnectHandler(m_quitBtn, &QPushButton::clicked, this, &TReminderFrm::QuitBtnClick);
+
+    CentreOnScreen(this);
+}
+
+TReminderFrm::~TReminderFrm() = default;
+
+void TReminderFrm::setSetUpForm(TSetUpFrm *form)
+{
+    m_setUpFrm = form;
+}
+
+const ReminderList &TReminderFrm::reminders() const
+{
+    return m_reminders->reminders();
+}
+
+void TReminderFrm::clearReminders()
+{
+    m_reminders->clear();
+}
+
+void TReminderFrm::rebuildReminders(int period)
+{
+    setWindowTitle(m_reminders->rebuild(m_setUpFrm->events(), period));
+}
+
+void TReminderFrm::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The start-up load runs on the first activation only: it appends, so a second run would
+    // list everything twice. The flag is set first so that a load that fails is not retried.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_activated) {
+        m_activated = true;
+        Guarded(this, [this] { FormActivate(); });
+    }
+}
+
+void TReminderFrm::FormActivate()
+{
+    m_setUpFrm->setPeriod(LoadPeriod());
+    m_setUpFrm->loadEvents();
+    rebuildReminders(m_setUpFrm->period());
+}
+
+void TReminderFrm::ReminderListClick()
+{
+    const QModelIndexList selected = m_reminderList->selectionModel()->selectedRows();
+    const int row = selected.isEmpty() ? -1 : selected.front().row();
+    const TavioItem &item = reminders().Item(row);
+    setWindowTitle(DaysToEventText(DayDistance(Today(), item.GetDate())));
+    // A click while the timer runs leaves it running: the caption comes back one second after
+    // the click that started it.
+    if (!m_timer1->isActive()) {
+        m_timer1->start();
+    }
+}
+
+void TReminderFrm::Timer1Timer()
+{
+    m_timer1->stop();
+    setWindowTitle(ReminderCaption(m_setUpFrm->period()));
+}
+
+void TReminderFrm::SetUpBtnClick()
+{
+    m_setUpFrm->exec();
+}
+
+void TReminderFrm::QuitBtnClick()
+{
+    close();
+}
+
+} // namespace tavio::ui

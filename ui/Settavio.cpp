@@ -1,0 +1,309 @@
+#include "ui/Settavio.h"
+
+#include "core/dates.h"
+#include "core/events.h"
+#include "core/settings.h"
+#include "ui/Calend1.h"
+#include "ui/Design.h"
+#include "ui/ListModels.h"
+#include "ui/ListViews.h"
+#include "ui/Main.h"
+#include "ui/MessageBoxes.h"
+#include "ui/SpinEdit.h"
+#include "ui/Windows1252Validator.h"
+
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace tavio::ui {
+
+namespace {
+
+const QString DataFileName = QStringLiteral("tavio.dat");
+
+template<typename Widget>
+Widget *Named(Widget *widget, const char *name)
+{
+    widget->setObjectName(QLatin1String(name));
+    widget->setFont(DesignFont(13));
+    return widget;
+}
+
+QPushButton *MakeButton(QWidget *parent, const char *name, const QString &text)
+{
+    auto *button = Named(new QPushButton(text, parent), name);
+    // Enter and Escape press no button of the dialog.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+QLabel *MakeLabel(QWidget *parent, const char *name, const QString &text)
+{
+    auto *label = Named(new QLabel(text, parent), name);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+} // namespace
+
+TSetUpFrm::TSetUpFrm(QWidget *parent)
+    : QDialog(parent,
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+            | Qt::WindowCloseButtonHint)
+    , m_events(new EventListModel(this))
+    , m_label2(MakeLabel(this, "Label2", QStringLiteral("Event Description")))
+    , m_inputLine(Named(new QLineEdit(this), "InputLine"))
+    , m_tavioList(Named(new FixedRowListView(Scaled(16), this), "TavioList"))
+    , m_spinBox1(Named(new QGroupBox(QStringLiteral("Warning Period"), this), "SpinBox1"))
+    , m_daySpin(Named(new SpinEdit(0, 365, m_spinBox1), "DaySpin"))
+    , m_label1(MakeLabel(m_spinBox1, "Label1", QStringLiteral("Days")))
+    , m_dueByLabel(MakeLabel(this, "DueByLabel", QStringLiteral("Event  Date")))
+    , m_dateDueEditBox(Named(new QLineEdit(this), "DateDueEditBox"))
+    , m_calendarBtn(MakeButton(this, "CalendarBtn", QStringLiteral("...")))
+    , m_addBtn(MakeButton(this, "AddBtn", QStringLiteral("&Add Item")))
+    , m_delBtn(MakeButton(this, "DelBtn", QStringLiteral("&Delete Item")))
+    , m_replaceBtn(MakeButton(this, "ReplaceBtn", QStringLiteral("&Replace Item")))
+    , m_okBtn(MakeButton(this, "OKBtn", QStringLiteral("&OK")))
+    , m_cancelBtn(MakeButton(this, "CancelBtn", QStringLiteral("&Cancel")))
+{
+    setObjectName(QStringLiteral("SetUpFrm"));
+    setWindowTitle(QStringLiteral("Anniversary Setup"));
+    setModal(true);
+    setFont(DesignFont(14, FontFace::Sans, true));
+    FixClientSize(this, 408, 394);
+    // The "..." button keeps the dialog's bold font.
+    m_calendarBtn->setFont(font());
+
+    m_inputLine->setMaxLength(32);
+    m_inputLine->setValidator(new Windows1252Validator(m_inputLine));
+    m_inputLine->setToolTip(QStringLiteral("Enter Event text here( max 32 characters )"));
+    m_tavioList->setModel(m_events);
+    m_tavioList->setItemDelegate(new FixedHeightDelegate(Scaled(16), m_tavioList));
+    m_daySpin->setValue(1);
+    m_daySpin->setToolTip(QStringLiteral("0 to 365 days"));
+    m_calendarBtn->setToolTip(QStringLiteral("Click to select a date"));
+
+    PlaceAt(m_label2, 24, 4, 106, 15);
+    PlaceAt(m_inputLine, 24, 26, 241, 24);
+    PlaceAt(m_tavioList, 24, 72, 241, 297);
+    PlaceAt(m_spinBox1, 283, 19, 110, 57);
+    PlaceAt(m_daySpin, 15, 21, 48, 26);
+    PlaceAt(m_label1, 68, 24, 32, 16);
+    PlaceAt(m_dueByLabel, 283, 84, 69, 16);
+    PlaceAt(m_dateDueEditBox, 283, 105, 89, 24);
+    PlaceAt(m_calendarBtn, 365, 104, 19, 25);
+    PlaceAt(m_addBtn, 283, 138, 109, 35);
+    PlaceAt(m_delBtn, 283, 186, 109, 35);
+    PlaceAt(m_replaceBtn, 283, 234, 109, 35);
+    PlaceAt(m_okBtn, 283, 290, 109, 35);
+    PlaceAt(m_cancelBtn, 283, 335, 109, 35);
+    // The button overlaps the date box's right end, as designed: it sits on top.
+    m_calendarBtn->raise();
+
+    QWidget *tabOrder[] = { m_tavioList, m_inputLine, m_daySpin, m_dateDueEditBox, m_calendarBtn,
+        m_addBtn, m_delBtn, m_replaceBtn, m_okBtn, m_cancelBtn };
+    for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    }
+
+    // TavioListClick answers the user's changes of the selection only, not the program's.
+    connect(m_tavioList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        [this](const QItemSelection &selected) {
+            if (!m_selectingFromProgram && !selected.isEmpty()) {
+                Guarded(this, [this] { TavioListClick(); });
+            }
+        });
+    ConnectHandler(
+        m_tavioList, &QAbstractItemView::doubleClicked, this, &TSetUpFrm::TavioListDblClick);
+    ConnectHandler(m_addBtn, &QPushButton::clicked, this, &TSetUpFrm::AddBtnClick);
+    ConnectHandler(m_delBtn, &QPushButton::clicked, this, &TSetUpFrm::DelBtnClick);
+    ConnectHandler(m_replaceBtn, &QPushButton::clicked, this, &TSetUpFrm::ReplaceBtnClick);
+    ConnectHandler(m_calendarBtn, &QPushButton::clicked, this, &TSetUpFrm::CalendarBtnClick);
+    ConnectHandler(m_daySpin, &SpinEdit::textChanged, this, &TSetUpFrm::DaySpinChange);
+    ConnectHandler(m_okBtn, &QPushButton::clicked, this, &TSetUpFrm::OKBtnClick);
+    ConnectHandler(m_cancelBtn, &QPushButton::clicked, this, &TSetUpFrm::CancelBtnClick);
+
+    CentreOnScreen(this);
+    Guarded(this, [this] { FormCreate(); });
+}
+
+TSetUpFrm::~TSetUpFrm() = default;
+
+void TSetUpFrm::setReminderForm(TReminderFrm *form)
+{
+    m_reminderFrm = form;
+}
+
+void TSetUpFrm::setCalendarForm(TCalForm *form)
+{
+    m_calForm = form;
+}
+
+const EventList &TSetUpFrm::events() const
+{
+    return m_events->events();
+}
+
+void TSetUpFrm::loadEvents()
+{
+    m_events->load(DataFileName);
+}
+
+int TSetUpFrm::period() const
+{
+    return m_daySpin->value();
+}
+
+void TSetUpFrm::setPeriod(int days)
+{
+    m_daySpin->setValue(days);
+}
+
+int TSetUpFrm::selectedRow() const
+{
+    const QModelIndexList selected = m_tavioList->selectionModel()->selectedRows();
+    return selected.isEmpty() ? -1 : selected.front().row();
+}
+
+void TSetUpFrm::selectNone()
+{
+    m_selectingFromProgram = true;
+    m_tavioList->selectionModel()->clear();
+    m_selectingFromProgram = false;
+}
+
+void TSetUpFrm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        Guarded(this, [this] { FormShow(); });
+    }
+}
+
+void TSetUpFrm::keyPressEvent(QKeyEvent *event)
+{
+    // Escape is no way out of this dialog; only Cancel and the window's close button are.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TSetUpFrm::FormCreate()
+{
+    NormaliseDatePattern();
+    m_listChanged = false;
+}
+
+void TSetUpFrm::FormShow()
+{
+    m_periodChanged = false;
+    m_inputLine->setFocus();
+    m_inputLine->clear();
+    selectNone();
+    m_dateDueEditBox->setText(DateToText(Today()));
+}
+
+void TSetUpFrm::TavioListClick()
+{
+    m_dateDueEditBox->setText(DateToText(events().Item(selectedRow()).GetDate()));
+}
+
+void TSetUpFrm::TavioListDblClick()
+{
+    m_inputLine->setText(events().Description(selectedRow()));
+}
+
+void TSetUpFrm::AddBtnClick()
+{
+    if (!IsValidDate(m_dateDueEditBox->text())) {
+        ShowWarning(this, QStringLiteral("Invalid Date. Please Re-input Date String"));
+        return;
+    }
+    const QString description = TrimDescription(m_inputLine->text());
+    if (description.isEmpty()) {
+        ShowInformation(this, QStringLiteral("There is no item to add!"));
+    } else {
+        m_events->insert(description, TavioItem(TextToDate(m_dateDueEditBox->text())));
+        m_inputLine->clear();
+        m_listChanged = true;
+    }
+    m_inputLine->setFocus();
+}
+
+void TSetUpFrm::DelBtnClick()
+{
+    const int row = selectedRow();
+    if (row < 0) {
+        ShowInformation(this, QStringLiteral("You must select an item to delete!"));
+        return;
+    }
+    m_events->remove(row);
+    m_listChanged = true;
+}
+
+void TSetUpFrm::ReplaceBtnClick()
+{
+    if (!IsValidDate(m_dateDueEditBox->text())) {
+        ShowWarning(this, QStringLiteral("Invalid Date. Please Re-input Date String"));
+        return;
+    }
+    if (TrimDescription(m_inputLine->text()).isEmpty()) {
+        ShowInformation(this, QStringLiteral("You must enter a new item."));
+        return;
+    }
+    if (selectedRow() < 0) {
+        ShowInformation(this, QStringLiteral("You must select the item you wish to replace."));
+        return;
+    }
+    DelBtnClick();
+    AddBtnClick();
+}
+
+void TSetUpFrm::CalendarBtnClick()
+{
+    if (m_calForm) {
+        m_calForm->exec();
+    }
+}
+
+void TSetUpFrm::DaySpinChange()
+{
+    // Writing the limited value changes the text again, which runs this handler once more.
+    if (m_daySpin->value() > 365) {
+        m_daySpin->setValue(365);
+    }
+    if (m_daySpin->value() < 0) {
+        m_daySpin->setValue(0);
+    }
+    m_periodChanged = true;
+}
+
+void TSetUpFrm::OKBtnClick()
+{
+    if (m_listChanged) {
+        SaveList(events(), DataFileName);
+        m_reminderFrm->clearReminders();
+        m_reminderFrm->rebuildReminders(period());
+        m_listChanged = false;
+    }
+    if (m_periodChanged) {
+        SavePeriod(period());
+        m_periodChanged = false;
+        m_reminderFrm->clearReminders();
+        m_reminderFrm->rebuildReminders(period());
+    }
+    accept();
+}
+
+void TSetUpFrm::CancelBtnClick()
+{
+    reject();
+}
+
+} // namespace tavio::ui
