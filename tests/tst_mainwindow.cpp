@@ -285,29 +285,62 @@ private slots:
         QCOMPARE(f.main().minimumSize(), f.main().maximumSize());
     }
 
-    // The one test that lets the real box appear.
-    void errorReportShowsRealBox()
+    // The one test that lets the real boxes appear.
+    void realMessageBoxes_data()
     {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("error report")
+            << int(MessageKind::Error) << "Anniversaries"
+            << "Read beyond end of file." << int(QMessageBox::Critical) << "OK";
+        QTest::newRow("warning") << int(MessageKind::Warning) << "Warning"
+                                 << "Invalid Date. Please Re-input Date String"
+                                 << int(QMessageBox::Warning) << "&OK";
+        QTest::newRow("information")
+            << int(MessageKind::Information) << "Information"
+            << "There is no item to add!" << int(QMessageBox::Information) << "&OK";
+    }
+
+    void realMessageBoxes()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QFETCH(int, icon);
+        QFETCH(QString, button);
         QWidget parent;
-        QString title, text;
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QString shownTitle, shownText;
+        int shownIcon = QMessageBox::NoIcon;
         QStringList buttons;
         WhenModal([&](QWidget *modal) {
             auto *box = qobject_cast<QMessageBox *>(modal);
             QVERIFY(box);
-            title = box->windowTitle();
-            text = box->text();
-            icon = box->icon();
-            for (QAbstractButton *button : box->buttons()) {
-                buttons.append(button->text());
+            shownTitle = box->windowTitle();
+            shownText = box->text();
+            shownIcon = box->icon();
+            for (QAbstractButton *b : box->buttons()) {
+                buttons.append(b->text());
             }
             box->buttons().front()->click();
         });
-        ReportError(&parent, QStringLiteral("Read beyond end of file"));
-        QCOMPARE(title, QStringLiteral("Anniversaries"));
-        QCOMPARE(text, QStringLiteral("Read beyond end of file."));
-        QCOMPARE(icon, QMessageBox::Critical);
-        QCOMPARE(buttons, QStringList { QStringLiteral("OK") });
+        switch (MessageKind(kind)) {
+        case MessageKind::Error:
+            ReportError(&parent, QStringLiteral("Read beyond end of file"));
+            break;
+        case MessageKind::Warning:
+            ShowWarning(&parent, text);
+            break;
+        case MessageKind::Information:
+            ShowInformation(&parent, text);
+            break;
+        }
+        QCOMPARE(shownTitle, title);
+        QCOMPARE(shownText, text);
+        QCOMPARE(shownIcon, icon);
+        QCOMPARE(buttons, QStringList { button });
     }
 };
 

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 
 namespace tavio::ui {
 
@@ -171,9 +172,8 @@ int TSetUpFrm::selectedRow() const
 
 void TSetUpFrm::selectNone()
 {
-    m_selectingFromProgram = true;
+    const QScopedValueRollback programmatic(m_selectingFromProgram, true);
     m_tavioList->selectionModel()->clear();
-    m_selectingFromProgram = false;
 }
 
 void TSetUpFrm::showEvent(QShowEvent *event)
@@ -229,7 +229,11 @@ void TSetUpFrm::AddBtnClick()
     if (description.isEmpty()) {
         ShowInformation(this, QStringLiteral("There is no item to add!"));
     } else {
-        m_events->insert(description, TavioItem(TextToDate(m_dateDueEditBox->text())));
+        const TavioItem item(TextToDate(m_dateDueEditBox->text()));
+        {
+            const QScopedValueRollback programmatic(m_selectingFromProgram, true);
+            m_events->insert(description, item);
+        }
         m_inputLine->clear();
         m_listChanged = true;
     }
@@ -243,7 +247,12 @@ void TSetUpFrm::DelBtnClick()
         ShowInformation(this, QStringLiteral("You must select an item to delete!"));
         return;
     }
-    m_events->remove(row);
+    {
+        // The view moves the selection off the row that goes; the user did not pick that one.
+        const QScopedValueRollback programmatic(m_selectingFromProgram, true);
+        m_events->remove(row);
+    }
+    selectNone();
     m_listChanged = true;
 }
 
