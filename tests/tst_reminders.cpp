@@ -82,6 +82,7 @@ private slots:
     void shellSortOrder_data();
     void shellSortOrder();
     void shellSortSortsAnything();
+    void shellSortMatchesExchanges();
     void indexOutOfBounds();
 };
 
@@ -311,6 +312,41 @@ void TestReminders::shellSortSortsAnything()
             QCOMPARE(reminders.Item(i).GetDate(), dates[i]);
             // Text and item move together.
             QCOMPARE(reminders.Text(i), QString::number(dates[i]));
+        }
+    }
+}
+
+void TestReminders::shellSortMatchesExchanges()
+{
+    // SortReminders sorts (date, position) pairs by shifting rather than exchanging entries;
+    // with many equal dates only the exact exchange sequence gives the same order.
+    QRandomGenerator random(1582);
+    for (int size : { 5, 17, 100, 1001, 4096 }) {
+        QList<std::pair<double, int>> expected;
+        ReminderList reminders;
+        for (int i = 0; i < size; ++i) {
+            const double date = random.bounded(7);
+            expected.append({ date, i });
+            reminders.Append(QString::number(i), TavioItem(date));
+        }
+        const int count = size;
+        for (int gap = count / 2; gap > 0; gap /= 2) {
+            for (int i = gap + 1; i <= count; ++i) {
+                int j = i - gap;
+                while (j > 0) {
+                    const int k = j + gap;
+                    if (expected[j - 1].first > expected[k - 1].first) {
+                        std::swap(expected[j - 1], expected[k - 1]);
+                        j -= gap;
+                    } else {
+                        break;
+                    }
+                }
+            }
+        }
+        SortReminders(reminders);
+        for (int i = 0; i < size; ++i) {
+            QCOMPARE(reminders.Text(i), QString::number(expected[i].second));
         }
     }
 }
