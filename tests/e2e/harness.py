@@ -1,0 +1,404 @@
+"""Runs the real program on a private X server and drives it as a person would.
+
+A Session owns one Xvfb, one fresh directory tree (working directory, HOME, configuration and
+runtime directories) and at most one run of the program at a time. Everything it starts is
+stopped by process id when the session ends, however it ends. Every wait is a poll with a
+deadline, so a slow build (the sanitizer one) only makes the tests slower, never wrong.
+"""
+
+import ctypes
+import os
+import re
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+# The date every run starts at; the clock then runs on, so Qt's timers fire.
+FAKE_START = "@1997-03-01 12:00:00"
+# Day number of that day: 1 January 1970 is 719163.
+TODAY = 719163 + 9921
+
+RECORD_SIZE = 264
+
+# Generous: a poll returns as soon as its condition holds, and a loaded machine running the
+# sanitizer build may need many seconds for the first window.
+DEFAULT_TIMEOUT = float(os.environ.get("E2E_TIMEOUT", "30"))
+
+_PR_SET_PDEATHSIG = 1
+
+
+class Failure(Exception):
+    pass
+
+
+def _die_with_parent():
+    # Should the harness itself be killed outright, its Xvfb and faketime go with it.
+    try:
+        ctypes.CDLL(None, use_errno=True).prctl(_PR_SET_PDEATHSIG, signal.SIGKILL)
+    except OSError:
+        pass
+
+
+def poll(what, condition, timeout=DEFAULT_TIMEOUT, interval=0.05):
+    """Returns condition()'s first true value; fails after timeout seconds."""
+    deadline = time.monotonic() + timeout
+    last = None
+    while True:
+        last = condition()
+        if last:
+            return last
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out after {timeout:.0f} s waiting for {what}")
+        time.sleep(interval)
+
+
+def record(description, day_number):
+    """One data-file record: length byte, 255 text bytes, little-endian double day number."""
+    text = description.encode("cp1252")
+    assert len(text) <= 255
+    return bytes([len(text)]) + text.ljust(255, b"\0") + struct.pack("<d", day_number)
+
+
+def records(data):
+    """The (description, day number) pairs of a data file's bytes; fails on a partial record."""
+    if len(data) % RECORD_SIZE:
+        raise Failure(f"data file of {len(data)} bytes is no whole number of records")
+    result = []
+    for offset in range(0, len(data), RECORD_SIZE):
+        length = data[offset]
+        text = data[offset + 1 : offset + 1 + length].decode("cp1252")
+        (day,) = struct.unpack_from("<d", data, offset + 256)
+        result.append((text, day))
+    return result
+
+
+def day_number(year, month, day):
+    from datetime import date
+
+    return 719163 + (date(year, month, day) - date(1970, 1, 1)).days
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+class Session:
+    def __init__(self, program):
+        self.program = os.path.abspath(program)
+        self.root = tempfile.mkdtemp(prefix="anniversaries-e2e-")
+        self.work = os.path.join(self.root, "work")
+        self.home = os.path.join(self.root, "home")
+        self.config = os.path.join(self.root, "config")
+        self.runtime = os.path.join(self.root, "runtime")
+        for path in (self.work, self.home, self.config):
+            os.mkdir(path)
+        os.mkdir(self.runtime, 0o700)
+        self.xvfb = None
+        self.faketime = None
+        self.pid = None
+        self.main = None
+        self.display = None
+
+    # --- lifetime -------------------------------------------------------------------------
+
+    def __enter__(self):
+        try:
+            self._start_xvfb()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def _start_xvfb(self):
+        # -displayfd lets the server pick a free display itself: no race with other test runs.
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+            preexec_fn=_die_with_parent)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + DEFAULT_TIMEOUT
+        os.set_blocking(read_end, False)
+        while not number.endswith(b"\n"):
+            if self.xvfb.poll() is not None:
+                raise Failure("Xvfb ended at start: " + self.xvfb.stderr.read().decode(errors="replace"))
+            if time.monotonic() > deadline:
+                raise Failure("Xvfb announced no display")
+            try:
+                chunk = os.read(read_end, 16)
+                number += chunk
+            except BlockingIOError:
+                time.sleep(0.05)
+        os.close(read_end)
+        self.display = ":" + number.decode().strip()
+        poll("xdpyinfo to answer on " + self.display,
+             lambda: subprocess.run(["xdpyinfo", "-display", self.display],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                    env=self._env()).returncode == 0)
+
+    def close(self):
+        # The program first, by its own id: faketime need not pass a signal on to it.
+        if self.pid and _alive(self.pid):
+            os.kill(self.pid, signal.SIGKILL)
+        for process in (self.faketime, self.xvfb):
+            if process and process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        self.faketime = self.xvfb = self.pid = None
+        if getattr(self, "log", None):
+            self.log.close()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def _env(self):
+        env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "DISPLAY": self.display or "",
+            "HOME": self.home,
+            "XDG_CONFIG_HOME": self.config,
+            "XDG_RUNTIME_DIR": self.runtime,
+            "LANG": "en_GB.UTF-8",
+            "TZ": "UTC",
+        }
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if name in os.environ:
+                env[name] = os.environ[name]
+        # faketime preloads its library ahead of the sanitizer runtime; ASan would refuse to
+        # start for that alone. And on a real X server libxkbcommon-x11 reads atom names with
+        # strndup(name, length), names that carry no terminating zero: legal, but what strict
+        # string checks report, before the program's own code has run.
+        asan = env.get("ASAN_OPTIONS", "")
+        env["ASAN_OPTIONS"] = ((asan + ":" if asan else "")
+                               + "verify_asan_link_order=0:strict_string_checks=0")
+        lsan = env.get("LSAN_OPTIONS", "")
+        env["LSAN_OPTIONS"] = (lsan + ":" if lsan else "") + "suppressions=" + os.path.join(
+            os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
+        return env
+
+    # --- files ----------------------------------------------------------------------------
+
+    def data_path(self):
+        return os.path.join(self.work, "tavio.dat")
+
+    def ini_path(self):
+        return os.path.join(self.config, "Tavio.Ini")
+
+    def write_data(self, data):
+        with open(self.data_path(), "wb") as f:
+            f.write(data)
+
+    def write_ini(self, text):
+        with open(self.ini_path(), "w", newline="") as f:
+            f.write(text)
+
+    def snapshot(self):
+        """Every file of the working and configuration directories, with its bytes and mtime."""
+        result = {}
+        for top in (self.work, self.config):
+            for folder, _, names in os.walk(top):
+                for name in names:
+                    path = os.path.join(folder, name)
+                    with open(path, "rb") as f:
+                        result[path] = (f.read(), os.stat(path).st_mtime_ns)
+        return result
+
+    # --- the program ----------------------------------------------------------------------
+
+    def start(self):
+        """Starts the program at the fixed date; returns its main window once it has focus."""
+        self.log = open(os.path.join(self.root, "program.log"), "wb")
+        self.faketime = subprocess.Popen(
+            ["faketime", "-f", FAKE_START, self.program], cwd=self.work, env=self._env(),
+            stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT,
+            preexec_fn=_die_with_parent)
+        # faketime runs the program as its child; the window carries the child's id.
+        self.pid = poll("the program to be started by faketime", self._child_of_faketime)
+        self.main = self.wait_window("the main window", lambda win: True)
+        self.focus(self.main)
+        return self.main
+
+    def _child_of_faketime(self):
+        if self.faketime.poll() is not None:
+            raise Failure(f"faketime ended with {self.faketime.returncode}" + self.output())
+        pid = self.faketime.pid
+        try:
+            with open(f"/proc/{pid}/task/{pid}/children") as f:
+                children = f.read().split()
+        except OSError:
+            return None
+        return int(children[0]) if children else None
+
+    def output(self):
+        """What the program wrote to stdout and stderr so far, for failure messages."""
+        try:
+            with open(os.path.join(self.root, "program.log"), "rb") as f:
+                text = f.read().decode(errors="replace")
+        except OSError:
+            return ""
+        return "\n--- program output ---\n" + text if text else ""
+
+    def running(self):
+        return self.pid is not None and _alive(self.pid) and self.faketime.poll() is None
+
+    def wait_exit(self, timeout=DEFAULT_TIMEOUT):
+        """Waits for the program to end; returns its exit status (through faketime)."""
+        try:
+            code = self.faketime.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program did not end") from None
+        self.pid = None
+        return code
+
+    # --- X ------------------------------------------------------------------------------
+
+    def xdotool(self, *args, check_rc=True):
+        result = subprocess.run(["xdotool", *map(str, args)], env=self._env(),
+                                capture_output=True, text=True, timeout=DEFAULT_TIMEOUT)
+        if check_rc and result.returncode != 0:
+            raise Failure(f"xdotool {' '.join(map(str, args))} failed: {result.stderr.strip()}")
+        return result.stdout.strip()
+
+    def windows(self):
+        """The program's visible top-level windows."""
+        if not self.running():
+            raise Failure("the program is no longer running" + self.output())
+        out = self.xdotool("search", "--onlyvisible", "--pid", self.pid, check_rc=False)
+        return [int(w) for w in out.split()]
+
+    def caption(self, win):
+        return self.xdotool("getwindowname", win, check_rc=False)
+
+    def wait_window(self, what, accept, timeout=DEFAULT_TIMEOUT):
+        """The first visible window of the program for which accept(window) holds."""
+        def found():
+            for win in self.windows():
+                if accept(win):
+                    return win
+            return None
+        return poll(what, found, timeout)
+
+    def wait_dialog(self, title, timeout=DEFAULT_TIMEOUT):
+        """The program's window other than the main one that holds the keyboard focus, once it is captioned title (a
+        regular expression).
+
+        A dialog takes the focus when it opens, so waiting for the focus keeps keys from reaching
+        the window below while the new one is still being mapped; and it tells apart a box and
+        the main window that share a caption."""
+        pattern = re.compile(title)
+
+        def found():
+            win = self.focused()
+            if win == self.main or win not in self.windows():
+                return None
+            return win if pattern.fullmatch(self.caption(win)) else None
+
+        return poll(f"the focus in a window captioned {title!r}", found, timeout)
+
+    def wait_gone(self, win, timeout=DEFAULT_TIMEOUT):
+        poll(f"window {win} to close", lambda: win not in self.windows(), timeout)
+
+    def focused(self):
+        out = self.xdotool("getwindowfocus", check_rc=False)
+        return int(out) if out.isdigit() else None
+
+    def focus(self, win):
+        """Gives win the keyboard focus, as a window manager would on a click or when the window
+        above it closes; without one no window of the program gets it by itself."""
+        # --sync returns once the focus is there. A dialog that the program opens on activation
+        # may take the focus at once, before xdotool looks: the focus in any of the program's
+        # windows will do.
+        self.xdotool("windowfocus", "--sync", win, check_rc=False)
+        poll(f"the focus in window {win}", lambda: self.focused() in self.windows())
+
+    def wait_caption(self, win, expected, timeout=DEFAULT_TIMEOUT):
+        seen = []
+
+        def matches():
+            caption = self.caption(win)
+            if not seen or seen[-1] != caption:
+                seen.append(caption)
+            return caption == expected
+
+        try:
+            poll(f"caption {expected!r}", matches, timeout)
+        except Failure as failure:
+            raise Failure(f"{failure}; captions seen: {seen}") from None
+
+    def key(self, *keys):
+        self.xdotool("key", "--clearmodifiers", *keys)
+
+    def type(self, text):
+        self.xdotool("type", "--clearmodifiers", "--delay", "20", text)
+
+    def click(self, win, x, y):
+        """A left click at window-relative pixel (x, y)."""
+        self.xdotool("mousemove", "--window", win, "--sync", x, y)
+        self.xdotool("click", "1")
+
+    def geometry(self, win):
+        out = self.xdotool("getwindowgeometry", "--shell", win)
+        values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+        return int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def clipboard(self):
+        result = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self._env(),
+                                capture_output=True, timeout=DEFAULT_TIMEOUT)
+        return result.stdout.decode(errors="replace") if result.returncode == 0 else ""
+
+    def message(self, title):
+        """Waits for a message box captioned title and returns its text, read with Ctrl+C."""
+        box = self.wait_dialog(re.escape(title))
+        self.key("ctrl+c")
+        text = poll(f"the {title!r} box's text on the clipboard",
+                    lambda: self.clipboard() if title in self.clipboard() else None)
+        return box, text
+
+
+def _alive(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    # A zombie is gone for our purposes.
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+    return True
+
+
+def run(scenarios):
+    """Runs the named scenario from argv: `SCRIPT PROGRAM SCENARIO`; exit status 0 on success."""
+    if len(sys.argv) != 3 or sys.argv[2] not in scenarios:
+        sys.exit(f"usage: {sys.argv[0]} PROGRAM {{{','.join(scenarios)}}}")
+    program, name = sys.argv[1], sys.argv[2]
+
+    # CTest ends a test that overruns with a signal; clean up on the way out all the same.
+    def stop(signum, frame):
+        raise SystemExit(f"stopped by signal {signum}")
+
+    for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(signum, stop)
+
+    with Session(program) as session:
+        try:
+            scenarios[name](session)
+        except Failure as failure:
+            print(f"FAIL {name}: {failure}{session.output()}", file=sys.stderr)
+            sys.exit(1)
+    print(f"PASS {name}")

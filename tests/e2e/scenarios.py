@@ -1,0 +1,215 @@
+#!/usr/bin/env python3
+"""The program as a person uses it, on a real X server, at 1 March 1997.
+
+Usage: scenarios.py PROGRAM SCENARIO. Each scenario gets a fresh X server, working directory
+and configuration directory, and ends by quitting with Alt+Q.
+"""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from harness import (TODAY, Failure, check, day_number, poll, record, records,  # noqa: E402
+                     run)
+
+FALLBACK_CAPTION = "Anniversary Reminder"
+SETUP = "Anniversary Setup"
+
+
+def quit_program(s):
+    s.key("alt+q")
+    code = s.wait_exit()
+    check(code == 0, f"the program ended with status {code}" + s.output())
+
+
+def open_setup(s):
+    s.key("alt+s")
+    return s.wait_dialog(SETUP)
+
+
+def close_setup(s, main, button):
+    s.key(button)
+    s.wait_gone(s.setup)
+    s.focus(main)
+
+
+def click_design(s, win, x, y, design_width, design_height):
+    """Clicks at a point given in the window's design pixels, scaled to its real size."""
+    width, height = s.geometry(win)
+    s.click(win, x * width // design_width, y * height // design_height)
+
+
+def fill_setup_field(s, x, y, text):
+    # Clicked rather than tabbed to: a refused Add leaves the focus wherever the mnemonic put it.
+    click_design(s, s.setup, x, y, 408, 394)
+    s.key("ctrl+a")
+    s.type(text)
+
+
+def fill_date_box(s, text):
+    fill_setup_field(s, 327, 117, text)
+
+
+def fill_description(s, text):
+    fill_setup_field(s, 144, 38, text)
+
+
+def dismiss(s, box, key="alt+o"):
+    s.key(key)
+    s.wait_gone(box)
+    s.focus(s.setup)
+
+
+def first_run(s):
+    """Without data or settings files: period 0, no error, and nothing is written."""
+    main = s.start()
+    s.wait_caption(main, FALLBACK_CAPTION)
+    quit_program(s)
+    check(s.snapshot() == {}, f"files written on a run without changes: {list(s.snapshot())}")
+
+
+def typical_road(s):
+    """Setup, a description, a date picked on the month grid, Add Item, OK: both files saved."""
+    main = s.start()
+    s.wait_caption(main, FALLBACK_CAPTION)
+    s.setup = open_setup(s)
+
+    s.type("Wedding day")
+    s.key("Tab", "ctrl+a")  # into the period field
+    s.type("30")
+    s.key("Tab", "Tab", "space")  # past the date box, onto "..."
+    # The calendar starts at the date box's date, today; its caption is the picked date.
+    calendar = s.wait_dialog(r"01/03/1997")
+    # The grid has the focus. Its month buttons follow it in tab order: "< Y", "< M", "Today",
+    # "M >"; three presses of "M >" reach June, keeping the day of the month.
+    s.key("Tab", "Tab", "Tab", "Tab")
+    for month in ("04", "05", "06"):
+        s.key("space")
+        s.wait_caption(calendar, f"01/{month}/1997")
+    s.key("shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab")
+    # 1 June 1997 is a Sunday, in the first column: two weeks down and one day back is the 14th.
+    s.key("Down", "Down", "Left")
+    s.wait_caption(calendar, "14/06/1997")
+    s.key("alt+o")
+    s.wait_gone(calendar)
+    s.focus(s.setup)
+
+    s.key("alt+a")
+    close_setup(s, main, "alt+o")
+    s.wait_caption(main, "Anniversaries: 30 days ahead")
+
+    with open(s.data_path(), "rb") as f:
+        data = f.read()
+    check(len(data) == 264, f"tavio.dat holds {len(data)} bytes, not one 264-byte record")
+    check(data[0] == 11, f"length byte {data[0]}, not 11")
+    check(records(data) == [("Wedding day", day_number(1997, 6, 14))],
+          f"tavio.dat holds {records(data)}")
+    check(day_number(1997, 6, 14) == 729189, "day numbering")
+    with open(s.ini_path(), encoding="latin-1") as f:
+        ini = f.read().splitlines()
+    check("[Settings]" in ini and "ScanPeriod=30" in ini[ini.index("[Settings]"):],
+          f"Tavio.Ini holds {ini}")
+    quit_program(s)
+
+
+def reminder_click(s):
+    """A click on a listed event shows its distance, and the period caption comes back."""
+    s.write_data(record("Anna's birthday", day_number(1960, 3, 4))
+                 + record("Holiday", day_number(1990, 8, 1)))
+    s.write_ini("[Settings]\nScanPeriod=14\n")
+    main = s.start()
+    s.wait_caption(main, "Anniversaries: 14 days ahead")
+    # Only the birthday is due, so it is the first row of the list: the list starts 10 design
+    # pixels down and its rows are 16 high.
+    click_design(s, main, 60, 20, 330, 156)
+    s.wait_caption(main, "3 days to event")
+    # The one-shot timer puts the caption back about a second later.
+    s.wait_caption(main, "Anniversaries: 14 days ahead", timeout=5)
+    quit_program(s)
+
+
+def cancel_keeps_everything(s):
+    """Edits cancelled in the setup dialog change neither the list nor the files."""
+    s.write_data(record("Anna's birthday", day_number(1960, 3, 4)))
+    s.write_ini("[Settings]\nScanPeriod=14\n")
+    before = s.snapshot()
+    main = s.start()
+    s.wait_caption(main, "Anniversaries: 14 days ahead")
+
+    s.setup = open_setup(s)
+    s.type("Silver wedding")
+    s.key("alt+a")
+    s.key("Tab", "ctrl+a")
+    s.type("99")
+    close_setup(s, main, "alt+c")
+    check(s.caption(main) == "Anniversaries: 14 days ahead",
+          f"caption after Cancel: {s.caption(main)!r}")
+
+    # The list still holds the one due event, as its first row. The caption that comes back
+    # states the period the field holds now, though it was neither saved nor scanned with.
+    click_design(s, main, 60, 20, 330, 156)
+    s.wait_caption(main, "3 days to event")
+    s.wait_caption(main, "Anniversaries: 99 days ahead", timeout=5)
+    quit_program(s)
+    check(s.snapshot() == before, "files changed by a cancelled setup")
+
+
+def input_messages(s):
+    """An invalid date and an empty description are answered by their messages."""
+    main = s.start()
+    s.wait_caption(main, FALLBACK_CAPTION)
+    s.setup = open_setup(s)
+
+    # The date is checked first: with an empty description too, only the date warning shows.
+    fill_date_box(s, "31/04/1997")
+    s.key("alt+a")
+    box, text = s.message("Warning")
+    check("Invalid Date. Please Re-input Date String" in text.splitlines(),
+          f"warning box says {text!r}")
+    dismiss(s, box)
+
+    fill_date_box(s, "14/06/1997")
+    fill_description(s, " ?! ")  # nothing but characters that are trimmed
+    s.key("alt+a")
+    box, text = s.message("Information")
+    check("There is no item to add!" in text.splitlines(), f"information box says {text!r}")
+    dismiss(s, box)
+
+    close_setup(s, main, "alt+o")
+    check(s.caption(main) == FALLBACK_CAPTION, f"caption {s.caption(main)!r}")
+    quit_program(s)
+    check(s.snapshot() == {}, f"files written after refused input: {list(s.snapshot())}")
+
+
+def corrupt_data_file(s):
+    """A data file shorter than a record: the standard error report, and the program goes on."""
+    s.write_data(bytes(range(100)))
+    main = s.start()
+    box, text = s.message("Anniversaries")
+    check("Read beyond end of file." in text.splitlines(), f"error report says {text!r}")
+    s.key("Return")
+    s.wait_gone(box)
+    s.focus(main)
+    # The load was abandoned before the scan, so the caption was never replaced.
+    check(s.caption(main) == "Anniversaries", f"caption {s.caption(main)!r}")
+
+    # Still answering: the setup dialog opens and closes.
+    s.setup = open_setup(s)
+    close_setup(s, main, "alt+c")
+    quit_program(s)
+    with open(s.data_path(), "rb") as f:
+        check(f.read() == bytes(range(100)), "the corrupt data file was changed")
+
+
+SCENARIOS = {
+    "first_run": first_run,
+    "typical_road": typical_road,
+    "reminder_click": reminder_click,
+    "cancel_keeps_everything": cancel_keeps_everything,
+    "input_messages": input_messages,
+    "corrupt_data_file": corrupt_data_file,
+}
+
+if __name__ == "__main__":
+    run(SCENARIOS)
