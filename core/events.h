@@ -29,10 +29,10 @@ struct EventEntry
     TavioItem item;
 };
 
-// The user's events, kept in ascending alphabetical order of their descriptions: ignoring
-// letter case and accents at the first level, so 'émile' sorts beside 'Emile' rather than
-// after 'Zoe', under the collation of the system locale. An entry that compares equal to
-// others goes after them, so the order of saving is the order of loading.
+// The user's events, kept in ascending alphabetical order of their descriptions under the
+// collation of the system locale, ignoring letter case: 'émile' sorts beside 'Emile' rather
+// than after 'Zoe'. An entry that compares equal to others goes after them, so the order of
+// saving is the order of loading.
 class EventList
 {
 public:

@@ -149,6 +149,9 @@ private slots:
 
     void errnoMapping_data();
     void errnoMapping();
+    void codeMessages_data();
+    void codeMessages();
+    void listFullMessage();
 };
 
 void TestEvents::recordLayout()
@@ -388,7 +391,8 @@ void TestEvents::loadTakesTextsAsStored_data()
     QTest::newRow("length 255 over filler") << record("", 1, 255, 'y') << QString(255, u'y');
     QTest::newRow("bytes after the length ignored") << record("abc", 1, 2, 'z') << "ab";
     QTest::newRow("untrimmed") << record(" !x! ", 1) << " !x! ";
-    QTest::newRow("nul inside") << record(QByteArray("a\0b", 3), 1) << QStringView(u"a\0b", 3).toString();
+    QTest::newRow("nul inside") << record(QByteArray("a\0b", 3), 1)
+                                << QStringView(u"a\0b", 3).toString();
 }
 
 void TestEvents::loadTakesTextsAsStored()
@@ -903,6 +907,34 @@ void TestEvents::errnoMapping()
     const EInOutError mapped = EInOutError::fromErrno(error);
     QCOMPARE(mapped.errorCode(), code);
     QCOMPARE(mapped.message(), message);
+}
+
+void TestEvents::codeMessages_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("2") << 2 << "File not found";
+    QTest::newRow("3") << 3 << "Invalid filename";
+    QTest::newRow("4") << 4 << "Too many open files";
+    QTest::newRow("5") << 5 << "File access denied";
+    QTest::newRow("15") << 15 << "Invalid drive";
+    QTest::newRow("100") << 100 << "Read beyond end of file";
+    QTest::newRow("101") << 101 << "Disk full";
+    QTest::newRow("one without a text") << 7 << "I/O error 7";
+}
+
+void TestEvents::codeMessages()
+{
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    const EInOutError error(code);
+    QCOMPARE(error.errorCode(), code);
+    QCOMPARE(error.message(), message);
+}
+
+void TestEvents::listFullMessage()
+{
+    QCOMPARE(EOutOfResources().message(), QStringLiteral("Unable to insert a line"));
 }
 
 QTEST_GUILESS_MAIN(TestEvents)

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QString>
 
+#include <cerrno>
 #include <functional>
 #include <grp.h>
 #include <optional>
