@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the program and writes screenshots of its three windows,
+# with a small example list, to docs/screenshots/ (or the directory given).
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:-$here/docs/screenshots}
+
+"$here/scripts/install-deps.sh" test
+cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$here/build" --target anniversaries
+python3 "$here/scripts/screenshots.py" "$here/build/ui/anniversaries" "$out"
