@@ -32,12 +32,8 @@ QString inOutMessage(int code)
 
 Exception::Exception(const QString &message)
     : std::runtime_error(message.toStdString())
+    , m_message(message)
 { }
-
-QString Exception::message() const
-{
-    return QString::fromUtf8(what());
-}
 
 EInOutError::EInOutError(int code)
     : EInOutError(code, inOutMessage(code))

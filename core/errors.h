@@ -12,7 +12,12 @@ class Exception : public std::runtime_error
 {
 public:
     explicit Exception(const QString &message);
-    QString message() const;
+    // The whole message, even past a NUL character quoted from the user's text, where what()
+    // (a C string) would end.
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
 };
 
 // A date or number that cannot be converted: bad date text, an impossible date, a description

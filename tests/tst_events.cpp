@@ -662,6 +662,10 @@ void TestEvents::saveRefusesUnstorable_data()
         << "cake \U0001F382"
         << "The event 'cake \U0001F382' cannot be saved: the data file has no place for the "
            "character U+1F382";
+    const QString nul(1, QChar(0));
+    QTest::newRow("NUL before the refused character") << "a" + nul + "\u03A9"
+                                                      << "The event 'a" + nul
+            + "\u03A9' cannot be saved: the data file has no place for the character U+03A9";
     QTest::newRow("256 characters") << QString(256, u'x')
                                     << "The event '" + QString(40, u'x')
             + "\u2026' cannot be saved: its description is longer than 255 characters";
