@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <optional>
@@ -51,13 +52,35 @@ QByteArray readFile(const QString &path)
     return file.readAll();
 }
 
-// What the list must hold of one record, whatever the text's code page: its length and the
-// exact bits of its date (a NaN or an odd day number is taken as stored, too).
+// Windows-1252 where it differs from Latin-1; the five bytes the code page leaves undefined
+// stand for the C1 controls of the same value, so that they too load and save unchanged.
+constexpr std::array<char16_t, 32> Windows1252From80 { 0x20AC, 0x0081, 0x201A, 0x0192, 0x201E,
+    0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090,
+    0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153,
+    0x009D, 0x017E, 0x0178 };
+
+QString decodeText(const std::uint8_t *text, std::size_t length)
+{
+    QString out;
+    for (std::size_t i = 0; i < length; ++i) {
+        const std::uint8_t byte = text[i];
+        out += QChar(byte >= 0x80 && byte < 0xA0 ? Windows1252From80[byte - 0x80] : byte);
+    }
+    return out;
+}
+
+// What the list must hold of one record: its text and the exact bits of its date (a NaN or an
+// odd day number is taken as stored, too).
 struct Loaded
 {
-    qsizetype length;
+    QString description;
     std::uint64_t dateBits;
-    auto operator<=>(const Loaded &) const = default;
+    bool operator<(const Loaded &other) const
+    {
+        return description != other.description ? description < other.description
+                                                : dateBits < other.dateBits;
+    }
+    bool operator==(const Loaded &) const = default;
 };
 
 std::vector<Loaded> recordsIn(const std::uint8_t *data, std::size_t size)
@@ -68,7 +91,7 @@ std::vector<Loaded> recordsIn(const std::uint8_t *data, std::size_t size)
         for (int i = 7; i >= 0; --i) {
             bits = bits << 8 | data[at + DateOffset + static_cast<std::size_t>(i)];
         }
-        records.push_back({ data[at], bits });
+        records.push_back({ decodeText(data + at + 1, data[at]), bits });
     }
     std::sort(records.begin(), records.end());
     return records;
@@ -79,7 +102,7 @@ std::vector<Loaded> entriesOf(const EventList &list)
     std::vector<Loaded> entries;
     for (int i = 0; i < list.Count(); ++i) {
         entries.push_back(
-            { list.Description(i).size(), std::bit_cast<std::uint64_t>(list.Item(i).GetDate()) });
+            { list.Description(i), std::bit_cast<std::uint64_t>(list.Item(i).GetDate()) });
     }
     std::sort(entries.begin(), entries.end());
     return entries;

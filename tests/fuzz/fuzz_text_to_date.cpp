@@ -153,9 +153,8 @@ std::optional<DayNumber> readOrFail(const QString &text, const QString &context)
         return TextToDate(text);
     } catch (const EConvertError &error) {
         // Lone surrogates cannot survive the trip through the UTF-8 message; the text a user
-        // types into a box never holds one. A NUL cuts the message short, a known finding kept
-        // in findings/ so that the fuzzer can look past it.
-        if (QString::fromUtf8(text.toUtf8()) == text && !text.contains(QChar(0))) {
+        // types into a box never holds one.
+        if (QString::fromUtf8(text.toUtf8()) == text) {
             const QString expected = QStringLiteral("'%1' is not a valid date").arg(text);
             check(error.message() == expected, "rejection quotes the whole input",
                 context + QStringLiteral(" message ") + quoted(error.message()));
