@@ -316,10 +316,20 @@ DayNumber Today()
     if (fixedToday) {
         return *fixedToday;
     }
+    // The reminder scan asks once per event; converting to local time is the costly part and
+    // cannot change within one second of the clock.
+    static std::time_t cachedSecond = -1;
+    static DayNumber cachedDay = 0;
     const std::time_t now = std::time(nullptr);
-    std::tm local {};
-    localtime_r(&now, &local);
-    return EncodeDayNumber(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    if (now != cachedSecond) {
+        std::tm local {};
+        if (!localtime_r(&now, &local)) {
+            throw EConvertError(QStringLiteral("Invalid argument to date encode"));
+        }
+        cachedDay = EncodeDayNumber(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+        cachedSecond = now;
+    }
+    return cachedDay;
 }
 
 int DateElement(DayNumber n, int index)
