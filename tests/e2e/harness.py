@@ -346,8 +346,9 @@ class Session:
 
     def click(self, win, x, y):
         """A left click at window-relative pixel (x, y)."""
-        self.xdotool("mousemove", "--window", win, "--sync", x, y)
-        self.xdotool("click", "1")
+        # One xdotool run keeps the move and the click in order. No --sync: it would wait for a
+        # motion that never comes when the pointer is already there.
+        self.xdotool("mousemove", "--window", win, x, y, "click", "1")
 
     def geometry(self, win):
         out = self.xdotool("getwindowgeometry", "--shell", win)
