@@ -2,6 +2,7 @@
 #include "support/WindowsFixture.h"
 #include "ui/SpinEdit.h"
 
+#include <QClipboard>
 #include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -315,9 +316,12 @@ private slots:
         QString shownTitle, shownText;
         int shownIcon = QMessageBox::NoIcon;
         QStringList buttons;
+        QString copied;
         WhenModal([&](QWidget *modal) {
             auto *box = qobject_cast<QMessageBox *>(modal);
             QVERIFY(box);
+            QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+            copied = QGuiApplication::clipboard()->text();
             shownTitle = box->windowTitle();
             shownText = box->text();
             shownIcon = box->icon();
@@ -341,6 +345,9 @@ private slots:
         QCOMPARE(shownText, text);
         QCOMPARE(shownIcon, icon);
         QCOMPARE(buttons, QStringList { button });
+        const QString rule(27, u'-');
+        QCOMPARE(copied.split(u'\n'),
+            (QStringList { rule, title, rule, text, rule, button, rule, QString() }));
     }
 };
 

@@ -2,6 +2,9 @@
 
 #include "core/errors.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -9,12 +12,38 @@ namespace tavio::ui {
 
 namespace {
 
+// Ctrl+C copies the box's title, text and buttons as plain text, as the message boxes of the
+// system this program comes from do (Qt's box does it only on Windows). Users paste an error
+// into a report; scripts that drive the program read its messages this way.
+class CopyableMessageBox final : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (!event->matches(QKeySequence::Copy)) {
+            QMessageBox::keyPressEvent(event);
+            return;
+        }
+        const QString rule = QStringLiteral("---------------------------\n");
+        QStringList buttonTexts;
+        for (const QAbstractButton *button : buttons()) {
+            buttonTexts.append(button->text());
+        }
+        QGuiApplication::clipboard()->setText(rule + windowTitle() + u'\n' + rule + text() + u'\n'
+            + rule + buttonTexts.join(QStringLiteral("   ")) + u'\n' + rule);
+        event->accept();
+    }
+};
+
 class DialogSink final : public MessageSink
 {
 public:
     void show(QWidget *parent, MessageKind kind, const QString &title, const QString &text) override
     {
-        QMessageBox box(icon(kind), title, text, QMessageBox::NoButton, parent);
+        CopyableMessageBox box(icon(kind), title, text, QMessageBox::NoButton, parent);
         auto *ok = box.addButton(QMessageBox::Ok);
         // The error report keeps the platform's "OK"; the setup dialog's boxes carry "&OK".
         if (kind != MessageKind::Error) {
