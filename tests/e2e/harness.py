@@ -19,8 +19,6 @@ import time
 
 # The date every run starts at; the clock then runs on, so Qt's timers fire.
 FAKE_START = "@1997-03-01 12:00:00"
-# Day number of that day: 1 January 1970 is 719163.
-TODAY = 719163 + 9921
 
 RECORD_SIZE = 264
 

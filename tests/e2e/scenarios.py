@@ -10,8 +10,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from harness import (TODAY, Failure, check, day_number, poll, record, records,  # noqa: E402
-                     run)
+from harness import check, day_number, record, records, run  # noqa: E402
 
 FALLBACK_CAPTION = "Anniversary Reminder"
 SETUP = "Anniversary Setup"
