@@ -130,7 +130,9 @@ private slots:
         WriteDataFile(DueEvents);
         SavePeriod(14);
         f.start();
-        // Focus puts the cursor on the first row without selecting it, so Down goes to the second.
+        // With nothing selected the first Down selects the first row, as a list box does.
+        QTest::keyClick(f.list(), Qt::Key_Down);
+        QCOMPARE(f.main().windowTitle(), QStringLiteral("Today"));
         QTest::keyClick(f.list(), Qt::Key_Down);
         QCOMPARE(f.main().windowTitle(), QStringLiteral("Tomorrow"));
         QTest::keyClick(f.list(), Qt::Key_Up);

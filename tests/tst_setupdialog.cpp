@@ -251,6 +251,19 @@ private slots:
         QVERIFY(!f.setUp().listChanged());
     }
 
+    void firstArrowKeySelectsFirstEntry()
+    {
+        SetupFixture f;
+        WriteDataFile({ Dentist, Wedding });
+        f.start();
+        f.openSetUp();
+        f.list()->setFocus();
+        QTest::keyClick(f.list(), Qt::Key_Down);
+        QCOMPARE(f.dateBox()->text(), QStringLiteral("01/03/1990"));
+        QTest::keyClick(f.list(), Qt::Key_Down);
+        QCOMPARE(f.dateBox()->text(), QStringLiteral("04/03/1980"));
+    }
+
     void listHandlersWithoutSelectionReport()
     {
         SetupFixture f;

@@ -1,5 +1,6 @@
 #include "ui/ListViews.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
 
@@ -80,6 +81,20 @@ void FixedRowListView::paintEvent(QPaintEvent *event)
         DrawFocusRect(&painter, this, QRect(0, 0, viewport()->width(), m_rowHeight),
             palette().color(QPalette::Base));
     }
+}
+
+void FixedRowListView::keyPressEvent(QKeyEvent *event)
+{
+    // Focus parks Qt's cursor on the first row without selecting it; a list box with no
+    // selection selects that row on the first Up or Down instead of skipping it.
+    const bool upOrDown = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down;
+    if (upOrDown && event->modifiers() == Qt::NoModifier && selectionModel()
+        && !selectionModel()->hasSelection() && currentIndex().isValid()) {
+        selectionModel()->setCurrentIndex(currentIndex(), QItemSelectionModel::ClearAndSelect);
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
 }
 
 } // namespace tavio::ui

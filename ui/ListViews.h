@@ -35,7 +35,8 @@ private:
 };
 
 // A single-selection list of fixed-height rows that, when empty and focused, still shows the
-// focus rectangle on its first row so the user sees where the keyboard is.
+// focus rectangle on its first row so the user sees where the keyboard is. With nothing
+// selected yet, the first arrow key selects the row the cursor is on rather than moving past it.
 class FixedRowListView : public QListView
 {
     Q_OBJECT
@@ -44,6 +45,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     int m_rowHeight;
