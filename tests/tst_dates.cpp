@@ -264,6 +264,7 @@ void TestDates::textToDateRejects_data()
     QTest::newRow("four numbers") << dmy << "5/3/1997/1";
     QTest::newRow("sign") << dmy << "+5/3/1997";
     QTest::newRow("non-ASCII digits") << dmy << QString::fromUtf8("\u0665/3/1997");
+    QTest::newRow("NUL inside") << dmy << (QStringLiteral("a") + QChar(0) + QStringLiteral("b"));
     QTest::newRow("month first, day 31 of February") << "mm/dd/yyyy"
                                                      << "2/31/1997";
     QTest::newRow("year first, month 13") << "yyyy/mm/dd"
