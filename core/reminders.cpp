@@ -3,8 +3,8 @@
 #include "core/errors.h"
 
 #include <QHash>
-#include <QStringBuilder>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -22,7 +22,8 @@ void ReminderList::checkIndex(int index) const
 QString ReminderList::Text(int index) const
 {
     checkIndex(index);
-    return m_entries[static_cast<std::size_t>(index)].text;
+    const Entry &entry = m_entries[static_cast<std::size_t>(index)];
+    return entry.tail.isEmpty() ? entry.head : entry.head + entry.tail;
 }
 
 const TavioItem &ReminderList::Item(int index) const
@@ -33,11 +34,16 @@ const TavioItem &ReminderList::Item(int index) const
 
 void ReminderList::Append(const QString &text, const TavioItem &item)
 {
+    Append(text, QString(), item);
+}
+
+void ReminderList::Append(const QString &head, const QString &tail, const TavioItem &item)
+{
     // Count() and the positions are ints.
     if (m_entries.size() >= static_cast<std::size_t>(std::numeric_limits<int>::max())) {
         throw EOutOfResources();
     }
-    m_entries.push_back(Entry { text, item });
+    m_entries.push_back(Entry { head, tail, item });
 }
 
 void ReminderList::Clear()
@@ -48,7 +54,7 @@ void ReminderList::Clear()
 QString RebuildReminders(const EventList &events, ReminderList &reminders, int period)
 {
     // The due events fall on few distinct days (at most `period` of them), and formatting a date
-    // costs far more than looking its text up, so each day is formatted once per scan.
+    // costs far more than looking its text up, so each day's "date, " is made once per scan.
     QHash<quint64, QString> dateTexts;
     // Read once: the clock costs more than the rest of an event's check, and one scan should
     // measure every event from the same day.
@@ -59,41 +65,47 @@ QString RebuildReminders(const EventList &events, ReminderList &reminders, int p
             const auto key = std::bit_cast<quint64>(next);
             auto text = dateTexts.constFind(key);
             if (text == dateTexts.constEnd()) {
-                text = dateTexts.insert(key, DateToText(next));
+                text = dateTexts.insert(key, DateToText(next) + QStringLiteral(", "));
             }
-            reminders.Append(*text % u", " % events.Description(i), TavioItem(next));
+            reminders.Append(*text, events.Description(i), TavioItem(next));
         }
     }
     SortReminders(reminders);
     return ReminderCaption(period);
 }
 
-void SortReminders(ReminderList &reminders)
+namespace {
+
+// The exchanges depend on the dates alone, so they run on a compact array of (date, position)
+// slots, which stays in cache, and the entries are moved once at the end into the order the
+// slots ended in: the same order as exchanging the entries themselves.
+template<typename Key, typename Position>
+struct Slot
 {
-    // The exchanges depend on the dates alone, so they run on a compact array of (date,
-    // position) pairs, which stays in cache, and the entries are moved once at the end into
-    // the order the pairs ended in: the same order as exchanging the entries themselves.
-    struct Slot
-    {
-        DayNumber date;
-        std::size_t entry;
-    };
-    auto &entries = reminders.m_entries;
-    std::vector<Slot> byDate(entries.size());
+    Key date;
+    Position entry;
+};
+
+template<typename Key, typename Position, typename Entry>
+void sortByDate(std::vector<Entry> &entries)
+{
+    using SlotType = Slot<Key, Position>;
+    std::vector<SlotType> byDate(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        byDate[i] = Slot { entries[i].item.GetDate(), i };
+        byDate[i]
+            = SlotType { static_cast<Key>(entries[i].item.GetDate()), static_cast<Position>(i) };
     }
     // One-based positions, as the exchanges are defined on them.
-    const auto at = [&byDate](int position) -> Slot & {
+    const auto at = [&byDate](std::ptrdiff_t position) -> SlotType & {
         return byDate[static_cast<std::size_t>(position - 1)];
     };
-    const int count = reminders.Count();
-    for (int gap = count / 2; gap > 0; gap /= 2) {
-        for (int i = gap + 1; i <= count; ++i) {
+    const auto count = static_cast<std::ptrdiff_t>(byDate.size());
+    for (std::ptrdiff_t gap = count / 2; gap > 0; gap /= 2) {
+        for (std::ptrdiff_t i = gap + 1; i <= count; ++i) {
             // Shifting the passed slots along and dropping the moving one into the gap it leaves
             // makes the same comparisons, with the same outcome, as exchanging it step by step.
-            const Slot moving = at(i);
-            int j = i - gap;
+            const SlotType moving = at(i);
+            std::ptrdiff_t j = i - gap;
             for (; j > 0 && at(j).date > moving.date; j -= gap) {
                 at(j + gap) = at(j);
             }
@@ -102,12 +114,12 @@ void SortReminders(ReminderList &reminders)
     }
     // Into place cycle by cycle, so that no second list of entries is needed; a slot whose
     // entry has arrived is marked done.
-    constexpr std::size_t Done = std::numeric_limits<std::size_t>::max();
+    constexpr Position Done = std::numeric_limits<Position>::max();
     for (std::size_t start = 0; start < byDate.size(); ++start) {
         if (byDate[start].entry == Done) {
             continue;
         }
-        ReminderList::Entry held = std::move(entries[start]);
+        Entry held = std::move(entries[start]);
         std::size_t hole = start;
         while (byDate[hole].entry != start) {
             const std::size_t from = byDate[hole].entry;
@@ -117,6 +129,31 @@ void SortReminders(ReminderList &reminders)
         }
         entries[hole] = std::move(held);
         byDate[hole].entry = Done;
+    }
+}
+
+// Every date the program makes is a whole day; such dates compare the same as 32-bit integers,
+// which halves the memory the sort walks through. NaN fails the test and keeps the doubles.
+template<typename Entry>
+bool allWholeDays(const std::vector<Entry> &entries)
+{
+    return std::all_of(entries.begin(), entries.end(), [](const Entry &entry) {
+        const DayNumber date = entry.item.GetDate();
+        return date >= std::numeric_limits<qint32>::min()
+            && date <= std::numeric_limits<qint32>::max() && date == std::trunc(date);
+    });
+}
+
+} // namespace
+
+void SortReminders(ReminderList &reminders)
+{
+    auto &entries = reminders.m_entries;
+    // Position's largest value marks a placed slot, so it must exceed every position.
+    if (entries.size() < std::numeric_limits<quint32>::max() && allWholeDays(entries)) {
+        sortByDate<qint32, quint32>(entries);
+    } else {
+        sortByDate<DayNumber, std::size_t>(entries);
     }
 }
 

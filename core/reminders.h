@@ -21,12 +21,17 @@ public:
     const TavioItem &Item(int index) const;
 
     void Append(const QString &text, const TavioItem &item);
+    // Appends the text `head` + `tail` without joining it yet. The scan hands in parts that many
+    // entries share (a day's date text, an event's description), so it copies no characters;
+    // the text is joined when it is read, which a view does only for the rows it shows.
+    void Append(const QString &head, const QString &tail, const TavioItem &item);
     void Clear();
 
 private:
     struct Entry
     {
-        QString text;
+        QString head;
+        QString tail;
         TavioItem item;
     };
 

@@ -82,6 +82,7 @@ private slots:
     void shellSortOrder_data();
     void shellSortOrder();
     void shellSortSortsAnything();
+    void shellSortMatchesExchanges_data();
     void shellSortMatchesExchanges();
     void indexOutOfBounds();
 };
@@ -316,16 +317,29 @@ void TestReminders::shellSortSortsAnything()
     }
 }
 
+void TestReminders::shellSortMatchesExchanges_data()
+{
+    QTest::addColumn<QList<double>>("extraDates");
+    QTest::newRow("whole days") << QList<double> {};
+    // Dates no whole 32-bit day can stand for take the sort's other path.
+    QTest::newRow("fractions") << QList<double> { 0.5, 3.25 };
+    QTest::newRow("NaN") << QList<double> { std::numeric_limits<double>::quiet_NaN() };
+    QTest::newRow("beyond 32 bits") << QList<double> { 1e12, -1e12 };
+}
+
 void TestReminders::shellSortMatchesExchanges()
 {
     // SortReminders sorts (date, position) pairs by shifting rather than exchanging entries;
     // with many equal dates only the exact exchange sequence gives the same order.
+    QFETCH(QList<double>, extraDates);
     QRandomGenerator random(1582);
     for (int size : { 5, 17, 100, 1001, 4096 }) {
         QList<std::pair<double, int>> expected;
         ReminderList reminders;
         for (int i = 0; i < size; ++i) {
-            const double date = random.bounded(7);
+            const bool extra = !extraDates.isEmpty() && random.bounded(10) == 0;
+            const double date
+                = extra ? extraDates[random.bounded(extraDates.size())] : double(random.bounded(7));
             expected.append({ date, i });
             reminders.Append(QString::number(i), TavioItem(date));
         }
