@@ -251,6 +251,39 @@ private slots:
         QVERIFY(!f.setUp().listChanged());
     }
 
+    void longDescriptionSurvivesDoubleClickAndReplace()
+    {
+        // Older files may hold descriptions longer than may be typed; taking one into the input
+        // line must not cut it, and typing may shorten it but not lengthen it.
+        const Event longOne { QString(40, u'x'), WindowsFixture::day(1990, 3, 1) };
+        SetupFixture f;
+        WriteDataFile({ longOne });
+        f.start();
+        f.openSetUp();
+        f.clickRow(0);
+        const QRect rect = f.list()->visualRect(f.list()->model()->index(0, 0));
+        QTest::mouseDClick(f.list()->viewport(), Qt::LeftButton, {}, rect.center());
+        QCOMPARE(f.input()->text(), longOne.description);
+        f.click("ReplaceBtn");
+        QCOMPARE(f.descriptions(), QStringList { longOne.description });
+
+        f.clickRow(0);
+        QTest::mouseDClick(f.list()->viewport(), Qt::LeftButton, {}, rect.center());
+        QTest::keyClick(f.input(), Qt::Key_End);
+        QTest::keyClick(f.input(), Qt::Key_A);
+        QCOMPARE(f.input()->text(), longOne.description);
+        QTest::keyClick(f.input(), Qt::Key_Backspace);
+        QTest::keyClick(f.input(), Qt::Key_A);
+        QCOMPARE(f.input()->text(), QString(39, u'x'));
+        QTest::keyClicks(f.input(), QStringLiteral(" y"));
+        QCOMPARE(f.input()->text(), QString(39, u'x'));
+
+        // Typed anew, the usual limit holds.
+        f.input()->selectAll();
+        QTest::keyClicks(f.input(), QString(40, u'b'));
+        QCOMPARE(f.input()->text(), QString(32, u'b'));
+    }
+
     void firstArrowKeySelectsFirstEntry()
     {
         SetupFixture f;

@@ -19,11 +19,14 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 
+#include <algorithm>
+
 namespace tavio::ui {
 
 namespace {
 
 const QString DataFileName = QStringLiteral("tavio.dat");
+constexpr int InputLimit = 32;
 
 template<typename Widget>
 Widget *Named(Widget *widget, const char *name)
@@ -79,7 +82,7 @@ TSetUpFrm::TSetUpFrm(QWidget *parent)
     // The "..." button keeps the dialog's bold font.
     m_calendarBtn->setFont(font());
 
-    m_inputLine->setMaxLength(32);
+    m_inputLine->setMaxLength(InputLimit);
     m_inputLine->setValidator(new Windows1252Validator(m_inputLine));
     m_inputLine->setToolTip(QStringLiteral("Enter Event text here( max 32 characters )"));
     m_tavioList->setModel(m_events);
@@ -120,6 +123,9 @@ TSetUpFrm::TSetUpFrm(QWidget *parent)
         });
     ConnectHandler(
         m_tavioList, &QAbstractItemView::doubleClicked, this, &TSetUpFrm::TavioListDblClick);
+    connect(m_inputLine, &QLineEdit::textEdited, this, [this](const QString &text) {
+        m_inputLine->setMaxLength(std::max<int>(InputLimit, int(text.size())));
+    });
     ConnectHandler(m_addBtn, &QPushButton::clicked, this, &TSetUpFrm::AddBtnClick);
     ConnectHandler(m_delBtn, &QPushButton::clicked, this, &TSetUpFrm::DelBtnClick);
     ConnectHandler(m_replaceBtn, &QPushButton::clicked, this, &TSetUpFrm::ReplaceBtnClick);
@@ -170,6 +176,14 @@ int TSetUpFrm::selectedRow() const
     return selected.isEmpty() ? -1 : selected.front().row();
 }
 
+void TSetUpFrm::setInputText(const QString &text)
+{
+    // The limit is on typing only: a description from the data file may be longer, and a Replace
+    // must not save it cut short unseen. Typing can shorten such a text but not lengthen it.
+    m_inputLine->setMaxLength(std::max<int>(InputLimit, int(text.size())));
+    m_inputLine->setText(text);
+}
+
 void TSetUpFrm::selectNone()
 {
     const QScopedValueRollback programmatic(m_selectingFromProgram, true);
@@ -204,7 +218,7 @@ void TSetUpFrm::FormShow()
 {
     m_periodChanged = false;
     m_inputLine->setFocus();
-    m_inputLine->clear();
+    setInputText(QString());
     selectNone();
     m_dateDueEditBox->setText(DateToText(Today()));
 }
@@ -216,7 +230,7 @@ void TSetUpFrm::TavioListClick()
 
 void TSetUpFrm::TavioListDblClick()
 {
-    m_inputLine->setText(events().Description(selectedRow()));
+    setInputText(events().Description(selectedRow()));
 }
 
 void TSetUpFrm::AddBtnClick()
@@ -234,7 +248,7 @@ void TSetUpFrm::AddBtnClick()
             const QScopedValueRollback programmatic(m_selectingFromProgram, true);
             m_events->insert(description, item);
         }
-        m_inputLine->clear();
+        setInputText(QString());
         m_listChanged = true;
     }
     m_inputLine->setFocus();

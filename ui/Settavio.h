@@ -66,6 +66,7 @@ private:
     // -1 when no entry is selected.
     int selectedRow() const;
     void selectNone();
+    void setInputText(const QString &text);
 
     TReminderFrm *m_reminderFrm = nullptr;
     TCalForm *m_calForm = nullptr;
