@@ -113,24 +113,32 @@ EventEntry takeRecord(const unsigned char *record)
     return EventEntry { std::move(text), TavioItem(date) };
 }
 
-// Fills `size` bytes unless the file ends first; returns how many it got.
-std::size_t readFully(int fd, unsigned char *buffer, std::size_t size)
+struct ReadResult
 {
     std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::read(fd, buffer + got, size - got);
+    int error = 0; // the errno of a failed read, 0 when the file only ended
+};
+
+// Fills `size` bytes unless the file ends or a read fails first. The bytes got before a failure
+// are handed back with it: the records they hold were read before the failure and are kept.
+ReadResult readFully(int fd, unsigned char *buffer, std::size_t size)
+{
+    ReadResult result;
+    while (result.got < size) {
+        const ssize_t n = ::read(fd, buffer + result.got, size - result.got);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            throw EInOutError::fromErrno(errno);
+            result.error = errno;
+            break;
         }
         if (n == 0) {
             break;
         }
-        got += static_cast<std::size_t>(n);
+        result.got += static_cast<std::size_t>(n);
     }
-    return got;
+    return result;
 }
 
 class Descriptor
@@ -186,13 +194,16 @@ void readRecords(const QString &fileName, std::vector<EventEntry> &read)
     }
     std::vector<unsigned char> buffer(RecordSize * RecordsPerChunk);
     for (;;) {
-        const std::size_t got = readFully(file.get(), buffer.data(), buffer.size());
+        const auto [got, error] = readFully(file.get(), buffer.data(), buffer.size());
         const std::size_t whole = got / RecordSize;
         for (std::size_t r = 0; r < whole; ++r) {
             if (read.size() >= MaxEntries) {
                 throw EOutOfResources();
             }
             read.push_back(takeRecord(buffer.data() + r * RecordSize));
+        }
+        if (error != 0) {
+            throw EInOutError::fromErrno(error);
         }
         if (got % RecordSize != 0) {
             throw EInOutError(EInOutError::ReadBeyondEnd);

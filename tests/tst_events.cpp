@@ -18,6 +18,7 @@
 #include <limits>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace tavio;
@@ -96,7 +97,41 @@ QByteArray countReport(const EventList &list)
     return "loaded " + QByteArray::number(list.Count());
 }
 
+// While armed, reads of the one file it names deliver `budget` bytes and then fail with EIO,
+// as a disk fails at a bad block part-way through a file. No file system here fails that way
+// on demand, so the fault is put in at the system call.
+struct ReadFault
+{
+    bool armed = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::size_t budget = 0;
+};
+ReadFault readFault;
+
 } // namespace
+
+// Defined in the program, this read() takes the place of the C library's for every caller in the
+// process, Qt included; unarmed, it is the bare system call.
+extern "C" ssize_t read(int fd, void *buffer, size_t count)
+{
+    struct stat info
+    { };
+    if (readFault.armed && ::fstat(fd, &info) == 0 && info.st_dev == readFault.device
+        && info.st_ino == readFault.inode) {
+        if (readFault.budget == 0) {
+            errno = EIO;
+            return -1;
+        }
+        count = std::min(count, readFault.budget);
+        const auto got = static_cast<ssize_t>(::syscall(SYS_read, fd, buffer, count));
+        if (got > 0) {
+            readFault.budget -= static_cast<std::size_t>(got);
+        }
+        return got;
+    }
+    return static_cast<ssize_t>(::syscall(SYS_read, fd, buffer, count));
+}
 
 class TestEvents : public QObject
 {
@@ -126,6 +161,8 @@ private slots:
     void loadAnyBytes();
     void loadReadOnlyFile();
     void loadRefused();
+    void loadReadFailingPartWay_data();
+    void loadReadFailingPartWay();
 
     void everyByteRoundTrips();
     void datesRoundTripBitForBit_data();
@@ -525,6 +562,51 @@ void TestEvents::loadRefused()
         QSKIP("running as root without the right to become another user");
     }
     QCOMPARE(*report, QByteArray("5 File access denied loaded 1"));
+}
+
+void TestEvents::loadReadFailingPartWay_data()
+{
+    QTest::addColumn<int>("budget");
+    QTest::addColumn<QByteArray>("loaded");
+    QTest::newRow("at the first byte") << 0 << QByteArray("loaded 1: kept");
+    QTest::newRow("inside the first record") << RecordSize / 2 << QByteArray("loaded 1: kept");
+    QTest::newRow("after three records") << 3 * RecordSize << QByteArray("loaded 4: kept r0 r1 r2");
+    QTest::newRow("inside the fourth record")
+        << 3 * RecordSize + 100 << QByteArray("loaded 4: kept r0 r1 r2");
+    QTest::newRow("inside the last record")
+        << 9 * RecordSize + 1 << QByteArray("loaded 10: kept r0 r1 r2 r3 r4 r5 r6 r7 r8");
+}
+
+void TestEvents::loadReadFailingPartWay()
+{
+    QFETCH(int, budget);
+    QFETCH(QByteArray, loaded);
+    ScopedWorkspace workspace;
+    QByteArray file;
+    for (int i = 0; i < 10; ++i) {
+        file += record("r" + QByteArray::number(i), i);
+    }
+    writeFile(QStringLiteral("tavio.dat"), file);
+    struct stat info
+    { };
+    QCOMPARE(::stat("tavio.dat", &info), 0);
+
+    const auto report = test::runInChild([&]() -> QByteArray {
+        EventList list = listOf({ "kept" });
+        readFault = ReadFault { true, info.st_dev, info.st_ino, static_cast<std::size_t>(budget) };
+        QByteArray outcome = "no error";
+        try {
+            LoadList(list);
+        } catch (const EInOutError &error) {
+            outcome = QByteArray::number(error.errorCode()) + ' ' + error.message().toUtf8();
+        }
+        readFault.armed = false;
+        return outcome + ", " + countReport(list) + ": " + descriptions(list).join(u' ').toUtf8();
+    });
+    QVERIFY(report);
+    // The records read whole before the failure stay, as those before a short last record do.
+    const QByteArray eio = QByteArray::number(EIO);
+    QCOMPARE(*report, eio + " I/O error " + eio + ", " + loaded);
 }
 
 void TestEvents::everyByteRoundTrips()
