@@ -141,6 +141,30 @@ private slots:
         QCOMPARE(f.main().windowTitle(), QStringLiteral("3 days to event"));
     }
 
+    void userCannotTakeTheSelectionAway()
+    {
+        MainFixture f;
+        WriteDataFile(DueEvents);
+        SavePeriod(14);
+        f.start();
+        f.clickRow(1);
+        QCOMPARE(f.main().windowTitle(), QStringLiteral("Tomorrow"));
+
+        // Qt's views deselect on these; a list box keeps its entry, and the click that follows
+        // must find one to show.
+        const QRect rect = f.list()->visualRect(f.list()->model()->index(1, 0));
+        QTest::mouseClick(f.list()->viewport(), Qt::LeftButton, Qt::ControlModifier, rect.center());
+        QTest::keyClick(f.list(), Qt::Key_Space, Qt::ControlModifier);
+        const QPoint belowTheLast(rect.center().x(), f.list()->viewport()->height() - 2);
+        QVERIFY(!f.list()->indexAt(belowTheLast).isValid());
+        QTest::mouseClick(f.list()->viewport(), Qt::LeftButton, {}, belowTheLast);
+
+        QCOMPARE(f.recorder.texts(), QStringList());
+        QCOMPARE(f.list()->selectionModel()->selectedRows(),
+            QModelIndexList { f.list()->model()->index(1, 0) });
+        QCOMPARE(f.main().windowTitle(), QStringLiteral("Tomorrow"));
+    }
+
     void laterClickDoesNotRestartTheTimer()
     {
         MainFixture f;

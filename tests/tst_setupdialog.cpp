@@ -297,6 +297,25 @@ private slots:
         QCOMPARE(f.dateBox()->text(), QStringLiteral("04/03/1980"));
     }
 
+    void userCannotTakeTheSelectionAway()
+    {
+        SetupFixture f;
+        WriteDataFile({ Dentist, Mum, Wedding });
+        f.start();
+        f.openSetUp();
+        f.clickRow(1);
+        const QRect rect = f.list()->visualRect(f.list()->model()->index(1, 0));
+        QTest::mouseClick(f.list()->viewport(), Qt::LeftButton, Qt::ControlModifier, rect.center());
+        QTest::keyClick(f.list(), Qt::Key_Space, Qt::ControlModifier);
+        QTest::mouseClick(f.list()->viewport(), Qt::LeftButton, {},
+            QPoint(rect.center().x(), f.list()->viewport()->height() - 2));
+
+        // The entry the user picked is still the one Delete takes.
+        f.click("DelBtn");
+        QCOMPARE(f.recorder.texts(), QStringList());
+        QCOMPARE(f.descriptions(), (QStringList { Dentist.description, Wedding.description }));
+    }
+
     void listHandlersWithoutSelectionReport()
     {
         SetupFixture f;

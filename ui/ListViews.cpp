@@ -97,4 +97,18 @@ void FixedRowListView::keyPressEvent(QKeyEvent *event)
     QListView::keyPressEvent(event);
 }
 
+QItemSelectionModel::SelectionFlags FixedRowListView::selectionCommand(
+    const QModelIndex &index, const QEvent *event) const
+{
+    // Qt lets a Ctrl+click or Ctrl+Space deselect the one entry and a click below the last entry
+    // clear the selection. The handlers read the selected entry on a click, and the user of a
+    // list box never meets a list that lost its selection under the mouse.
+    const QItemSelectionModel::SelectionFlags command = QListView::selectionCommand(index, event);
+    if (!index.isValid()
+        || command.testAnyFlags(QItemSelectionModel::Deselect | QItemSelectionModel::Toggle)) {
+        return QItemSelectionModel::NoUpdate;
+    }
+    return command;
+}
+
 } // namespace tavio::ui

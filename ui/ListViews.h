@@ -37,6 +37,7 @@ private:
 // A single-selection list of fixed-height rows that, when empty and focused, still shows the
 // focus rectangle on its first row so the user sees where the keyboard is. With nothing
 // selected yet, the first arrow key selects the row the cursor is on rather than moving past it.
+// As in a list box, the user moves the selection but cannot take it away.
 class FixedRowListView : public QListView
 {
     Q_OBJECT
@@ -46,6 +47,8 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(
+        const QModelIndex &index, const QEvent *event = nullptr) const override;
 
 private:
     int m_rowHeight;
