@@ -86,6 +86,7 @@ private slots:
     void gridLayout_data();
     void gridLayout();
     void mouseSelectsOnlyDaysOfTheMonth();
+    void heldDayStaysSelected();
     void arrowKeysStayInTheMonth_data();
     void arrowKeysStayInTheMonth();
 
@@ -243,6 +244,20 @@ void TestCalendar::mouseSelectsOnlyDaysOfTheMonth()
     QCOMPARE(grid->date(), day(1997, 2, 20));
     QCOMPARE(f.form.windowTitle(), QStringLiteral("20/02/1997"));
     QCOMPARE(grid->selectionModel()->selectedIndexes(), QModelIndexList { grid->indexOfDay(20) });
+}
+
+void TestCalendar::heldDayStaysSelected()
+{
+    MonthGrid grid;
+    grid.setDate(day(1997, 4, 10));
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    const QPoint cell = grid.visualRect(grid.indexOfDay(10)).center();
+    QTest::keyClick(&grid, Qt::Key_Space, Qt::ControlModifier);
+    QCOMPARE(grid.selectionModel()->selectedIndexes(), QModelIndexList { grid.indexOfDay(10) });
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ControlModifier, cell);
+    QCOMPARE(grid.selectionModel()->selectedIndexes(), QModelIndexList { grid.indexOfDay(10) });
+    QCOMPARE(grid.date(), day(1997, 4, 10));
 }
 
 void TestCalendar::arrowKeysStayInTheMonth_data()

@@ -278,6 +278,18 @@ void MonthGrid::keyboardSearch(const QString &)
     // only the arrow keys and the mouse pick a day.
 }
 
+QItemSelectionModel::SelectionFlags MonthGrid::selectionCommand(
+    const QModelIndex &index, const QEvent *event) const
+{
+    // The held day is always the selected cell: Qt's Ctrl+Space and Ctrl+click would deselect
+    // it and leave the grid showing no date at all.
+    const QItemSelectionModel::SelectionFlags command = QTableView::selectionCommand(index, event);
+    if (command.testAnyFlags(QItemSelectionModel::Deselect | QItemSelectionModel::Toggle)) {
+        return QItemSelectionModel::NoUpdate;
+    }
+    return command;
+}
+
 void MonthGrid::resizeEvent(QResizeEvent *event)
 {
     QTableView::resizeEvent(event);
