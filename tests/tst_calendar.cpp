@@ -151,6 +151,7 @@ void TestCalendar::controls()
 void TestCalendar::dialogWindow()
 {
     Fixture f;
+    QCOMPARE(f.form.objectName(), QStringLiteral("CalForm"));
     const Qt::WindowFlags flags = f.form.windowFlags();
     QVERIFY(flags.testFlag(Qt::WindowTitleHint));
     QVERIFY(!flags.testFlag(Qt::WindowSystemMenuHint));

@@ -16,6 +16,7 @@ TCalForm::TCalForm(QWidget *parent)
     // A dialog border and a caption, but no system menu and no close button.
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
+    setObjectName(QStringLiteral("CalForm"));
     setFont(DesignFont(16));
     resize(DesignSize(325, 235));
 
