@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 
@@ -15,6 +16,7 @@ namespace {
 constexpr int MinYear = 1;
 constexpr int MaxYear = 9999;
 constexpr DayNumber LastDay = 3652059; // 31 December 9999
+constexpr int UnixEpochDay = 719163; // 1 January 1970
 constexpr int PatternLimit = 15;
 
 QString shortDatePattern = QStringLiteral("m/d/yy");
@@ -276,12 +278,10 @@ DayNumber EncodeDayNumber(int year, int month, int day)
     if (!isValidDate(year, month, day)) {
         throw EConvertError(QStringLiteral("Invalid argument to date encode"));
     }
-    int dayOfYear = day;
-    for (int m = 1; m < month; ++m) {
-        dayOfYear += daysInMonth(year, m);
-    }
-    const int y = year - 1;
-    return dayOfYear + y * 365 + y / 4 - y / 100 + y / 400;
+    const std::chrono::year_month_day date { std::chrono::year(year),
+        std::chrono::month(static_cast<unsigned>(month)),
+        std::chrono::day(static_cast<unsigned>(day)) };
+    return std::chrono::sys_days(date).time_since_epoch().count() + UnixEpochDay;
 }
 
 DecodedDate DecodeDayNumber(DayNumber n)
@@ -291,24 +291,10 @@ DecodedDate DecodeDayNumber(DayNumber n)
     if (!(t > 0 && t <= LastDay)) {
         return { 0, 0, 0 };
     }
-    int rest = static_cast<int>(t) - 1;
-    int year = 1 + 400 * (rest / 146097);
-    rest %= 146097;
-    const int centuries = std::min(rest / 36524, 3);
-    year += 100 * centuries;
-    rest -= 36524 * centuries;
-    year += 4 * (rest / 1461);
-    rest %= 1461;
-    const int years = std::min(rest / 365, 3);
-    year += years;
-    rest -= 365 * years;
-    int month = 1;
-    while (rest >= daysInMonth(year, month)) {
-        rest -= daysInMonth(year, month);
-        ++month;
-    }
-    return { static_cast<quint16>(year), static_cast<quint16>(month),
-        static_cast<quint16>(rest + 1) };
+    const std::chrono::year_month_day date { std::chrono::sys_days(
+        std::chrono::days(static_cast<int>(t) - UnixEpochDay)) };
+    return { static_cast<quint16>(int(date.year())), static_cast<quint16>(unsigned(date.month())),
+        static_cast<quint16>(unsigned(date.day())) };
 }
 
 DayNumber Today()
