@@ -1,5 +1,6 @@
 #include "core/dates.h"
 #include "core/errors.h"
+#include "support/MessageRecorder.h"
 #include "support/TestEnvironment.h"
 #include "ui/Calend1.h"
 #include "ui/Design.h"
@@ -21,30 +22,6 @@ using tavio::test::ScopedDateSettings;
 
 namespace {
 
-struct Message
-{
-    MessageKind kind;
-    QString text;
-};
-
-class RecordingSink : public MessageSink
-{
-public:
-    void show(QWidget *, MessageKind kind, const QString &, const QString &text) override
-    {
-        messages.append({ kind, text });
-    }
-    QStringList texts() const
-    {
-        QStringList out;
-        for (const Message &m : messages) {
-            out.append(m.text);
-        }
-        return out;
-    }
-    QList<Message> messages;
-};
-
 // A calendar dialog wired to its own date box, with every message recorded instead of shown.
 struct Fixture
 {
@@ -61,7 +38,7 @@ struct Fixture
         b->click();
     }
 
-    RecordingSink sink;
+    tavio::test::MessageRecorder sink;
     ScopedMessageSink scopedSink { sink };
     QLineEdit box;
     TCalForm form;
@@ -435,7 +412,7 @@ void TestCalendar::steps()
     }
     QCOMPARE(f.form.windowTitle(), caption);
     QCOMPARE(f.sink.texts(), messages);
-    for (const Message &m : f.sink.messages) {
+    for (const tavio::test::RecordedMessage &m : f.sink.messages) {
         QCOMPARE(m.kind, MessageKind::Error);
     }
 }

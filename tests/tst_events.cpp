@@ -3,6 +3,7 @@
 #include "core/events.h"
 #include "support/ChildProcess.h"
 #include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +23,9 @@
 #include <unistd.h>
 
 using namespace tavio;
+using tavio::test::readFile;
 using tavio::test::ScopedWorkspace;
+using tavio::test::writeFile;
 
 namespace {
 
@@ -40,19 +43,6 @@ QByteArray record(const QByteArray &text, DayNumber date, int lengthByte = -1, c
         bytes[256 + i] = static_cast<char>(bits >> (8 * i));
     }
     return bytes;
-}
-
-void writeFile(const QString &name, const QByteArray &content)
-{
-    QFile file(name);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(content), content.size());
-}
-
-QByteArray readFile(const QString &name)
-{
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QStringList descriptions(const EventList &list)

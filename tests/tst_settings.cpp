@@ -2,6 +2,7 @@
 #include "core/settings.h"
 #include "support/ChildProcess.h"
 #include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,25 +13,12 @@
 #include <sys/stat.h>
 
 using namespace tavio;
+using tavio::test::readFile;
 using tavio::test::ScopedEnv;
 using tavio::test::ScopedWorkspace;
+using tavio::test::writeFile;
 
-namespace {
-
-void writeFile(const QString &name, const QByteArray &content)
-{
-    QFile file(name);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(content), content.size());
-}
-
-QByteArray readFile(const QString &name)
-{
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
+namespace { } // namespace
 
 class TestSettings : public QObject
 {

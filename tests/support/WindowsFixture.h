@@ -3,6 +3,7 @@
 #include "core/dates.h"
 #include "core/events.h"
 #include "core/settings.h"
+#include "support/MessageRecorder.h"
 #include "support/TestEnvironment.h"
 #include "ui/Application.h"
 #include "ui/Main.h"
@@ -22,32 +23,6 @@
 #include <utility>
 
 namespace tavio::test {
-
-struct RecordedMessage
-{
-    ui::MessageKind kind;
-    QString title;
-    QString text;
-};
-
-// Records every message instead of showing a box.
-class MessageRecorder final : public ui::MessageSink
-{
-public:
-    void show(QWidget *, ui::MessageKind kind, const QString &title, const QString &text) override
-    {
-        messages.append({ kind, title, text });
-    }
-    QStringList texts() const
-    {
-        QStringList result;
-        for (const RecordedMessage &message : messages) {
-            result.append(message.text);
-        }
-        return result;
-    }
-    QList<RecordedMessage> messages;
-};
 
 // An event as a test writes it into the data file.
 struct Event

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "ui/MessageBoxes.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace tavio::test {
+
+struct RecordedMessage
+{
+    ui::MessageKind kind;
+    QString title;
+    QString text;
+};
+
+// Records every message instead of showing a box.
+class MessageRecorder final : public ui::MessageSink
+{
+public:
+    void show(QWidget *, ui::MessageKind kind, const QString &title, const QString &text) override
+    {
+        messages.append({ kind, title, text });
+    }
+    QStringList texts() const
+    {
+        QStringList result;
+        for (const RecordedMessage &message : messages) {
+            result.append(message.text);
+        }
+        return result;
+    }
+    QList<RecordedMessage> messages;
+};
+
+} // namespace tavio::test
