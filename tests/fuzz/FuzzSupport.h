@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,17 @@ namespace tavio::fuzz {
     std::fprintf(
         stderr, "\nFUZZ PROPERTY BROKEN: %s\n  %s\n", property, detail.toUtf8().constData());
     std::abort();
+}
+
+// Where a target writes the files it hands to the readers. Made once: a directory per input
+// would cost more than the load itself.
+inline QString workFile(const char *name)
+{
+    static QTemporaryDir dir;
+    if (!dir.isValid()) {
+        fail("a temporary directory for the input files", dir.errorString());
+    }
+    return dir.filePath(QString::fromLatin1(name));
 }
 
 inline void check(bool holds, const char *property, const QString &detail)

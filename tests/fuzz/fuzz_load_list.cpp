@@ -19,19 +19,12 @@
 using namespace tavio;
 using tavio::fuzz::check;
 using tavio::fuzz::fail;
+using tavio::fuzz::workFile;
 
 namespace {
 
 constexpr std::size_t RecordSize = 264;
 constexpr std::size_t DateOffset = 256;
-
-// Made once: a directory per input would cost more than the load itself.
-QTemporaryDir *workDir = nullptr;
-
-QString workFile(const char *name)
-{
-    return workDir->filePath(QString::fromLatin1(name));
-}
 
 void writeFile(const QString &path, const std::uint8_t *data, std::size_t size)
 {
@@ -125,16 +118,6 @@ std::vector<QByteArray> significantRecords(const char *data, std::size_t size)
 }
 
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    static QTemporaryDir dir;
-    if (!dir.isValid()) {
-        fail("a temporary directory for the input files", dir.errorString());
-    }
-    workDir = &dir;
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

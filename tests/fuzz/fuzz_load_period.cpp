@@ -16,11 +16,9 @@ using tavio::fuzz::quoted;
 
 namespace {
 
-QTemporaryDir *workDir = nullptr;
-
 QString writeIni(const QByteArray &content)
 {
-    const QString path = workDir->filePath(QStringLiteral("Tavio.Ini"));
+    const QString path = tavio::fuzz::workFile("Tavio.Ini");
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
         || file.write(content) != content.size()) {
@@ -49,16 +47,6 @@ int expectedPeriod(const QByteArray &value)
 }
 
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    static QTemporaryDir dir;
-    if (!dir.isValid()) {
-        fail("a temporary directory for the input files", dir.errorString());
-    }
-    workDir = &dir;
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
