@@ -7,7 +7,6 @@
 #include "core/events.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <array>

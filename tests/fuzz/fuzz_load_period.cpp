@@ -7,7 +7,6 @@
 #include "core/settings.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 using tavio::fuzz::check;
 using tavio::fuzz::describe;
