@@ -76,15 +76,10 @@ TCalForm::TCalForm(QWidget *parent)
 
 QPushButton *TCalForm::makeButton(QWidget *parent, const char *name, const QString &text)
 {
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setFont(DesignFont(13));
+    auto *button = DesignButton(parent, name, text);
     QPalette palette = button->palette();
     palette.setColor(QPalette::ButtonText, Qt::black);
     button->setPalette(palette);
-    // No button is the default: Enter presses nothing.
-    button->setAutoDefault(false);
-    button->setDefault(false);
     return button;
 }
 

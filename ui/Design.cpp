@@ -1,6 +1,7 @@
 #include "ui/Design.h"
 
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <QWidget>
 
@@ -43,6 +44,16 @@ QFont DesignFont(int pixelHeight, FontFace face, bool bold)
     font.setPixelSize(std::max(1, Scaled(pixelHeight)));
     font.setBold(bold);
     return font;
+}
+
+QPushButton *DesignButton(QWidget *parent, const char *name, const QString &text)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setFont(DesignFont(13));
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
 }
 
 void FixClientSize(QWidget *window, int width, int height)

@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QSize>
 
+class QPushButton;
 class QWidget;
 
 namespace tavio::ui {
@@ -22,6 +23,10 @@ void PlaceAt(QWidget *widget, int left, int top, int width, int height);
 // "MS Sans Serif" and "System", a monospace for "Courier New". Height in designed pixels.
 enum class FontFace { Sans, Mono };
 QFont DesignFont(int pixelHeight, FontFace face = FontFace::Sans, bool bold = false);
+
+// A push button named for tests and in the controls' 13-pixel font. It is never a default
+// button: in these windows Enter and Escape press nothing.
+QPushButton *DesignButton(QWidget *parent, const char *name, const QString &text);
 
 // A fixed-size window that is not resizable and sits at the centre of its screen.
 void FixClientSize(QWidget *window, int width, int height);

@@ -19,17 +19,6 @@ namespace {
 
 const QColor Maroon(0x80, 0x00, 0x00);
 
-QPushButton *MakeButton(QWidget *parent, const char *name, const QString &text)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    // Enter and Escape press no button of the program.
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    button->setFont(DesignFont(13));
-    return button;
-}
-
 } // namespace
 
 TReminderFrm::TReminderFrm(QWidget *parent)
@@ -38,8 +27,8 @@ TReminderFrm::TReminderFrm(QWidget *parent)
             | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , m_reminders(new ReminderListModel(this))
     , m_reminderList(new FixedRowListView(Scaled(16), this))
-    , m_setUpBtn(MakeButton(this, "SetUpBtn", QStringLiteral("&Setup...")))
-    , m_quitBtn(MakeButton(this, "QuitBtn", QStringLiteral("&Quit")))
+    , m_setUpBtn(DesignButton(this, "SetUpBtn", QStringLiteral("&Setup...")))
+    , m_quitBtn(DesignButton(this, "QuitBtn", QStringLiteral("&Quit")))
     , m_timer1(new QTimer(this))
 {
     setObjectName(QStringLiteral("ReminderFrm"));

@@ -36,15 +36,6 @@ Widget *Named(Widget *widget, const char *name)
     return widget;
 }
 
-QPushButton *MakeButton(QWidget *parent, const char *name, const QString &text)
-{
-    auto *button = Named(new QPushButton(text, parent), name);
-    // Enter and Escape press no button of the dialog.
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    return button;
-}
-
 QLabel *MakeLabel(QWidget *parent, const char *name, const QString &text)
 {
     auto *label = Named(new QLabel(text, parent), name);
@@ -67,12 +58,12 @@ TSetUpFrm::TSetUpFrm(QWidget *parent)
     , m_label1(MakeLabel(m_spinBox1, "Label1", QStringLiteral("Days")))
     , m_dueByLabel(MakeLabel(this, "DueByLabel", QStringLiteral("Event  Date")))
     , m_dateDueEditBox(Named(new QLineEdit(this), "DateDueEditBox"))
-    , m_calendarBtn(MakeButton(this, "CalendarBtn", QStringLiteral("...")))
-    , m_addBtn(MakeButton(this, "AddBtn", QStringLiteral("&Add Item")))
-    , m_delBtn(MakeButton(this, "DelBtn", QStringLiteral("&Delete Item")))
-    , m_replaceBtn(MakeButton(this, "ReplaceBtn", QStringLiteral("&Replace Item")))
-    , m_okBtn(MakeButton(this, "OKBtn", QStringLiteral("&OK")))
-    , m_cancelBtn(MakeButton(this, "CancelBtn", QStringLiteral("&Cancel")))
+    , m_calendarBtn(DesignButton(this, "CalendarBtn", QStringLiteral("...")))
+    , m_addBtn(DesignButton(this, "AddBtn", QStringLiteral("&Add Item")))
+    , m_delBtn(DesignButton(this, "DelBtn", QStringLiteral("&Delete Item")))
+    , m_replaceBtn(DesignButton(this, "ReplaceBtn", QStringLiteral("&Replace Item")))
+    , m_okBtn(DesignButton(this, "OKBtn", QStringLiteral("&OK")))
+    , m_cancelBtn(DesignButton(this, "CancelBtn", QStringLiteral("&Cancel")))
 {
     setObjectName(QStringLiteral("SetUpFrm"));
     setWindowTitle(QStringLiteral("Anniversary Setup"));
