@@ -129,7 +129,8 @@ int main(int argc, char **argv)
         ReminderList reminders;
         report("RebuildReminders, period 365", count,
             measure(
-                runs, [&] { reminders.Clear(); }, [&] { RebuildReminders(list, reminders, 365); }));
+                runs, [&] { reminders.Clear(); },
+                [&] { RebuildReminders(list, reminders, 365, Today()); }));
     }
     return 0;
 }

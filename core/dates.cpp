@@ -28,16 +28,10 @@ bool isLeapYear(int year)
     return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
 }
 
-int daysInMonth(int year, int month)
-{
-    static constexpr std::array<int, 12> lengths { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
-    return month == 2 && isLeapYear(year) ? 29 : lengths[month - 1];
-}
-
 bool isValidDate(int year, int month, int day)
 {
     return year >= MinYear && year <= MaxYear && month >= 1 && month <= 12 && day >= 1
-        && day <= daysInMonth(year, month);
+        && day <= DaysInMonth(year, month);
 }
 
 // An event on 29 February has no day of its own in other years; it is kept a day early
@@ -200,12 +194,15 @@ QString formatDate(const QString &pattern, const DecodedDate &date)
             if (run == 1 || run == 2) {
                 out += run == 1 ? QString::number(date.day) : padded(date.day, 2);
             } else {
-                const int weekday = date.year == 0
-                    ? 0
-                    : (static_cast<int>(EncodeDayNumber(date.year, date.month, date.day)) % 7) + 1;
                 const auto format = run == 3 ? QLocale::ShortFormat : QLocale::LongFormat;
-                out += date.year == 0 ? QString()
-                                      : names.dayName(weekday == 1 ? 7 : weekday - 1, format);
+                // QLocale counts the days of the week from Monday (1) to Sunday (7).
+                const auto qtWeekday
+                    = [](int sundayFirst) { return sundayFirst == 0 ? 7 : sundayFirst; };
+                out += date.year == 0
+                    ? QString()
+                    : names.dayName(
+                        qtWeekday(DayOfWeek(EncodeDayNumber(date.year, date.month, date.day))),
+                        format);
             }
             afterHour = false;
             break;
@@ -302,20 +299,24 @@ DayNumber Today()
     if (fixedToday) {
         return *fixedToday;
     }
-    // The reminder scan asks once per event; converting to local time is the costly part and
-    // cannot change within one second of the clock.
-    static std::time_t cachedSecond = -1;
-    static DayNumber cachedDay = 0;
     const std::time_t now = std::time(nullptr);
-    if (now != cachedSecond) {
-        std::tm local {};
-        if (!localtime_r(&now, &local)) {
-            throw EConvertError(QStringLiteral("Invalid argument to date encode"));
-        }
-        cachedDay = EncodeDayNumber(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-        cachedSecond = now;
+    std::tm local {};
+    if (!localtime_r(&now, &local)) {
+        throw EConvertError(QStringLiteral("Invalid argument to date encode"));
     }
-    return cachedDay;
+    return EncodeDayNumber(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+}
+
+int DaysInMonth(int year, int month)
+{
+    static constexpr std::array<int, 12> lengths { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+    return month == 2 && isLeapYear(year) ? 29 : lengths[month - 1];
+}
+
+int DayOfWeek(DayNumber n)
+{
+    // Day 1, 1 January of year 1, was a Monday.
+    return static_cast<int>(static_cast<qint64>(n) % 7);
 }
 
 int DateElement(DayNumber n, int index)
@@ -333,9 +334,8 @@ int DateElement(DayNumber n, int index)
     }
 }
 
-DayNumber NextOccurrence(DayNumber d)
+DayNumber NextOccurrence(DayNumber d, DayNumber today)
 {
-    const DayNumber today = Today();
     if (today < d) {
         return d;
     }

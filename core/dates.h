@@ -28,15 +28,25 @@ DayNumber EncodeDayNumber(int year, int month, int day);
 DecodedDate DecodeDayNumber(DayNumber n);
 
 // The local date from the C library's clock (so TZ and faked clocks act on it), no time of day.
+// Throws EConvertError "Invalid argument to date encode" when the clock lies outside the years
+// 1 to 9999.
 DayNumber Today();
+
+// 28 to 31. Needs month in [1, 12]; any year, since the month and year steps of the calendar
+// ask about years 0 and 10000 on their way to refusing them.
+int DaysInMonth(int year, int month);
+
+// 0 for Sunday to 6 for Saturday. Needs a whole day number of at least 1.
+int DayOfWeek(DayNumber n);
 
 // Year (index 1), month (2) or day (3) of n; -1 for any other index.
 int DateElement(DayNumber n, int index);
 
-// The first day, today or later, on which an event dated d recurs. An event dated 29 February
-// falls on 28 February in years without that day.
+// The first day, `today` or later, on which an event dated d recurs. An event dated 29 February
+// falls on 28 February in years without that day. Callers read the clock once and hand the same
+// day to every event they compare, so that no two are measured from different days.
 // Throws EConvertError when d does not decode to a valid date.
-DayNumber NextOccurrence(DayNumber d);
+DayNumber NextOccurrence(DayNumber d, DayNumber today);
 
 enum class DateOrder { YearMonthDay, MonthDayYear, DayMonthYear };
 

@@ -78,6 +78,10 @@ EOutOfResources::EOutOfResources()
     : Exception(QStringLiteral("Unable to insert a line"))
 { }
 
+EOutOfMemory::EOutOfMemory()
+    : Exception(QStringLiteral("Out of memory"))
+{ }
+
 EIniFileException::EIniFileException(const QString &fileName)
     : Exception(QStringLiteral("Unable to write to %1").arg(fileName))
 { }

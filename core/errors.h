@@ -75,6 +75,13 @@ public:
     EOutOfResources();
 };
 
+// Memory ran out, in the middle of a load say; what was done before it stands.
+class EOutOfMemory : public Exception
+{
+public:
+    EOutOfMemory();
+};
+
 // The settings file could not be written; the message names the file.
 class EIniFileException : public Exception
 {

@@ -12,8 +12,10 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <limits>
+#include <new>
 #include <numeric>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,8 +37,10 @@ constexpr std::size_t DateOffset = 256;
 // a buffer the size of the file.
 constexpr std::size_t RecordsPerChunk = 4096;
 
-constexpr std::size_t MaxEntries = static_cast<std::size_t>(std::numeric_limits<int>::max());
+constexpr auto MaxEntries = static_cast<std::size_t>(EventList::Capacity);
 
+// Our own table rather than QStringDecoder and QStringEncoder: Qt has Windows-1252 only when it
+// was built with ICU, and its encoder silently writes '?' for a character saving must refuse.
 // Windows-1252 bytes 0x80..0x9F. The five bytes the code page leaves undefined map to the C1
 // control with the same value, as the WHATWG decoder does, so that they too come back out as
 // the bytes they were.
@@ -188,10 +192,8 @@ void readRecords(const QString &fileName, std::vector<EventEntry> &read)
     if (!S_ISREG(info.st_mode)) {
         return;
     }
-    if (info.st_size > 0) {
-        read.reserve(
-            std::min<std::size_t>(static_cast<std::size_t>(info.st_size) / RecordSize, MaxEntries));
-    }
+    // Nothing is reserved from the stated size: a sparse or huge file would ask for memory it
+    // may never fill. The records come in bounded chunks, and the list grows as they arrive.
     std::vector<unsigned char> buffer(RecordSize * RecordsPerChunk);
     for (;;) {
         const auto [got, error] = readFully(file.get(), buffer.data(), buffer.size());
@@ -353,14 +355,23 @@ bool IsStorableDescription(const QString &description)
 void LoadList(EventList &list, const QString &fileName)
 {
     std::vector<EventEntry> read;
+    std::exception_ptr failure;
     try {
         readRecords(fileName, read);
     } catch (const Exception &) {
-        // What was read before the failure is kept, as if it had been inserted as it came.
-        list.InsertAll(std::move(read));
-        throw;
+        failure = std::current_exception();
+    } catch (const std::bad_alloc &) {
+        failure = std::make_exception_ptr(EOutOfMemory());
     }
-    list.InsertAll(std::move(read));
+    // What was read before a failure is kept, as if it had been inserted as it came.
+    try {
+        list.InsertAll(std::move(read));
+    } catch (const std::bad_alloc &) {
+        throw EOutOfMemory();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
 }
 
 void SaveList(const EventList &list, const QString &fileName)

@@ -36,6 +36,10 @@ struct EventEntry
 class EventList
 {
 public:
+    // A 264 MB data file: more than any person's list by orders of magnitude, and a bound on the
+    // memory and time a load of a damaged or hostile file may take.
+    static constexpr int Capacity = 1'000'000;
+
     EventList();
 
     int Count() const { return static_cast<int>(m_entries.size()); }
@@ -45,7 +49,7 @@ public:
     const TavioItem &Item(int index) const;
 
     // Puts the entry at its sorted place, after any equal descriptions, and returns that
-    // position. Throws EOutOfResources when the list cannot hold another entry.
+    // position. Throws EOutOfResources when the list already holds Capacity entries.
     int Insert(const QString &description, const TavioItem &item);
 
     // Inserts all of `entries` with the result of inserting them one by one in their order,
@@ -82,12 +86,16 @@ QString TrimDescription(const QString &s);
 bool IsStorableCharacter(QChar c);
 bool IsStorableDescription(const QString &description);
 
+// The data file's name, in the working directory unless the user names another.
+inline const QString DataFileName = QStringLiteral("tavio.dat");
+
 // Reads the data file's records into `list`, which is not cleared first. A name that is not
 // an ordinary file (missing, a directory, a dangling link) loads nothing and reports nothing.
 // The file is only read, never opened for writing. Texts and dates are taken as stored.
 // Throws EInOutError when the file cannot be opened or read, and "Read beyond end of file"
-// on a last record shorter than 264 bytes; the records read before stay in the list.
-void LoadList(EventList &list, const QString &fileName = QStringLiteral("tavio.dat"));
+// on a last record shorter than 264 bytes; EOutOfResources past Capacity entries; EOutOfMemory
+// when memory runs out. In every case the records read before stay in the list.
+void LoadList(EventList &list, const QString &fileName = DataFileName);
 
 // Writes every entry, in list order, as one 264-byte record. The new content goes to a
 // temporary file beside the old one, is flushed to disk and only then replaces it, so a failed

@@ -51,16 +51,14 @@ void ReminderList::Clear()
     m_entries.clear();
 }
 
-QString RebuildReminders(const EventList &events, ReminderList &reminders, int period)
+QString RebuildReminders(
+    const EventList &events, ReminderList &reminders, int period, DayNumber today)
 {
     // The due events fall on few distinct days (at most `period` of them), and formatting a date
     // costs far more than looking its text up, so each day's "date, " is made once per scan.
     QHash<quint64, QString> dateTexts;
-    // Read once: the clock costs more than the rest of an event's check, and one scan should
-    // measure every event from the same day.
-    const DayNumber today = Today();
     for (int i = 0; i < events.Count(); ++i) {
-        const DayNumber next = NextOccurrence(events.Item(i).GetDate());
+        const DayNumber next = NextOccurrence(events.Item(i).GetDate(), today);
         if (DayDistance(today, next) < period) {
             const auto key = std::bit_cast<quint64>(next);
             auto text = dateTexts.constFind(key);

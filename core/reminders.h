@@ -42,12 +42,13 @@ private:
     friend void SortReminders(ReminderList &reminders);
 };
 
-// Appends every event whose next occurrence is fewer than `period` days away (0 lists none,
-// 1 only today's), sorts the whole list by date and returns ReminderCaption(period) for the
-// caller to show. The list is not cleared first.
+// Appends every event whose next occurrence is fewer than `period` days after `today` (0 lists
+// none, 1 only today's), sorts the whole list by date and returns ReminderCaption(period) for
+// the caller to show. The list is not cleared first.
 // Throws what NextOccurrence or DateToText throw (an event date that is not a valid date):
 // the scan stops there, leaving what it appended unsorted, and returns nothing.
-QString RebuildReminders(const EventList &events, ReminderList &reminders, int period);
+QString RebuildReminders(
+    const EventList &events, ReminderList &reminders, int period, DayNumber today);
 
 // A Shell sort with halving gaps, ascending by date. Not stable: entries with equal dates end
 // in whatever order its exchanges leave them.

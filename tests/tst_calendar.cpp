@@ -22,13 +22,19 @@ using tavio::test::ScopedDateSettings;
 
 namespace {
 
-// A calendar dialog wired to its own date box, with every message recorded instead of shown.
+// A calendar dialog wired to its own date box as the setup dialog wires it, with every message
+// recorded instead of shown.
 struct Fixture
 {
     explicit Fixture(const QString &boxText = QString())
     {
-        box.setText(boxText);
-        form.setDateDueEditBox(&box);
+        setBox(boxText);
+        QObject::connect(&form, &TCalForm::datePicked, &box, &QLineEdit::setText);
+    }
+    void setBox(const QString &text)
+    {
+        box.setText(text);
+        form.setStartText(text);
     }
     MonthGrid *grid() const { return form.findChild<MonthGrid *>(QStringLiteral("Calendar1")); }
     void click(const QString &button) const
@@ -82,6 +88,7 @@ private slots:
     void invalidBoxAtFirstOpening();
     void enterAndEscapePressNothing();
     void execEndsOnOk();
+    void pickGivesTheTextOnOkOnly();
 };
 
 void TestCalendar::controls_data()
@@ -517,7 +524,7 @@ void TestCalendar::invalidBoxOpensAtThePreviousDate()
     f.form.show();
     f.click(QStringLiteral("CancelBtn"));
 
-    f.box.setText(QStringLiteral("31/02/1997"));
+    f.setBox(QStringLiteral("31/02/1997"));
     f.form.show();
     QVERIFY(f.form.isVisible());
     QCOMPARE(f.sink.messages.size(), 1);
@@ -577,6 +584,24 @@ void TestCalendar::execEndsOnOk()
     f.form.exec();
     QCOMPARE(f.box.text(), QStringLiteral("01/02/2000"));
     QVERIFY(!f.form.isVisible());
+}
+
+void TestCalendar::pickGivesTheTextOnOkOnly()
+{
+    ScopedDateSettings settings(QStringLiteral("dd/mm/yyyy"), u'/');
+    TCalForm form;
+    QTimer::singleShot(0, &form, [&form] {
+        form.findChild<QPushButton *>(QStringLiteral("NextMonthBtn"))->click();
+        form.findChild<QPushButton *>(QStringLiteral("OKBtn"))->click();
+    });
+    QCOMPARE(form.pick(QStringLiteral("31/1/1997")), std::optional(QStringLiteral("28/02/1997")));
+
+    QTimer::singleShot(0, &form, [&form] {
+        form.findChild<QPushButton *>(QStringLiteral("NextYearBtn"))->click();
+        form.findChild<QPushButton *>(QStringLiteral("CancelBtn"))->click();
+    });
+    QCOMPARE(form.pick(QStringLiteral("5/3/1997")), std::optional<QString>());
+    QVERIFY(!form.isVisible());
 }
 
 QTEST_MAIN(TestCalendar)

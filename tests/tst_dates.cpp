@@ -372,18 +372,18 @@ void TestDates::nextOccurrence()
     QFETCH(double, event);
     QFETCH(double, expected);
     FixedToday fixed(today);
-    QCOMPARE(NextOccurrence(event), expected);
+    QCOMPARE(NextOccurrence(event, Today()), expected);
 }
 
 void TestDates::nextOccurrenceOfUndecodableDateThrows()
 {
     FixedToday fixed(day(1997, 3, 1));
     for (const double bad : { 0.0, -1.0, std::numeric_limits<double>::quiet_NaN() }) {
-        QVERIFY_THROWS_EXCEPTION(EConvertError, NextOccurrence(bad));
+        QVERIFY_THROWS_EXCEPTION(EConvertError, NextOccurrence(bad, Today()));
     }
     // The last year has no next one.
     FixedToday end(day(9999, 12, 31));
-    QVERIFY_THROWS_EXCEPTION(EConvertError, NextOccurrence(day(1990, 6, 1)));
+    QVERIFY_THROWS_EXCEPTION(EConvertError, NextOccurrence(day(1990, 6, 1), Today()));
 }
 
 void TestDates::regionalSettings_data()

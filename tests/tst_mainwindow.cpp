@@ -1,5 +1,6 @@
 #include "core/reminders.h"
 #include "support/WindowsFixture.h"
+#include "ui/ListViews.h"
 #include "ui/SpinEdit.h"
 
 #include <QClipboard>
@@ -75,7 +76,7 @@ private slots:
     void captionBeforeTheScan()
     {
         MainFixture f;
-        f.windows = std::make_unique<Application>(DateSettings::AsSet);
+        f.windows = std::make_unique<Application>();
         QCOMPARE(f.main().windowTitle(), QStringLiteral("Anniversaries"));
     }
 
@@ -163,6 +164,30 @@ private slots:
         QCOMPARE(f.list()->selectionModel()->selectedRows(),
             QModelIndexList { f.list()->model()->index(1, 0) });
         QCOMPARE(f.main().windowTitle(), QStringLiteral("Tomorrow"));
+    }
+
+    void oneClickRunsTheHandlerOnce()
+    {
+        MainFixture f;
+        WriteDataFile(DueEvents);
+        SavePeriod(14);
+        f.start();
+        auto *view = qobject_cast<ui::FixedRowListView *>(f.list());
+        QVERIFY(view);
+        QSignalSpy changes(view->selectionModel(), &QItemSelectionModel::selectionChanged);
+        QSignalSpy repeats(view, &ui::FixedRowListView::clickedWithoutChange);
+
+        // The handler runs on either signal: a click that selects gives only the change, a
+        // click on the entry already selected only the click.
+        f.clickRow(1);
+        QCOMPARE(changes.count() + repeats.count(), 1);
+        QCOMPARE(changes.count(), 1);
+        f.clickRow(1);
+        QCOMPARE(changes.count() + repeats.count(), 2);
+        QCOMPARE(repeats.count(), 1);
+        QCOMPARE(f.main().windowTitle(), QStringLiteral("Tomorrow"));
+        f.clickRow(2);
+        QCOMPARE(changes.count() + repeats.count(), 3);
     }
 
     void laterClickDoesNotRestartTheTimer()

@@ -199,7 +199,7 @@ void TestReminders::listedWithinPeriod()
     const EventList events = eventsOf({ { QStringLiteral("E"), eventDate } });
     ReminderList reminders;
 
-    QCOMPARE(RebuildReminders(events, reminders, period), ReminderCaption(period));
+    QCOMPARE(RebuildReminders(events, reminders, period, Today()), ReminderCaption(period));
     QCOMPARE(texts(reminders), listed.isEmpty() ? QStringList {} : QStringList { listed });
     if (!listed.isEmpty()) {
         // The reminder carries the next occurrence, not the stored date.
@@ -216,7 +216,7 @@ void TestReminders::sortedByDateNotByName()
         { QStringLiteral("c second"), day(1980, 3, 2) },
         { QStringLiteral("a tenth"), day(1990, 3, 10) } });
     ReminderList reminders;
-    RebuildReminders(events, reminders, 30);
+    RebuildReminders(events, reminders, 30, Today());
     QCOMPARE(texts(reminders),
         (QStringList { "02/03/1997, c second", "10/03/1997, a tenth", "20/03/1997, b twentieth" }));
 }
@@ -225,7 +225,7 @@ void TestReminders::emptyListStillGivesCaption()
 {
     const FixedToday today(day(1997, 3, 1));
     ReminderList reminders;
-    QCOMPARE(RebuildReminders(EventList(), reminders, 14),
+    QCOMPARE(RebuildReminders(EventList(), reminders, 14, Today()),
         QStringLiteral("Anniversaries: 14 days ahead"));
     QCOMPARE(reminders.Count(), 0);
 }
@@ -237,8 +237,8 @@ void TestReminders::appendsWithoutClearing()
     const EventList events = eventsOf(
         { { QStringLiteral("x"), day(1990, 3, 2) }, { QStringLiteral("y"), day(1990, 3, 1) } });
     ReminderList reminders;
-    RebuildReminders(events, reminders, 10);
-    RebuildReminders(events, reminders, 10);
+    RebuildReminders(events, reminders, 10, Today());
+    RebuildReminders(events, reminders, 10, Today());
     QCOMPARE(texts(reminders),
         (QStringList { "01/03/1997, y", "01/03/1997, y", "02/03/1997, x", "02/03/1997, x" }));
 }
@@ -253,7 +253,7 @@ void TestReminders::scanStopsAtBadDate()
             { QStringLiteral("c"), std::numeric_limits<double>::quiet_NaN() },
             { QStringLiteral("d"), day(1990, 3, 2) } });
     ReminderList reminders;
-    QVERIFY_THROWS_EXCEPTION(EConvertError, RebuildReminders(events, reminders, 30));
+    QVERIFY_THROWS_EXCEPTION(EConvertError, RebuildReminders(events, reminders, 30, Today()));
     // What came before the bad event stays, in scan order: the list was not sorted.
     QCOMPARE(texts(reminders), (QStringList { "10/03/1997, a", "05/03/1997, b" }));
 }
@@ -265,7 +265,7 @@ void TestReminders::farFutureIsNeverDue()
         { QStringLiteral("infinite"), std::numeric_limits<double>::infinity() },
         { QStringLiteral("last day"), day(9999, 12, 31) } });
     ReminderList reminders;
-    RebuildReminders(events, reminders, 365);
+    RebuildReminders(events, reminders, 365, Today());
     QCOMPARE(reminders.Count(), 0);
 }
 

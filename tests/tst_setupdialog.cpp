@@ -453,11 +453,11 @@ private slots:
         SavePeriod(14);
         f.start();
         f.openSetUp();
-        QSignalSpy refusals(f.spin(), &SpinEdit::keyRefused);
+        const int beepsBefore = f.recorder.beeps;
         f.typeIntoSpin(keys);
         QCOMPARE(f.spin()->text(), text);
         QCOMPARE(f.setUp().period(), period);
-        QCOMPARE(refusals.count(), refused);
+        QCOMPARE(f.recorder.beeps - beepsBefore, refused);
         QVERIFY(f.setUp().periodChanged());
     }
 
@@ -467,11 +467,11 @@ private slots:
         SavePeriod(14);
         f.start();
         f.openSetUp();
-        QSignalSpy refusals(f.spin(), &SpinEdit::keyRefused);
+        const int beepsBefore = f.recorder.beeps;
         f.spin()->setFocus();
         QTest::keyClick(f.spin(), Qt::Key_Return);
         QTest::keyClick(f.spin(), Qt::Key_Escape);
-        QCOMPARE(refusals.count(), 1);
+        QCOMPARE(f.recorder.beeps - beepsBefore, 1);
         QVERIFY(f.setUp().isVisible());
         QCOMPARE(f.spin()->text(), QStringLiteral("14"));
     }

@@ -1,3 +1,4 @@
+#include "core/dates.h"
 #include "ui/Application.h"
 
 #include <QApplication>
@@ -5,6 +6,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    tavio::ReadRegionalDateSettings();
     tavio::ui::Application anniversaries;
     return anniversaries.run();
 }

@@ -1,6 +1,5 @@
 #include "ui/Application.h"
 
-#include "core/dates.h"
 #include "ui/Calend1.h"
 #include "ui/Main.h"
 #include "ui/MessageBoxes.h"
@@ -8,26 +7,34 @@
 
 #include <QApplication>
 
+#include <utility>
+
 namespace tavio::ui {
 
-Application::Application(DateSettings dateSettings)
+Application::Application(EventStore store)
+    : m_store(std::move(store))
 {
     // The title alone: a display name would be appended to every window caption on X11.
     QApplication::setApplicationName(ApplicationTitle());
     QGuiApplication::setDesktopFileName(QStringLiteral("anniversaries"));
 
-    m_reminderFrm = std::make_unique<TReminderFrm>();
-    if (dateSettings == DateSettings::FromSystem) {
-        ReadRegionalDateSettings();
-    }
+    m_reminderFrm = std::make_unique<TReminderFrm>(m_store);
     // Creating the setup dialog normalises the date pattern, before any date text is made.
-    m_setUpFrm = new TSetUpFrm(m_reminderFrm.get());
+    m_setUpFrm = new TSetUpFrm(m_store, m_reminderFrm.get());
     m_calForm = new TCalForm(m_setUpFrm);
 
-    m_reminderFrm->setSetUpForm(m_setUpFrm);
-    m_setUpFrm->setReminderForm(m_reminderFrm.get());
-    m_setUpFrm->setCalendarForm(m_calForm);
-    m_calForm->setDateDueEditBox(m_setUpFrm->dateDueEditBox());
+    TReminderFrm &main = *m_reminderFrm;
+    TSetUpFrm &setUp = *m_setUpFrm;
+    setUp.setCalendarForm(*m_calForm);
+    main.setSetUpDialog(setUp);
+    // While the program runs the period lives in the setup dialog's field.
+    main.setPeriodSource([&setUp] { return setUp.period(); });
+    QObject::connect(&main, &TReminderFrm::periodLoaded, &setUp, &TSetUpFrm::setPeriod);
+    QObject::connect(&main, &TReminderFrm::eventsLoaded, &setUp,
+        [this, &setUp] { setUp.setEvents(m_store.events()); });
+    QObject::connect(&setUp, &TSetUpFrm::remindersOutdated, &main, [&main](int period) {
+        Guarded(&main, [&main, period] { main.refreshReminders(period); });
+    });
 }
 
 Application::~Application() = default;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/eventstore.h"
+
 #include <memory>
 
 namespace tavio::ui {
@@ -8,22 +10,19 @@ class TCalForm;
 class TReminderFrm;
 class TSetUpFrm;
 
-// Where the system's regional date settings come from at start-up.
-enum class DateSettings {
-    FromSystem, // the program: read them from the locale
-    AsSet, // tests: keep what the test has set
-};
-
-// The program's three windows, created once in the order the program starts them and wired to
-// one another here, living until the program ends.
+// The user's data and the program's three windows over it, created once in the order the
+// program starts them and wired to one another here, living until the program ends. The
+// regional date settings are read before (main() does), so that the setup dialog's creation
+// normalises the pattern the user's locale gives.
 class Application
 {
 public:
-    explicit Application(DateSettings dateSettings = DateSettings::FromSystem);
+    explicit Application(EventStore store = EventStore());
     ~Application();
     Application(const Application &) = delete;
     Application &operator=(const Application &) = delete;
 
+    EventStore &store() { return m_store; }
     TReminderFrm &reminderFrm() const { return *m_reminderFrm; }
     TSetUpFrm &setUpFrm() const { return *m_setUpFrm; }
     TCalForm &calForm() const { return *m_calForm; }
@@ -32,6 +31,7 @@ public:
     int run();
 
 private:
+    EventStore m_store;
     std::unique_ptr<TReminderFrm> m_reminderFrm;
     // Children of the main window, which owns them.
     TSetUpFrm *m_setUpFrm = nullptr;

@@ -7,8 +7,9 @@
 
 #include <QFrame>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QPushButton>
+
+#include <utility>
 
 namespace tavio::ui {
 
@@ -62,16 +63,29 @@ TCalForm::TCalForm(QWidget *parent)
     setTabOrder(m_okBtn, m_cancelBtn);
     m_calendar1->setFocus();
 
-    connect(m_calendar1, &MonthGrid::dateChanged, this, &TCalForm::Calendar1Change);
-    connect(m_lastYearBtn, &QPushButton::clicked, this, &TCalForm::LastYearBtnClick);
-    connect(m_lastMonthBtn, &QPushButton::clicked, this, &TCalForm::LastMonthBtnClick);
-    connect(m_todayBtn, &QPushButton::clicked, this, &TCalForm::TodayBtnClick);
-    connect(m_nextMonthBtn, &QPushButton::clicked, this, &TCalForm::NextMonthBtnClick);
-    connect(m_nextYearBtn, &QPushButton::clicked, this, &TCalForm::NextYearBtnClick);
-    connect(m_okBtn, &QPushButton::clicked, this, &TCalForm::OKBtnClick);
-    connect(m_cancelBtn, &QPushButton::clicked, this, &TCalForm::CancelBtnClick);
+    ConnectHandler(m_calendar1, &MonthGrid::dateChanged, this, &TCalForm::Calendar1Change);
+    ConnectHandler(m_lastYearBtn, &QPushButton::clicked, this, &TCalForm::LastYearBtnClick);
+    ConnectHandler(m_lastMonthBtn, &QPushButton::clicked, this, &TCalForm::LastMonthBtnClick);
+    ConnectHandler(m_todayBtn, &QPushButton::clicked, this, &TCalForm::TodayBtnClick);
+    ConnectHandler(m_nextMonthBtn, &QPushButton::clicked, this, &TCalForm::NextMonthBtnClick);
+    ConnectHandler(m_nextYearBtn, &QPushButton::clicked, this, &TCalForm::NextYearBtnClick);
+    ConnectHandler(m_okBtn, &QPushButton::clicked, this, &TCalForm::OKBtnClick);
+    ConnectHandler(m_cancelBtn, &QPushButton::clicked, this, &TCalForm::CancelBtnClick);
 
-    FormCreate();
+    Guarded(this, [this] { FormCreate(); });
+}
+
+std::optional<QString> TCalForm::pick(const QString &startText)
+{
+    setStartText(startText);
+    m_picked.reset();
+    exec();
+    return std::exchange(m_picked, std::nullopt);
+}
+
+void TCalForm::setStartText(const QString &text)
+{
+    m_startText = text;
 }
 
 QPushButton *TCalForm::makeButton(QWidget *parent, const char *name, const QString &text)
@@ -83,113 +97,95 @@ QPushButton *TCalForm::makeButton(QWidget *parent, const char *name, const QStri
     return button;
 }
 
-void TCalForm::setDateDueEditBox(QLineEdit *box)
-{
-    m_dateDueEditBox = box;
-}
-
 void TCalForm::FormCreate()
 {
-    Guarded(this, [this] {
-        setFixedSize(m_panel1->size());
-        CentreOnScreen(this);
-        // The grid already holds the day of start-up; without this the caption would stay
-        // empty until the first date is set, and OK after a failed first opening would write
-        // that empty caption over the date box.
-        Calendar1Change();
-    });
+    setFixedSize(m_panel1->size());
+    CentreOnScreen(this);
+    // The grid already holds the day of start-up; without this the caption would stay empty
+    // until the first date is set, and OK after a failed first opening would give that empty
+    // caption back.
+    Calendar1Change();
 }
 
 void TCalForm::FormShow()
 {
-    Guarded(this, [this] {
-        if (m_dateDueEditBox) {
-            m_calendar1->setDate(TextToDate(m_dateDueEditBox->text()));
-        }
-    });
+    m_calendar1->setDate(TextToDate(m_startText));
 }
 
 void TCalForm::FormClose(int result)
 {
     // Closing only hides: the dialog lives for the whole run.
-    Guarded(this, [this, result] { QDialog::done(result); });
+    QDialog::done(result);
 }
 
 void TCalForm::Calendar1Change()
 {
-    Guarded(this, [this] {
-        // The caption goes through date text and back so it is exactly what the date box will
-        // read: a year below 100 comes back as 19xx, as TextToDate reads it.
-        const QChar separator = DateSeparatorChar();
-        const QString year = QString::number(m_calendar1->Year());
-        const QString month = QString::number(m_calendar1->Month());
-        const QString day = QString::number(m_calendar1->Day());
-        QString joined;
-        switch (PatternDateOrder()) {
-        case DateOrder::YearMonthDay:
-            joined = year + separator + month + separator + day;
-            break;
-        case DateOrder::MonthDayYear:
-            joined = month + separator + day + separator + year;
-            break;
-        case DateOrder::DayMonthYear:
-            joined = day + separator + month + separator + year;
-            break;
-        }
-        setWindowTitle(DateToText(TextToDate(joined)));
-    });
+    // The caption goes through date text and back so it is exactly what the date box will
+    // read: a year below 100 comes back as 19xx, as TextToDate reads it.
+    const QChar separator = DateSeparatorChar();
+    const QString year = QString::number(m_calendar1->Year());
+    const QString month = QString::number(m_calendar1->Month());
+    const QString day = QString::number(m_calendar1->Day());
+    QString joined;
+    switch (PatternDateOrder()) {
+    case DateOrder::YearMonthDay:
+        joined = year + separator + month + separator + day;
+        break;
+    case DateOrder::MonthDayYear:
+        joined = month + separator + day + separator + year;
+        break;
+    case DateOrder::DayMonthYear:
+        joined = day + separator + month + separator + year;
+        break;
+    }
+    setWindowTitle(DateToText(TextToDate(joined)));
 }
 
 void TCalForm::LastYearBtnClick()
 {
-    Guarded(this, [this] { m_calendar1->previousYear(); });
+    m_calendar1->previousYear();
 }
 
 void TCalForm::LastMonthBtnClick()
 {
-    Guarded(this, [this] { m_calendar1->previousMonth(); });
+    m_calendar1->previousMonth();
 }
 
 void TCalForm::TodayBtnClick()
 {
-    Guarded(this, [this] {
-        const DecodedDate today = DecodeDayNumber(Today());
-        // Day 1 first keeps every step valid, whatever month and year the grid held.
-        m_calendar1->setDay(1);
-        m_calendar1->setYear(today.year);
-        m_calendar1->setMonth(today.month);
-        m_calendar1->setDay(today.day);
-    });
+    const DecodedDate today = DecodeDayNumber(Today());
+    // Day 1 first keeps every step valid, whatever month and year the grid held.
+    m_calendar1->setDay(1);
+    m_calendar1->setYear(today.year);
+    m_calendar1->setMonth(today.month);
+    m_calendar1->setDay(today.day);
 }
 
 void TCalForm::NextMonthBtnClick()
 {
-    Guarded(this, [this] { m_calendar1->nextMonth(); });
+    m_calendar1->nextMonth();
 }
 
 void TCalForm::NextYearBtnClick()
 {
-    Guarded(this, [this] { m_calendar1->nextYear(); });
+    m_calendar1->nextYear();
 }
 
 void TCalForm::OKBtnClick()
 {
-    Guarded(this, [this] {
-        if (m_dateDueEditBox) {
-            m_dateDueEditBox->setText(windowTitle());
-        }
-        done(Accepted);
-    });
+    m_picked = windowTitle();
+    emit datePicked(*m_picked);
+    done(Accepted);
 }
 
 void TCalForm::CancelBtnClick()
 {
-    Guarded(this, [this] { done(Rejected); });
+    done(Rejected);
 }
 
 void TCalForm::done(int result)
 {
-    FormClose(result);
+    Guarded(this, [this, result] { FormClose(result); });
 }
 
 void TCalForm::showEvent(QShowEvent *event)
@@ -199,7 +195,7 @@ void TCalForm::showEvent(QShowEvent *event)
     CentreOnScreen(this);
     // Un-minimising is no new showing; it must not reread the date box.
     if (!event->spontaneous()) {
-        FormShow();
+        Guarded(this, [this] { FormShow(); });
     }
 }
 

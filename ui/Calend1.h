@@ -2,29 +2,43 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class QFrame;
-class QLineEdit;
 class QPushButton;
 
 namespace tavio::ui {
 
 class MonthGrid;
 
-// The calendar dialog: picks an event date on a month grid instead of typing it. It opens on
-// the date in the setup dialog's date box, shows the picked date as its caption, and OK writes
-// that caption back into the box. Created once at start-up and kept for the whole run, so the
-// grid keeps its date between showings.
+// The calendar dialog: picks an event date on a month grid instead of typing it. It opens on a
+// date text (the setup dialog's date box), shows the picked date as its caption, and OK gives
+// that caption back. Created once at start-up and kept for the whole run, so the grid keeps its
+// date between showings.
 class TCalForm : public QDialog
 {
     Q_OBJECT
 public:
     explicit TCalForm(QWidget *parent = nullptr);
 
-    // The setup dialog's date box: read when the dialog opens, written by OK. Handed over once
-    // during start-up; the box must outlive this dialog's use of it.
-    void setDateDueEditBox(QLineEdit *box);
+    // Shows the dialog modally, starting from `startText`; the picked date text after OK,
+    // nothing after Cancel.
+    std::optional<QString> pick(const QString &startText);
 
-    // The handlers, public so tests can drive the dialog without a nested event loop.
+    // The date text the next showing starts from.
+    void setStartText(const QString &text);
+
+    void done(int result) override;
+
+signals:
+    // OK took this date text.
+    void datePicked(const QString &text);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
     void FormCreate();
     void FormShow();
     void FormClose(int result);
@@ -37,13 +51,6 @@ public:
     void OKBtnClick();
     void CancelBtnClick();
 
-    void done(int result) override;
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-
-private:
     QPushButton *makeButton(QWidget *parent, const char *name, const QString &text);
 
     QFrame *m_panel1;
@@ -55,7 +62,8 @@ private:
     QPushButton *m_nextMonthBtn;
     QPushButton *m_nextYearBtn;
     QPushButton *m_okBtn;
-    QLineEdit *m_dateDueEditBox = nullptr;
+    QString m_startText;
+    std::optional<QString> m_picked;
 };
 
 } // namespace tavio::ui

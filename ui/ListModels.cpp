@@ -1,20 +1,18 @@
 #include "ui/ListModels.h"
 
+#include "core/errors.h"
+#include "core/eventstore.h"
+
 namespace tavio::ui {
 
 EventListModel::EventListModel(QObject *parent)
     : QAbstractListModel(parent)
 { }
 
-void EventListModel::load(const QString &fileName)
+void EventListModel::reset(const EventList &events)
 {
     beginResetModel();
-    try {
-        LoadList(m_events, fileName);
-    } catch (...) {
-        endResetModel();
-        throw;
-    }
+    m_events = events;
     endResetModel();
 }
 
@@ -33,7 +31,10 @@ int EventListModel::insert(const QString &description, const TavioItem &item)
 
 void EventListModel::remove(int row)
 {
-    (void)m_events.Item(row); // throws for a row outside the list, before the views hear of it
+    // Refused before the views hear of a row that is not there.
+    if (row < 0 || row >= m_events.Count()) {
+        throw EListError();
+    }
     beginRemoveRows({}, row, row);
     m_events.Delete(row);
     endRemoveRows();
@@ -63,11 +64,11 @@ void ReminderListModel::clear()
     endResetModel();
 }
 
-QString ReminderListModel::rebuild(const EventList &events, int period)
+QString ReminderListModel::rebuild(const EventStore &store, int period)
 {
     beginResetModel();
     try {
-        QString caption = RebuildReminders(events, m_reminders, period);
+        QString caption = store.rebuildReminders(m_reminders, period);
         endResetModel();
         return caption;
     } catch (...) {

@@ -5,10 +5,15 @@
 
 #include <QAbstractListModel>
 
+namespace tavio {
+class EventStore;
+}
+
 namespace tavio::ui {
 
-// The setup dialog's view of the event list. The list itself lives here, once; views only ask
-// for the rows they paint, so 100,000 events cost no more to show than ten.
+// The setup dialog's working copy of the event list, which it edits until OK hands it back to
+// the store. Views only ask for the rows they paint, so 100,000 events cost no more to show
+// than ten.
 class EventListModel final : public QAbstractListModel
 {
     Q_OBJECT
@@ -17,9 +22,8 @@ public:
 
     const EventList &events() const { return m_events; }
 
-    // Reads the data file into the list. Throws what LoadList throws; the entries read before a
-    // failure stay.
-    void load(const QString &fileName);
+    // Replaces the whole working copy.
+    void reset(const EventList &events);
     // Inserts at the sorted place and returns that row.
     int insert(const QString &description, const TavioItem &item);
     // Throws "List index out of bounds" for a row outside the list.
@@ -42,9 +46,10 @@ public:
     const ReminderList &reminders() const { return m_reminders; }
 
     void clear();
-    // Appends the events due within `period` days and sorts; returns the caption for the main
-    // window. Throws what the scan throws; the entries appended before a failure stay, unsorted.
-    QString rebuild(const EventList &events, int period);
+    // Appends the store's events due within `period` days and sorts; returns the caption for the
+    // main window. Throws what the scan throws; the entries appended before a failure stay,
+    // unsorted.
+    QString rebuild(const EventStore &store, int period);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;

@@ -1,6 +1,7 @@
 #include "ui/ListViews.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
 
@@ -71,6 +72,20 @@ FixedRowListView::FixedRowListView(int rowHeight, QWidget *parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTextElideMode(Qt::ElideNone);
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        if (index.isValid() && index == m_pressedSelected) {
+            emit clickedWithoutChange();
+        }
+    });
+}
+
+void FixedRowListView::mousePressEvent(QMouseEvent *event)
+{
+    const QModelIndex pressed = indexAt(event->position().toPoint());
+    m_pressedSelected = selectionModel() && selectionModel()->isSelected(pressed)
+        ? QPersistentModelIndex(pressed)
+        : QPersistentModelIndex();
+    QListView::mousePressEvent(event);
 }
 
 void FixedRowListView::paintEvent(QPaintEvent *event)

@@ -44,7 +44,13 @@ class FixedRowListView : public QListView
 public:
     FixedRowListView(int rowHeight, QWidget *parent);
 
+signals:
+    // A click on the row that was already selected: it changes no selection, yet a list box
+    // reports it as a click all the same.
+    void clickedWithoutChange();
+
 protected:
+    void mousePressEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(
@@ -52,6 +58,7 @@ protected:
 
 private:
     int m_rowHeight;
+    QPersistentModelIndex m_pressedSelected;
 };
 
 } // namespace tavio::ui

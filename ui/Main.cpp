@@ -1,14 +1,14 @@
 #include "ui/Main.h"
 
 #include "core/dates.h"
+#include "core/eventstore.h"
 #include "core/reminders.h"
-#include "core/settings.h"
 #include "ui/Design.h"
 #include "ui/ListModels.h"
 #include "ui/ListViews.h"
 #include "ui/MessageBoxes.h"
-#include "ui/Settavio.h"
 
+#include <QDialog>
 #include <QEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -21,10 +21,12 @@ const QColor Maroon(0x80, 0x00, 0x00);
 
 } // namespace
 
-TReminderFrm::TReminderFrm(QWidget *parent)
+TReminderFrm::TReminderFrm(EventStore &store, QWidget *parent)
     : QWidget(parent,
         Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
             | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    , m_store(store)
+    , m_period([] { return 0; })
     , m_reminders(new ReminderListModel(this))
     , m_reminderList(new FixedRowListView(Scaled(16), this))
     , m_setUpBtn(DesignButton(this, "SetUpBtn", QStringLiteral("&Setup...")))
@@ -55,16 +57,17 @@ TReminderFrm::TReminderFrm(QWidget *parent)
     m_timer1->setSingleShot(true);
     m_timer1->setInterval(1000);
 
-    // Every change of the selection the user makes, by mouse or keys, and a click on the entry
-    // already selected, show its distance.
+    // Every change of the selection the user makes, by mouse or keys, shows its distance; so
+    // does a click on the entry already selected, which changes nothing. A click that selects
+    // runs the handler once, for the change.
     connect(m_reminderList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         [this](const QItemSelection &selected) {
             if (!selected.isEmpty()) {
                 Guarded(this, [this] { ReminderListClick(); });
             }
         });
-    ConnectHandler(
-        m_reminderList, &QAbstractItemView::clicked, this, &TReminderFrm::ReminderListClick);
+    connect(m_reminderList, &FixedRowListView::clickedWithoutChange, this,
+        [this] { Guarded(this, [this] { ReminderListClick(); }); });
     ConnectHandler(m_timer1, &QTimer::timeout, this, &TReminderFrm::Timer1Timer);
     ConnectHandler(m_setUpBtn, &QPushButton::clicked, this, &TReminderFrm::SetUpBtnClick);
     ConnectHandler(m_quitBtn, &QPushButton::clicked, this, &TReminderFrm::QuitBtnClick);
@@ -74,9 +77,19 @@ TReminderFrm::TReminderFrm(QWidget *parent)
 
 TReminderFrm::~TReminderFrm() = default;
 
-void TReminderFrm::setSetUpForm(TSetUpFrm *form)
+void TReminderFrm::setSetUpDialog(QDialog &dialog)
 {
-    m_setUpFrm = form;
+    m_setUpDialog = &dialog;
+}
+
+void TReminderFrm::setPeriodSource(std::function<int()> period)
+{
+    m_period = std::move(period);
+}
+
+int TReminderFrm::period() const
+{
+    return m_period();
 }
 
 const ReminderList &TReminderFrm::reminders() const
@@ -91,7 +104,13 @@ void TReminderFrm::clearReminders()
 
 void TReminderFrm::rebuildReminders(int period)
 {
-    setWindowTitle(m_reminders->rebuild(m_setUpFrm->events(), period));
+    setWindowTitle(m_reminders->rebuild(m_store, period));
+}
+
+void TReminderFrm::refreshReminders(int period)
+{
+    clearReminders();
+    rebuildReminders(period);
 }
 
 void TReminderFrm::changeEvent(QEvent *event)
@@ -107,9 +126,17 @@ void TReminderFrm::changeEvent(QEvent *event)
 
 void TReminderFrm::FormActivate()
 {
-    m_setUpFrm->setPeriod(LoadPeriod());
-    m_setUpFrm->loadEvents();
-    rebuildReminders(m_setUpFrm->period());
+    emit periodLoaded(m_store.loadPeriod());
+    try {
+        m_store.loadEvents();
+    } catch (...) {
+        // The setup dialog shows what was read before the failure, as it would have been
+        // inserted record by record.
+        emit eventsLoaded();
+        throw;
+    }
+    emit eventsLoaded();
+    rebuildReminders(period());
 }
 
 void TReminderFrm::ReminderListClick()
@@ -128,12 +155,12 @@ void TReminderFrm::ReminderListClick()
 void TReminderFrm::Timer1Timer()
 {
     m_timer1->stop();
-    setWindowTitle(ReminderCaption(m_setUpFrm->period()));
+    setWindowTitle(ReminderCaption(period()));
 }
 
 void TReminderFrm::SetUpBtnClick()
 {
-    m_setUpFrm->exec();
+    m_setUpDialog->exec();
 }
 
 void TReminderFrm::QuitBtnClick()

@@ -2,18 +2,21 @@
 
 #include <QWidget>
 
+#include <functional>
+
+class QDialog;
 class QPushButton;
 class QTimer;
 
 namespace tavio {
+class EventStore;
 class ReminderList;
-}
+} // namespace tavio
 
 namespace tavio::ui {
 
 class FixedRowListView;
 class ReminderListModel;
-class TSetUpFrm;
 
 // The main window: the reminders due within the warning period, earliest first, and the
 // period in the caption.
@@ -21,17 +24,23 @@ class TReminderFrm final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TReminderFrm(QWidget *parent = nullptr);
+    // The reminders come from `store`, which must outlive the window.
+    explicit TReminderFrm(EventStore &store, QWidget *parent = nullptr);
     ~TReminderFrm() override;
 
-    // The setup dialog holds the events and the period; handed over once during start-up.
-    void setSetUpForm(TSetUpFrm *form);
+    // Handed over once during start-up: the dialog the Setup button opens, and where the warning
+    // period lives while the program runs (that dialog's field). Both must outlive the window's
+    // use of them.
+    void setSetUpDialog(QDialog &dialog);
+    void setPeriodSource(std::function<int()> period);
 
     const ReminderList &reminders() const;
     void clearReminders();
     // Appends the events due within `period` days, sorts and sets the caption. Throws what the
     // scan throws; the caption is then left as it was.
     void rebuildReminders(int period);
+    // Both of the above: the reminders anew, as after a confirmed setup.
+    void refreshReminders(int period);
 
     // Handlers. They may throw; the connections run them through the error boundary.
     void FormActivate();
@@ -40,11 +49,22 @@ public:
     void SetUpBtnClick();
     void QuitBtnClick();
 
+signals:
+    // The start-up load read the stored period (as LoadPeriod gives it, -1 for none).
+    void periodLoaded(int days);
+    // The start-up load put the data file's events in the store, all of them or those read
+    // before it failed.
+    void eventsLoaded();
+
 protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    TSetUpFrm *m_setUpFrm = nullptr;
+    int period() const;
+
+    EventStore &m_store;
+    QDialog *m_setUpDialog = nullptr;
+    std::function<int()> m_period;
     ReminderListModel *m_reminders;
     FixedRowListView *m_reminderList;
     QPushButton *m_setUpBtn;

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -54,6 +55,8 @@ public:
         box.exec();
     }
 
+    void beep(QWidget *) override { QApplication::beep(); }
+
 private:
     static QMessageBox::Icon icon(MessageKind kind)
     {
@@ -98,6 +101,11 @@ void ShowInformation(QWidget *parent, const QString &text)
     currentSink->show(parent, MessageKind::Information, QStringLiteral("Information"), text);
 }
 
+void Beep(QWidget *control)
+{
+    currentSink->beep(control);
+}
+
 void ReportError(QWidget *parent, const QString &message)
 {
     currentSink->show(
@@ -112,6 +120,8 @@ void ReportException(QWidget *parent, std::exception_ptr error) noexcept
             std::rethrow_exception(error);
         } catch (const Exception &e) {
             ReportError(parent, e.message());
+        } catch (const std::bad_alloc &) {
+            ReportError(parent, EOutOfMemory().message());
         } catch (const std::exception &e) {
             ReportError(parent, QString::fromLocal8Bit(e.what()));
         } catch (...) {

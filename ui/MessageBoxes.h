@@ -15,14 +15,17 @@ QString ApplicationTitle();
 
 enum class MessageKind { Error, Warning, Information };
 
-// Where every message box of the program goes. The program shows real boxes; tests put a
-// recorder in its place with ScopedMessageSink so no test blocks on a modal box.
+// Where every message box and every beep of the program goes. The program shows real boxes and
+// beeps; tests put a recorder in its place with ScopedMessageSink so no test blocks on a modal
+// box.
 class MessageSink
 {
 public:
     virtual ~MessageSink() = default;
     virtual void show(QWidget *parent, MessageKind kind, const QString &title, const QString &text)
         = 0;
+    // A control refused what the user did, a key say.
+    virtual void beep(QWidget *control) = 0;
 };
 
 // Replaces the sink for as long as it lives.
@@ -42,6 +45,9 @@ private:
 // "Information".
 void ShowWarning(QWidget *parent, const QString &text);
 void ShowInformation(QWidget *parent, const QString &text);
+
+// The answer to input a control does not take.
+void Beep(QWidget *control);
 
 // The standard error report: the message with "." appended, in a critical box titled with the
 // application title cut to 63 characters.

@@ -1,5 +1,7 @@
 #include "ui/MonthGrid.h"
 
+#include "core/errors.h"
+
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QScopedValueRollback>
@@ -14,22 +16,6 @@ namespace {
 
 constexpr int WeekRows = 6;
 constexpr int DaysPerWeek = 7;
-
-// Also answers for years 0 and 10000, the targets of a step off either end of the range, so
-// the step can cut the day first and leave the refusal to EncodeDayNumber.
-int monthLength(int year, int month)
-{
-    using namespace std::chrono;
-    const year_month_day_last last { std::chrono::year { year },
-        month_day_last { std::chrono::month { static_cast<unsigned>(month) } } };
-    return static_cast<int>(static_cast<unsigned>(last.day()));
-}
-
-// 0 for Sunday .. 6 for Saturday. Day 1, 1 January of year 1, was a Monday.
-int weekday(DayNumber n)
-{
-    return static_cast<int>(static_cast<qint64>(n) % DaysPerWeek);
-}
 
 } // namespace
 
@@ -47,8 +33,8 @@ public:
         beginResetModel();
         m_year = year;
         m_month = month;
-        m_firstColumn = weekday(EncodeDayNumber(year, month, 1));
-        m_length = monthLength(year, month);
+        m_firstColumn = DayOfWeek(EncodeDayNumber(year, month, 1));
+        m_length = DaysInMonth(year, month);
         endResetModel();
     }
 
@@ -141,8 +127,13 @@ MonthGrid::MonthGrid(QWidget *parent)
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setHighlightSections(false);
 
-    const DecodedDate today = DecodeDayNumber(Today());
-    hold(today.year, today.month, today.day);
+    // A clock outside the years 1 to 9999 is reported wherever today's date is shown; the grid
+    // starts on a day it can hold instead, so that the dialog is still there to pick with.
+    DecodedDate start { 2000, 1, 1 };
+    try {
+        start = DecodeDayNumber(Today());
+    } catch (const EConvertError &) { }
+    hold(start.year, start.month, start.day);
 }
 
 void MonthGrid::setDate(DayNumber n)
@@ -169,7 +160,7 @@ void MonthGrid::setMonth(int month)
 
 void MonthGrid::setDay(int day)
 {
-    if (day <= 0 || day > monthLength(m_year, m_month) || day == m_day) {
+    if (day <= 0 || day > DaysInMonth(m_year, m_month) || day == m_day) {
         return;
     }
     hold(m_year, m_month, day);
@@ -179,7 +170,7 @@ void MonthGrid::previousMonth()
 {
     const int year = m_month == 1 ? m_year - 1 : m_year;
     const int month = m_month == 1 ? 12 : m_month - 1;
-    const int day = std::min(m_day, monthLength(year, month));
+    const int day = std::min(m_day, DaysInMonth(year, month));
     hold(year, month, day);
 }
 
@@ -187,7 +178,7 @@ void MonthGrid::nextMonth()
 {
     const int year = m_month == 12 ? m_year + 1 : m_year;
     const int month = m_month == 12 ? 1 : m_month + 1;
-    const int day = std::min(m_day, monthLength(year, month));
+    const int day = std::min(m_day, DaysInMonth(year, month));
     hold(year, month, day);
 }
 
@@ -230,7 +221,7 @@ void MonthGrid::hold(int year, int month, int day)
 QModelIndex MonthGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers)
 {
     // Keys move the selected day, never out of the month nor onto a blank cell.
-    const int length = monthLength(m_year, m_month);
+    const int length = DaysInMonth(m_year, m_month);
     int day = m_day;
     switch (action) {
     case MoveLeft:

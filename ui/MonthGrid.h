@@ -8,6 +8,8 @@ namespace tavio::ui {
 
 class MonthModel;
 
+// Our own rather than QCalendarWidget, which has no blank cells outside the month, raises no
+// change for a date set to itself and carries its own navigation bar.
 // The month grid of the calendar dialog. It holds one date and shows that date's month as six
 // week rows, Sunday first, under a "Sun".."Sat" header; day 1 sits in the first row in its
 // weekday's column, the cells before it and after the month's last day are blank and cannot be
@@ -21,7 +23,7 @@ class MonthGrid : public QTableView
 {
     Q_OBJECT
 public:
-    // Starts at Today().
+    // Starts at Today(), or on 1 January 2000 when the clock lies outside the years 1 to 9999.
     explicit MonthGrid(QWidget *parent = nullptr);
 
     DayNumber date() const { return m_date; }

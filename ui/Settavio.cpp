@@ -2,12 +2,11 @@
 
 #include "core/dates.h"
 #include "core/events.h"
-#include "core/settings.h"
+#include "core/eventstore.h"
 #include "ui/Calend1.h"
 #include "ui/Design.h"
 #include "ui/ListModels.h"
 #include "ui/ListViews.h"
-#include "ui/Main.h"
 #include "ui/MessageBoxes.h"
 #include "ui/SpinEdit.h"
 #include "ui/Windows1252Validator.h"
@@ -20,12 +19,12 @@
 #include <QScopedValueRollback>
 
 #include <algorithm>
+#include <optional>
 
 namespace tavio::ui {
 
 namespace {
 
-const QString DataFileName = QStringLiteral("tavio.dat");
 constexpr int InputLimit = 32;
 
 template<typename Widget>
@@ -45,17 +44,18 @@ QLabel *MakeLabel(QWidget *parent, const char *name, const QString &text)
 
 } // namespace
 
-TSetUpFrm::TSetUpFrm(QWidget *parent)
+TSetUpFrm::TSetUpFrm(EventStore &store, QWidget *parent)
     : QDialog(parent,
         Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
             | Qt::WindowCloseButtonHint)
+    , m_store(store)
     , m_events(new EventListModel(this))
-    , m_label2(MakeLabel(this, "Label2", QStringLiteral("Event Description")))
+    , m_descriptionLabel(MakeLabel(this, "Label2", QStringLiteral("Event Description")))
     , m_inputLine(Named(new QLineEdit(this), "InputLine"))
     , m_tavioList(Named(new FixedRowListView(Scaled(16), this), "TavioList"))
-    , m_spinBox1(Named(new QGroupBox(QStringLiteral("Warning Period"), this), "SpinBox1"))
-    , m_daySpin(Named(new SpinEdit(0, 365, m_spinBox1), "DaySpin"))
-    , m_label1(MakeLabel(m_spinBox1, "Label1", QStringLiteral("Days")))
+    , m_periodGroup(Named(new QGroupBox(QStringLiteral("Warning Period"), this), "SpinBox1"))
+    , m_daySpin(Named(new SpinEdit(0, 365, m_periodGroup), "DaySpin"))
+    , m_daysLabel(MakeLabel(m_periodGroup, "Label1", QStringLiteral("Days")))
     , m_dueByLabel(MakeLabel(this, "DueByLabel", QStringLiteral("Event  Date")))
     , m_dateDueEditBox(Named(new QLineEdit(this), "DateDueEditBox"))
     , m_calendarBtn(DesignButton(this, "CalendarBtn", QStringLiteral("...")))
@@ -82,12 +82,12 @@ TSetUpFrm::TSetUpFrm(QWidget *parent)
     m_daySpin->setToolTip(QStringLiteral("0 to 365 days"));
     m_calendarBtn->setToolTip(QStringLiteral("Click to select a date"));
 
-    PlaceAt(m_label2, 24, 4, 106, 15);
+    PlaceAt(m_descriptionLabel, 24, 4, 106, 15);
     PlaceAt(m_inputLine, 24, 26, 241, 24);
     PlaceAt(m_tavioList, 24, 72, 241, 297);
-    PlaceAt(m_spinBox1, 283, 19, 110, 57);
+    PlaceAt(m_periodGroup, 283, 19, 110, 57);
     PlaceAt(m_daySpin, 15, 21, 48, 26);
-    PlaceAt(m_label1, 68, 24, 32, 16);
+    PlaceAt(m_daysLabel, 68, 24, 32, 16);
     PlaceAt(m_dueByLabel, 283, 84, 69, 16);
     PlaceAt(m_dateDueEditBox, 283, 105, 89, 24);
     PlaceAt(m_calendarBtn, 365, 104, 19, 25);
@@ -131,14 +131,9 @@ TSetUpFrm::TSetUpFrm(QWidget *parent)
 
 TSetUpFrm::~TSetUpFrm() = default;
 
-void TSetUpFrm::setReminderForm(TReminderFrm *form)
+void TSetUpFrm::setCalendarForm(TCalForm &form)
 {
-    m_reminderFrm = form;
-}
-
-void TSetUpFrm::setCalendarForm(TCalForm *form)
-{
-    m_calForm = form;
+    m_calForm = &form;
 }
 
 const EventList &TSetUpFrm::events() const
@@ -146,9 +141,10 @@ const EventList &TSetUpFrm::events() const
     return m_events->events();
 }
 
-void TSetUpFrm::loadEvents()
+void TSetUpFrm::setEvents(const EventList &events)
 {
-    m_events->load(DataFileName);
+    const QScopedValueRollback programmatic(m_selectingFromProgram, true);
+    m_events->reset(events);
 }
 
 int TSetUpFrm::period() const
@@ -281,8 +277,8 @@ void TSetUpFrm::ReplaceBtnClick()
 
 void TSetUpFrm::CalendarBtnClick()
 {
-    if (m_calForm) {
-        m_calForm->exec();
+    if (const std::optional<QString> picked = m_calForm->pick(m_dateDueEditBox->text())) {
+        m_dateDueEditBox->setText(*picked);
     }
 }
 
@@ -301,16 +297,14 @@ void TSetUpFrm::DaySpinChange()
 void TSetUpFrm::OKBtnClick()
 {
     if (m_listChanged) {
-        SaveList(events(), DataFileName);
-        m_reminderFrm->clearReminders();
-        m_reminderFrm->rebuildReminders(period());
+        m_store.saveEvents(events());
+        emit remindersOutdated(period());
         m_listChanged = false;
     }
     if (m_periodChanged) {
-        SavePeriod(period());
+        m_store.savePeriod(period());
         m_periodChanged = false;
-        m_reminderFrm->clearReminders();
-        m_reminderFrm->rebuildReminders(period());
+        emit remindersOutdated(period());
     }
     accept();
 }

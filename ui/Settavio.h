@@ -9,7 +9,8 @@ class QPushButton;
 
 namespace tavio {
 class EventList;
-}
+class EventStore;
+} // namespace tavio
 
 namespace tavio::ui {
 
@@ -17,30 +18,27 @@ class EventListModel;
 class FixedRowListView;
 class SpinEdit;
 class TCalForm;
-class TReminderFrm;
 
-// The setup dialog: edits the events and the warning period. It holds both for the whole run;
-// confirming saves what changed and rebuilds the main window's reminders.
+// The setup dialog: edits a working copy of the events, and the warning period, which lives in
+// its field for the whole run. Confirming hands what changed to the store to be saved and tells
+// that the reminders are out of date.
 class TSetUpFrm final : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TSetUpFrm(QWidget *parent = nullptr);
+    // Saves to `store`, which must outlive the dialog.
+    explicit TSetUpFrm(EventStore &store, QWidget *parent = nullptr);
     ~TSetUpFrm() override;
 
-    // Handed over once during start-up.
-    void setReminderForm(TReminderFrm *form);
-    void setCalendarForm(TCalForm *form);
+    // Handed over once during start-up; it must outlive this dialog's use of it.
+    void setCalendarForm(TCalForm &form);
 
+    // The working copy.
     const EventList &events() const;
-    // Reads the data file into the list (start-up only: it appends). Throws what LoadList throws.
-    void loadEvents();
+    void setEvents(const EventList &events);
     // The warning period: the value in DaySpin; setPeriod limits it to 0..365.
     int period() const;
     void setPeriod(int days);
-
-    // The date box the calendar dialog reads and writes.
-    QLineEdit *dateDueEditBox() const { return m_dateDueEditBox; }
 
     bool listChanged() const { return m_listChanged; }
     bool periodChanged() const { return m_periodChanged; }
@@ -58,6 +56,10 @@ public:
     void OKBtnClick();
     void CancelBtnClick();
 
+signals:
+    // OK saved a change: the reminders are to be rebuilt from the store with this period.
+    void remindersOutdated(int period);
+
 protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -68,16 +70,16 @@ private:
     void selectNone();
     void setInputText(const QString &text);
 
-    TReminderFrm *m_reminderFrm = nullptr;
+    EventStore &m_store;
     TCalForm *m_calForm = nullptr;
     EventListModel *m_events;
 
-    QLabel *m_label2;
+    QLabel *m_descriptionLabel;
     QLineEdit *m_inputLine;
     FixedRowListView *m_tavioList;
-    QGroupBox *m_spinBox1;
+    QGroupBox *m_periodGroup;
     SpinEdit *m_daySpin;
-    QLabel *m_label1;
+    QLabel *m_daysLabel;
     QLabel *m_dueByLabel;
     QLineEdit *m_dateDueEditBox;
     QPushButton *m_calendarBtn;

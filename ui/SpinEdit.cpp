@@ -1,5 +1,7 @@
 #include "ui/SpinEdit.h"
 
+#include "ui/MessageBoxes.h"
+
 #include "core/settings.h"
 #include "ui/Design.h"
 
@@ -123,8 +125,7 @@ void SpinEdit::keyPressEvent(QKeyEvent *event)
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        QApplication::beep();
-        emit keyRefused();
+        Beep(this);
         event->accept();
         return;
     default:
@@ -135,8 +136,7 @@ void SpinEdit::keyPressEvent(QKeyEvent *event)
         || typed.front().unicode() == 0x7f || event->modifiers().testFlag(Qt::ControlModifier);
     if (!control
         && !std::all_of(typed.cbegin(), typed.cend(), [this](QChar c) { return isTypeable(c); })) {
-        QApplication::beep();
-        emit keyRefused();
+        Beep(this);
         event->accept();
         return;
     }

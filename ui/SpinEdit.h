@@ -28,8 +28,6 @@ public:
 
 signals:
     void textChanged(const QString &text);
-    // A key the field does not take: it has beeped.
-    void keyRefused();
 
 protected:
     StepEnabled stepEnabled() const override;

@@ -23,6 +23,7 @@ public:
     {
         messages.append({ kind, title, text });
     }
+    void beep(QWidget *) override { ++beeps; }
     QStringList texts() const
     {
         QStringList result;
@@ -32,6 +33,7 @@ public:
         return result;
     }
     QList<RecordedMessage> messages;
+    int beeps = 0;
 };
 
 } // namespace tavio::test

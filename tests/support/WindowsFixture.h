@@ -55,7 +55,7 @@ struct WindowsFixture
 
     void start()
     {
-        windows = std::make_unique<ui::Application>(ui::DateSettings::AsSet);
+        windows = std::make_unique<ui::Application>();
         ui::TReminderFrm &main = windows->reminderFrm();
         main.show();
         main.activateWindow();

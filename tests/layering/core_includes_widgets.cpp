@@ -1,0 +1,2 @@
+// Must not compile: core code links Qt Core alone.
+#include <QWidget>
