@@ -374,11 +374,16 @@ void LoadList(EventList &list, const QString &fileName)
     }
 }
 
-void SaveList(const EventList &list, const QString &fileName)
+void CheckSavable(const EventList &list)
 {
     for (int i = 0; i < list.Count(); ++i) {
         checkStorable(list.Description(i));
     }
+}
+
+void SaveList(const EventList &list, const QString &fileName)
+{
+    CheckSavable(list);
     SafeFileWriter file(fileName);
     std::vector<char> buffer;
     buffer.reserve(RecordSize * std::min<std::size_t>(RecordsPerChunk, list.Count()));

@@ -97,6 +97,9 @@ inline const QString DataFileName = QStringLiteral("tavio.dat");
 // when memory runs out. In every case the records read before stay in the list.
 void LoadList(EventList &list, const QString &fileName = DataFileName);
 
+// Throws EConvertError for the first description IsStorableDescription refuses, naming it.
+void CheckSavable(const EventList &list);
+
 // Writes every entry, in list order, as one 264-byte record. The new content goes to a
 // temporary file beside the old one, is flushed to disk and only then replaces it, so a failed
 // save leaves the old file untouched; the replacement keeps the old file's permissions, and a

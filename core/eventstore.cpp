@@ -1,10 +1,53 @@
 #include "core/eventstore.h"
 
+#include "core/errors.h"
 #include "core/reminders.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <bit>
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
 #include <utility>
+#include <vector>
 
 namespace tavio {
+
+namespace {
+
+// An event as the merge counts it: the same description and the same stored bits.
+using EventKey = std::pair<QString, quint64>;
+
+EventKey keyOf(const EventList &list, int i)
+{
+    return { list.Description(i), std::bit_cast<quint64>(list.Item(i).GetDate()) };
+}
+
+QHash<EventKey, int> countsOf(const EventList &list)
+{
+    QHash<EventKey, int> counts;
+    counts.reserve(list.Count());
+    for (int i = 0; i < list.Count(); ++i) {
+        ++counts[keyOf(list, i)];
+    }
+    return counts;
+}
+
+bool sameEvents(const EventList &a, const EventList &b)
+{
+    return a.Count() == b.Count() && countsOf(a) == countsOf(b);
+}
+
+bool operator==(const timespec &a, const timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+} // namespace
 
 EventStore::EventStore(QString dataFilePath, QString settingsFilePath)
     : m_dataFilePath(std::move(dataFilePath))
@@ -16,25 +59,165 @@ QString EventStore::settingsFilePath() const
     return m_settingsFilePath.isEmpty() ? SettingsFilePath() : m_settingsFilePath;
 }
 
-int EventStore::loadPeriod() const
+int EventStore::loadPeriod()
 {
-    return LoadPeriod(settingsFilePath());
+    m_lastPeriod = LoadPeriod(settingsFilePath());
+    return m_lastPeriod;
 }
 
 void EventStore::loadEvents()
 {
-    LoadList(m_events, m_dataFilePath);
+    m_lastState = stateOfDataFile();
+    try {
+        LoadList(m_events, m_dataFilePath);
+    } catch (...) {
+        m_loadIncomplete = true;
+        throw;
+    }
 }
 
-void EventStore::saveEvents(const EventList &events)
+EventStore::FileState EventStore::stateOfDataFile() const
 {
-    SaveList(events, m_dataFilePath);
-    m_events = events;
+    FileState state;
+    struct stat info
+    { };
+    if (::stat(QFile::encodeName(m_dataFilePath).constData(), &info) == 0
+        && S_ISREG(info.st_mode)) {
+        state.exists = true;
+        state.size = info.st_size;
+        state.modified = info.st_mtim;
+        state.changed = info.st_ctim;
+        state.device = info.st_dev;
+        state.inode = info.st_ino;
+    }
+    return state;
 }
 
-void EventStore::savePeriod(int days)
+bool EventStore::changedElsewhere() const
 {
+    const FileState now = stateOfDataFile();
+    if (now.exists != m_lastState.exists) {
+        return true;
+    }
+    if (!now.exists) {
+        return false;
+    }
+    if (now.size != m_lastState.size || !(now.modified == m_lastState.modified)) {
+        return true;
+    }
+    if (now.changed == m_lastState.changed && now.inode == m_lastState.inode
+        && now.device == m_lastState.device) {
+        return false;
+    }
+    // Same size and time, yet replaced or touched: only the content can tell. A file this
+    // store could not read whole is never taken for unchanged.
+    if (m_loadIncomplete) {
+        return true;
+    }
+    EventList onDisk;
+    try {
+        LoadList(onDisk, m_dataFilePath);
+    } catch (const Exception &) {
+        return true;
+    }
+    return !sameEvents(onDisk, m_events);
+}
+
+EventList EventStore::merged(const EventList &mine) const
+{
+    // A file that no longer reads whole merges with what does read; the old file is kept
+    // beside it all the same (see keepOldFile), so nothing is lost.
+    EventList onDisk;
+    try {
+        LoadList(onDisk, m_dataFilePath);
+    } catch (const Exception &) { }
+    const QHash<EventKey, int> before = countsOf(m_events);
+    QHash<EventKey, int> change = countsOf(mine);
+    for (auto it = before.begin(); it != before.end(); ++it) {
+        change[it.key()] -= it.value();
+    }
+    // On disk now, in the file's order, less what this side deleted...
+    std::vector<EventEntry> result;
+    result.reserve(static_cast<std::size_t>(onDisk.Count()));
+    for (int i = 0; i < onDisk.Count(); ++i) {
+        auto deleted = change.find(keyOf(onDisk, i));
+        if (deleted != change.end() && deleted.value() < 0) {
+            ++deleted.value();
+            continue;
+        }
+        result.push_back(EventEntry { onDisk.Description(i), onDisk.Item(i) });
+    }
+    // ...plus what it added, in its own list's order.
+    for (int i = 0; i < mine.Count(); ++i) {
+        auto added = change.find(keyOf(mine, i));
+        if (added != change.end() && added.value() > 0) {
+            --added.value();
+            result.push_back(EventEntry { mine.Description(i), mine.Item(i) });
+        }
+    }
+    EventList list;
+    list.InsertAll(std::move(result));
+    return list;
+}
+
+QString EventStore::resolvedDataFile() const
+{
+    // A link keeps pointing where it did; its target is what is kept and replaced.
+    const QFileInfo info(m_dataFilePath);
+    const QString canonical = info.isSymLink() ? info.canonicalFilePath() : QString();
+    return canonical.isEmpty() ? m_dataFilePath : canonical;
+}
+
+QString EventStore::keepOldFile(const QString &target)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString backup = QStringLiteral("%1.backup-%2").arg(target, stamp);
+    for (int n = 2; QFileInfo::exists(backup) || QFileInfo(backup).isSymLink(); ++n) {
+        backup = QStringLiteral("%1.backup-%2-%3").arg(target, stamp).arg(n);
+    }
+    if (std::rename(QFile::encodeName(target).constData(), QFile::encodeName(backup).constData())
+        != 0) {
+        throw EInOutError::fromErrno(errno);
+    }
+    return backup;
+}
+
+SaveOutcome EventStore::saveEvents(const EventList &events)
+{
+    SaveOutcome outcome;
+    outcome.mergedChangesFromElsewhere = changedElsewhere();
+    const EventList result = outcome.mergedChangesFromElsewhere ? merged(events) : events;
+    // Before the old file moves aside, so that a list the file cannot hold leaves it in place.
+    CheckSavable(result);
+    const QString target = resolvedDataFile();
+    if (m_loadIncomplete && stateOfDataFile().exists) {
+        outcome.backupPath = keepOldFile(target);
+    }
+    try {
+        SaveList(result, target);
+    } catch (...) {
+        if (!outcome.backupPath.isEmpty()) {
+            std::rename(QFile::encodeName(outcome.backupPath).constData(),
+                QFile::encodeName(target).constData());
+        }
+        throw;
+    }
+    m_events = result;
+    m_lastState = stateOfDataFile();
+    m_loadIncomplete = false;
+    return outcome;
+}
+
+int EventStore::savePeriod(int days)
+{
+    const int onDisk = LoadPeriod(settingsFilePath());
+    if (onDisk != m_lastPeriod && LimitPeriod(days) == LimitPeriod(m_lastPeriod)) {
+        m_lastPeriod = onDisk;
+        return LimitPeriod(onDisk);
+    }
     SavePeriod(days, settingsFilePath());
+    m_lastPeriod = days;
+    return days;
 }
 
 QString EventStore::rebuildReminders(ReminderList &reminders, int period) const

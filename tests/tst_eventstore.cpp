@@ -5,6 +5,7 @@
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,6 +13,7 @@
 #include <bit>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tavio;
@@ -185,6 +187,195 @@ private slots:
             QCOMPARE(error.message(), QStringLiteral("Unable to insert a line"));
         }
         QCOMPARE(store.events().Count(), EventList::Capacity);
+    }
+
+    void saveAfterIncompleteLoadKeepsTheOldFile()
+    {
+        QTemporaryDir dir;
+        const QString dataPath = dir.filePath(QStringLiteral("tavio.dat"));
+        SaveList(eventsOf({ { "Ann", day(1960, 3, 5) }, { "Bob", day(1970, 1, 1) } }), dataPath);
+        QFile file(dataPath);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write(QByteArray(100, 'x'));
+        file.close();
+        const QByteArray before = readFile(dataPath);
+
+        EventStore store(dataPath, dir.filePath(QStringLiteral("Tavio.Ini")));
+        QVERIFY_THROWS_EXCEPTION(EInOutError, store.loadEvents());
+        EventList edited = store.events();
+        edited.Insert(QStringLiteral("Cy"), TavioItem(day(1980, 5, 5)));
+        const SaveOutcome outcome = store.saveEvents(edited);
+
+        QVERIFY(!outcome.backupPath.isEmpty());
+        QVERIFY2(QFileInfo(outcome.backupPath)
+                     .fileName()
+                     .startsWith(QStringLiteral("tavio.dat.backup-")),
+            qPrintable(outcome.backupPath));
+        QCOMPARE(readFile(outcome.backupPath), before);
+        EventStore reread(dataPath, dir.filePath(QStringLiteral("Tavio.Ini")));
+        reread.loadEvents();
+        QCOMPARE(descriptions(reread.events()), (QStringList { "Ann", "Bob", "Cy" }));
+
+        // Only the first save after the load keeps the file; the next one replaces as usual.
+        edited.Insert(QStringLiteral("Di"), TavioItem(day(1980, 5, 5)));
+        QVERIFY(store.saveEvents(edited).backupPath.isEmpty());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+    }
+
+    void saveAfterUnreadableFileKeepsIt()
+    {
+        QTemporaryDir dir;
+        const QString dataPath = dir.filePath(QStringLiteral("tavio.dat"));
+        SaveList(eventsOf({ { "Ann", day(1960, 3, 5) } }), dataPath);
+        QVERIFY(QFile::setPermissions(dataPath, QFile::WriteOwner));
+        QVERIFY(handToUnprivileged(dir.path()) && handToUnprivileged(dataPath));
+        const std::optional<QByteArray> report = runInChild([&] {
+            if (!dropPrivileges()) {
+                return QByteArray("cannot drop privileges");
+            }
+            EventStore store(dataPath, dir.filePath(QStringLiteral("Tavio.Ini")));
+            QByteArray said;
+            try {
+                store.loadEvents();
+            } catch (const Exception &error) {
+                said = error.message().toUtf8();
+            }
+            const SaveOutcome outcome = store.saveEvents(eventsOf({ { "Only", day(1990, 1, 1) } }));
+            return said + '|' + QFileInfo(outcome.backupPath).fileName().left(17).toUtf8();
+        });
+        QVERIFY(report);
+        QCOMPARE(*report, QByteArray("File access denied|tavio.dat.backup-"));
+        QCOMPARE(QFileInfo(dataPath).size(), RecordSize);
+        const QStringList backups
+            = QDir(dir.path()).entryList({ QStringLiteral("tavio.dat.backup-*") });
+        QCOMPARE(backups.size(), 1);
+        QVERIFY(QFile::setPermissions(dir.filePath(backups[0]), QFile::ReadOwner));
+        EventList kept;
+        LoadList(kept, dir.filePath(backups[0]));
+        QCOMPARE(descriptions(kept), QStringList { "Ann" });
+    }
+
+    void completeLoadSavesWithoutBackup_data()
+    {
+        QTest::addColumn<bool>("fileExists");
+        QTest::newRow("missing file") << false;
+        QTest::newRow("whole file") << true;
+    }
+
+    void completeLoadSavesWithoutBackup()
+    {
+        QFETCH(bool, fileExists);
+        QTemporaryDir dir;
+        const QString dataPath = dir.filePath(QStringLiteral("tavio.dat"));
+        if (fileExists) {
+            SaveList(eventsOf({ { "Ann", day(1960, 3, 5) } }), dataPath);
+        }
+        EventStore store(dataPath, dir.filePath(QStringLiteral("Tavio.Ini")));
+        store.loadEvents();
+        const SaveOutcome outcome = store.saveEvents(eventsOf({ { "Bob", day(1970, 1, 1) } }));
+        QVERIFY(outcome.backupPath.isEmpty());
+        QVERIFY(!outcome.mergedChangesFromElsewhere);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { "tavio.dat" });
+    }
+
+    // Two writers of one file, A and B, each loaded it before the other saved.
+    void twoWritersMerge_data()
+    {
+        QTest::addColumn<QStringList>("onDisk");
+        QTest::addColumn<QStringList>("aSaves");
+        QTest::addColumn<QStringList>("bSaves");
+        QTest::addColumn<QStringList>("result");
+        const QStringList start { "Ann", "Bob" };
+        QTest::newRow("both add") << start << QStringList { "Ann", "Bob", "From A" }
+                                  << QStringList { "Ann", "Bob", "From B" }
+                                  << QStringList { "Ann", "Bob", "From A", "From B" };
+        QTest::newRow("one adds, one deletes")
+            << start << QStringList { "Ann", "Bob", "From A" } << QStringList { "Ann" }
+            << QStringList { "Ann", "From A" };
+        QTest::newRow("both delete the same")
+            << start << QStringList { "Bob" } << QStringList { "Bob" } << QStringList { "Bob" };
+        QTest::newRow("both add the same")
+            << start << QStringList { "Ann", "Bob", "Twin" } << QStringList { "Ann", "Bob", "Twin" }
+            << QStringList { "Ann", "Bob", "Twin", "Twin" };
+        QTest::newRow("duplicates count")
+            << QStringList { "Ann", "Ann", "Bob" } << QStringList { "Ann", "Ann", "Bob", "Cy" }
+            << QStringList { "Ann", "Bob" } << QStringList { "Ann", "Bob", "Cy" };
+    }
+
+    void twoWritersMerge()
+    {
+        QFETCH(QStringList, onDisk);
+        QFETCH(QStringList, aSaves);
+        QFETCH(QStringList, bSaves);
+        QFETCH(QStringList, result);
+        const auto listOf = [](const QStringList &names) {
+            EventList list;
+            for (const QString &name : names) {
+                list.Insert(name, TavioItem(day(1990, 1, 1)));
+            }
+            return list;
+        };
+        QTemporaryDir dir;
+        const QString dataPath = dir.filePath(QStringLiteral("tavio.dat"));
+        SaveList(listOf(onDisk), dataPath);
+        EventStore a(dataPath, dir.filePath(QStringLiteral("Tavio.Ini")));
+        EventStore b(dataPath, dir.filePath(QStringLiteral("Tavio.Ini")));
+        a.loadEvents();
+        b.loadEvents();
+
+        QVERIFY(!a.saveEvents(listOf(aSaves)).mergedChangesFromElsewhere);
+        QVERIFY(b.saveEvents(listOf(bSaves)).mergedChangesFromElsewhere);
+        QCOMPARE(descriptions(b.events()), result);
+        EventStore reread(dataPath, dir.filePath(QStringLiteral("Tavio.Ini")));
+        reread.loadEvents();
+        QCOMPARE(descriptions(reread.events()), result);
+
+        // A saving again keeps what B did rather than bringing back what B removed.
+        QVERIFY(a.saveEvents(a.events()).mergedChangesFromElsewhere);
+        QCOMPARE(descriptions(a.events()), result);
+    }
+
+    void replacedFileOfTheSameSizeAndTimeIsNoticed()
+    {
+        QTemporaryDir dir;
+        const QString dataPath = dir.filePath(QStringLiteral("tavio.dat"));
+        SaveList(eventsOf({ { "Ann", day(1960, 3, 5) } }), dataPath);
+        EventStore store(dataPath, dir.filePath(QStringLiteral("Tavio.Ini")));
+        store.loadEvents();
+        struct stat before
+        { };
+        QCOMPARE(::stat(QFile::encodeName(dataPath).constData(), &before), 0);
+
+        // Another writer puts a file of the same size in its place and sets the old time back.
+        SaveList(eventsOf({ { "Bob", day(1960, 3, 5) } }), dataPath);
+        const timespec times[2] = { before.st_atim, before.st_mtim };
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(dataPath).constData(), times, 0), 0);
+
+        const SaveOutcome outcome
+            = store.saveEvents(eventsOf({ { "Ann", day(1960, 3, 5) }, { "Cy", day(1990, 1, 1) } }));
+        QVERIFY(outcome.mergedChangesFromElsewhere);
+        QCOMPARE(descriptions(store.events()), (QStringList { "Bob", "Cy" }));
+    }
+
+    void periodFromElsewhereStandsUnlessChangedHere()
+    {
+        QTemporaryDir dir;
+        const QString iniPath = dir.filePath(QStringLiteral("Tavio.Ini"));
+        SavePeriod(14, iniPath);
+        EventStore a(dir.filePath(QStringLiteral("tavio.dat")), iniPath);
+        EventStore b(dir.filePath(QStringLiteral("tavio.dat")), iniPath);
+        QCOMPARE(a.loadPeriod(), 14);
+        QCOMPARE(b.loadPeriod(), 14);
+
+        QCOMPARE(a.savePeriod(20), 20);
+        // B saves the period it read: A's value stands, unwritten.
+        QCOMPARE(b.savePeriod(14), 20);
+        QCOMPARE(LoadPeriod(iniPath), 20);
+        // B changes it: the latest change wins.
+        QCOMPARE(b.savePeriod(30), 30);
+        QCOMPARE(LoadPeriod(iniPath), 30);
+        QCOMPARE(a.savePeriod(20), 30);
+        QCOMPARE(LoadPeriod(iniPath), 30);
     }
 
     void outOfMemoryIsTheProgramsOwnError()

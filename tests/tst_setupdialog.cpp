@@ -1,8 +1,10 @@
 #include "core/reminders.h"
+#include "support/ChildProcess.h"
 #include "support/WindowsFixture.h"
 #include "ui/Calend1.h"
 #include "ui/SpinEdit.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -708,6 +710,77 @@ private slots:
         f.click("CalendarBtn");
         QVERIFY(shown);
         QVERIFY(f.setUp().isVisible());
+    }
+
+    // Another program (a second window, an import) saves while this dialog is open: OK keeps
+    // both sides' changes, shows the merged list and says so.
+    void okKeepsChangesMadeElsewhere()
+    {
+        SetupFixture f;
+        WriteDataFile({ Dentist });
+        SavePeriod(14);
+        f.start();
+        f.openSetUp();
+        const std::optional<QByteArray> other = runInChild([] {
+            EventList list;
+            LoadList(list);
+            list.Insert(
+                QStringLiteral("From elsewhere"), TavioItem(WindowsFixture::day(1990, 3, 2)));
+            SaveList(list, QStringLiteral("tavio.dat"));
+            SavePeriod(20);
+            return QByteArray("saved");
+        });
+        QCOMPARE(other, std::optional(QByteArray("saved")));
+
+        f.enter(QStringLiteral("From here"), QStringLiteral("03/03/1990"));
+        f.click("AddBtn");
+        f.typeIntoSpin(QStringLiteral("14"));
+        f.click("OKBtn");
+
+        QCOMPARE(f.recorder.texts(),
+            (QStringList { QStringLiteral("Another program changed the data file since it was "
+                                          "read. Its changes were kept together with yours."),
+                QStringLiteral("Another program changed the warning period since it was read. "
+                               "Its value, 20 days, was kept.") }));
+        QVERIFY(!f.setUp().isVisible());
+        QCOMPARE(f.descriptions(), (QStringList { "Dentist", "From elsewhere", "From here" }));
+        QCOMPARE(f.setUp().period(), 20);
+        QCOMPARE(LoadPeriod(), 20);
+        QCOMPARE(f.reminderRows(),
+            (QStringList {
+                "01/03/1997, Dentist", "02/03/1997, From elsewhere", "03/03/1997, From here" }));
+        EventList saved;
+        LoadList(saved);
+        QCOMPARE(saved.Count(), 3);
+    }
+
+    void okAfterAnIncompleteLoadKeepsTheFile()
+    {
+        SetupFixture f;
+        WriteDataFile({ Dentist });
+        QFile file(QStringLiteral("tavio.dat"));
+        QVERIFY(file.open(QIODevice::Append));
+        file.write(QByteArray(10, 'x'));
+        file.close();
+        const QByteArray before = FileBytes(QStringLiteral("tavio.dat"));
+        f.start();
+        QCOMPARE(f.recorder.texts(), QStringList { QStringLiteral("Read beyond end of file.") });
+        f.openSetUp();
+        f.enter(QStringLiteral("Added"), QStringLiteral("03/03/1990"));
+        f.click("AddBtn");
+        f.click("OKBtn");
+
+        const QStringList backups
+            = QDir(f.workspace.path()).entryList({ QStringLiteral("tavio.dat.backup-*") });
+        QCOMPARE(backups.size(), 1);
+        QCOMPARE(FileBytes(backups[0]), before);
+        QCOMPARE(f.recorder.texts().size(), 2);
+        QCOMPARE(f.recorder.messages[1].kind, MessageKind::Information);
+        QCOMPARE(f.recorder.texts()[1],
+            QStringLiteral("The data file was not read completely when the program started. "
+                           "Before saving, it was kept as %1.")
+                .arg(QDir::toNativeSeparators(f.workspace.filePath(backups[0]))));
+        QCOMPARE(FileBytes(QStringLiteral("tavio.dat")).size(), 2 * 264);
     }
 
     void failedSaveKeepsTheDialogOpen_data()

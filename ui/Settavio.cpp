@@ -11,6 +11,8 @@
 #include "ui/SpinEdit.h"
 #include "ui/Windows1252Validator.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -297,16 +299,45 @@ void TSetUpFrm::DaySpinChange()
 void TSetUpFrm::OKBtnClick()
 {
     if (m_listChanged) {
-        m_store.saveEvents(events());
+        const SaveOutcome outcome = m_store.saveEvents(events());
+        if (outcome.mergedChangesFromElsewhere) {
+            setEvents(m_store.events());
+        }
         emit remindersOutdated(period());
         m_listChanged = false;
+        tellAbout(outcome);
     }
     if (m_periodChanged) {
-        m_store.savePeriod(period());
+        const int stored = m_store.savePeriod(period());
+        const bool keptFromElsewhere = stored != period();
+        if (keptFromElsewhere) {
+            setPeriod(stored);
+        }
         m_periodChanged = false;
         emit remindersOutdated(period());
+        if (keptFromElsewhere) {
+            ShowInformation(this,
+                QStringLiteral("Another program changed the warning period since it was read. "
+                               "Its value, %1 days, was kept.")
+                    .arg(stored));
+        }
     }
     accept();
+}
+
+void TSetUpFrm::tellAbout(const SaveOutcome &outcome)
+{
+    if (!outcome.backupPath.isEmpty()) {
+        ShowInformation(this,
+            QStringLiteral("The data file was not read completely when the program started. "
+                           "Before saving, it was kept as %1.")
+                .arg(QDir::toNativeSeparators(QFileInfo(outcome.backupPath).absoluteFilePath())));
+    }
+    if (outcome.mergedChangesFromElsewhere) {
+        ShowInformation(this,
+            QStringLiteral("Another program changed the data file since it was read. "
+                           "Its changes were kept together with yours."));
+    }
 }
 
 void TSetUpFrm::CancelBtnClick()

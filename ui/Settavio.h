@@ -10,6 +10,7 @@ class QPushButton;
 namespace tavio {
 class EventList;
 class EventStore;
+struct SaveOutcome;
 } // namespace tavio
 
 namespace tavio::ui {
@@ -69,6 +70,8 @@ private:
     int selectedRow() const;
     void selectNone();
     void setInputText(const QString &text);
+    // What a save did beyond saving, told in message boxes.
+    void tellAbout(const SaveOutcome &outcome);
 
     EventStore &m_store;
     TCalForm *m_calForm = nullptr;

@@ -138,7 +138,9 @@ def cancel_keeps_everything(s):
 
     s.setup = open_setup(s)
     s.type("Silver wedding")
-    s.key("alt+a")
+    # Clicked: a mnemonic presses its button only after a short animation, and the Tab that
+    # follows would then leave the button before the click puts the focus back in the input.
+    click_design(s, s.setup, 337, 155, 408, 394)  # Add Item
     s.key("Tab", "ctrl+a")
     s.type("99")
     close_setup(s, main, "alt+c")
