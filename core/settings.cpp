@@ -21,6 +21,9 @@ constexpr qsizetype MaxSettingsFileSize = 16 * 1024 * 1024;
 
 const QByteArray SectionName = QByteArrayLiteral("Settings");
 const QByteArray KeyName = QByteArrayLiteral("ScanPeriod");
+// A section of its own, so that [Settings] keeps only what it has always held.
+const QByteArray ExportSectionName = QByteArrayLiteral("Export");
+const QByteArray CalendarFileKeyName = QByteArrayLiteral("CalendarFile");
 
 int digitValue(QChar c, int base)
 {
@@ -281,6 +284,23 @@ int LoadPeriod(const QString &iniPath)
 void SavePeriod(int days, const QString &iniPath)
 {
     saveValue(iniPath, SectionName, KeyName, QByteArray::number(days));
+}
+
+QString LoadCalendarFile(const QString &iniPath)
+{
+    return QString::fromUtf8(
+        loadValue(iniPath, ExportSectionName, CalendarFileKeyName).value_or(QByteArray()));
+}
+
+void SaveCalendarFile(const QString &calendarFile, const QString &iniPath)
+{
+    // The file is read line by line: a line break in the value would end it early.
+    if (calendarFile.contains(u'\n') || calendarFile.contains(u'\r')) {
+        throw EIniFileException(iniPath);
+    }
+    const QString stored
+        = calendarFile.isEmpty() ? QString() : QFileInfo(calendarFile).absoluteFilePath();
+    saveValue(iniPath, ExportSectionName, CalendarFileKeyName, stored.toUtf8());
 }
 
 } // namespace tavio
