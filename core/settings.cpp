@@ -21,6 +21,9 @@ constexpr qsizetype MaxSettingsFileSize = 16 * 1024 * 1024;
 
 const QByteArray SectionName = QByteArrayLiteral("Settings");
 const QByteArray KeyName = QByteArrayLiteral("ScanPeriod");
+// A section of its own, so that [Settings] keeps only what it has always held.
+const QByteArray ExportSectionName = QByteArrayLiteral("Export");
+const QByteArray CalendarFileKeyName = QByteArrayLiteral("CalendarFile");
 
 int digitValue(QChar c, int base)
 {
@@ -80,11 +83,11 @@ std::optional<QByteArray> sectionOf(const QByteArray &line)
     return close < 0 ? trimmed.mid(1) : trimmed.mid(1, close - 1);
 }
 
-// Whether the line sets our key inside our section; `value` gets the rest after "=".
-bool isPeriodLine(const QByteArray &line, QByteArray *value = nullptr)
+// Whether the line sets `key`; `value` gets the rest after "=".
+bool isKeyLine(const QByteArray &line, const QByteArray &key, QByteArray *value = nullptr)
 {
     const qsizetype equals = line.indexOf('=');
-    if (equals < 0 || !sameName(line.left(equals), KeyName)) {
+    if (equals < 0 || !sameName(line.left(equals), key)) {
         return false;
     }
     if (value) {
@@ -163,31 +166,33 @@ QString SettingsFilePath()
         + QStringLiteral("/Tavio.Ini");
 }
 
-int LoadPeriod(const QString &iniPath)
+namespace {
+
+// The value of the first `key` line in a section named `sectionName`; empty when none.
+std::optional<QByteArray> loadValue(
+    const QString &iniPath, const QByteArray &sectionName, const QByteArray &key)
 {
     const std::optional<QByteArray> content = readSettingsFile(iniPath);
     if (!content) {
-        return -1;
+        return std::nullopt;
     }
     bool inSection = false;
     for (const Line &line : splitLines(withoutByteOrderMark(*content))) {
         if (const auto section = sectionOf(line.text)) {
-            inSection = sameName(*section, SectionName);
+            inSection = sameName(*section, sectionName);
             continue;
         }
         QByteArray value;
-        if (inSection && isPeriodLine(line.text, &value)) {
-            QString text = QString::fromLatin1(value);
-            if (text.startsWith(u"0x", Qt::CaseInsensitive)) {
-                text.replace(0, 2, u'$');
-            }
-            return ReadInteger(text).value_or(-1);
+        if (inSection && isKeyLine(line.text, key, &value)) {
+            return value;
         }
     }
-    return -1;
+    return std::nullopt;
 }
 
-void SavePeriod(int days, const QString &iniPath)
+// Sets `key` to `value` in the first section named `sectionName`, as SavePeriod documents.
+void saveValue(const QString &iniPath, const QByteArray &sectionName, const QByteArray &key,
+    const QByteArray &value)
 {
     QByteArray content;
     if (QFileInfo::exists(iniPath)) {
@@ -202,23 +207,23 @@ void SavePeriod(int days, const QString &iniPath)
     const QByteArray newline = !lines.isEmpty() && lines.first().ending == "\r\n"
         ? QByteArrayLiteral("\r\n")
         : QByteArrayLiteral("\n");
-    const QByteArray entry = KeyName + '=' + QByteArray::number(days);
+    const QByteArray entry = key + '=' + value;
 
     bool inSection = false;
     bool inFirstSection = false;
     bool written = false;
-    qsizetype sectionEnd = -1; // after the last non-blank line of the first Settings section
+    qsizetype sectionEnd = -1; // after the last non-blank line of the first such section
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QByteArray text = i == 0 ? withoutByteOrderMark(lines[i].text) : lines[i].text;
         if (const auto section = sectionOf(text)) {
-            inSection = sameName(*section, SectionName);
+            inSection = sameName(*section, sectionName);
             inFirstSection = inSection && sectionEnd < 0;
             if (inFirstSection) {
                 sectionEnd = i + 1;
             }
             continue;
         }
-        if (inSection && isPeriodLine(text)) {
+        if (inSection && isKeyLine(text, key)) {
             if (written) {
                 lines.removeAt(i--);
                 continue;
@@ -239,7 +244,7 @@ void SavePeriod(int days, const QString &iniPath)
             if (!lines.isEmpty() && !lines.last().text.trimmed().isEmpty()) {
                 lines.append(Line { QByteArray(), newline });
             }
-            lines.append(Line { '[' + SectionName + ']', newline });
+            lines.append(Line { '[' + sectionName + ']', newline });
             lines.append(Line { entry, newline });
         }
     }
@@ -259,6 +264,43 @@ void SavePeriod(int days, const QString &iniPath)
     } catch (const EInOutError &) {
         throw EIniFileException(iniPath);
     }
+}
+
+} // namespace
+
+int LoadPeriod(const QString &iniPath)
+{
+    const std::optional<QByteArray> value = loadValue(iniPath, SectionName, KeyName);
+    if (!value) {
+        return -1;
+    }
+    QString text = QString::fromLatin1(*value);
+    if (text.startsWith(u"0x", Qt::CaseInsensitive)) {
+        text.replace(0, 2, u'$');
+    }
+    return ReadInteger(text).value_or(-1);
+}
+
+void SavePeriod(int days, const QString &iniPath)
+{
+    saveValue(iniPath, SectionName, KeyName, QByteArray::number(days));
+}
+
+QString LoadCalendarFile(const QString &iniPath)
+{
+    return QString::fromUtf8(
+        loadValue(iniPath, ExportSectionName, CalendarFileKeyName).value_or(QByteArray()));
+}
+
+void SaveCalendarFile(const QString &calendarFile, const QString &iniPath)
+{
+    // The file is read line by line: a line break in the value would end it early.
+    if (calendarFile.contains(u'\n') || calendarFile.contains(u'\r')) {
+        throw EIniFileException(iniPath);
+    }
+    const QString stored
+        = calendarFile.isEmpty() ? QString() : QFileInfo(calendarFile).absoluteFilePath();
+    saveValue(iniPath, ExportSectionName, CalendarFileKeyName, stored.toUtf8());
 }
 
 } // namespace tavio

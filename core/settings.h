@@ -34,4 +34,16 @@ int LoadPeriod(const QString &iniPath = SettingsFilePath());
 // Throws EIniFileException "Unable to write to <iniPath>" when that fails.
 void SavePeriod(int days, const QString &iniPath = SettingsFilePath());
 
+// The calendar file the program rewrites after every save of the data file, as Export /
+// CalendarFile holds it (UTF-8, the whole rest of the line after the first "=", names read
+// as LoadPeriod reads them). Empty when the file, the key or a value is missing: none is kept.
+// Never throws.
+QString LoadCalendarFile(const QString &iniPath = SettingsFilePath());
+
+// Stores `calendarFile`, made absolute (the program may next start in another directory),
+// under Export / CalendarFile, keeping every other line as SavePeriod does; the empty text
+// stores "no calendar file". Throws EIniFileException "Unable to write to <iniPath>" when that
+// fails, or, before touching the file, for a name holding a line break.
+void SaveCalendarFile(const QString &calendarFile, const QString &iniPath = SettingsFilePath());
+
 } // namespace tavio

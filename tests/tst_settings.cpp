@@ -43,6 +43,15 @@ private slots:
     void saveCreatesDirectory();
     void saveRefused();
     void saveRefusedAccess();
+
+    void loadCalendarFile_data();
+    void loadCalendarFile();
+    void saveCalendarFile_data();
+    void saveCalendarFile();
+    void saveCalendarFileMakesPathAbsolute();
+    void saveCalendarFileRefusesLineBreak_data();
+    void saveCalendarFileRefusesLineBreak();
+    void periodAndCalendarFileKeepEachOther();
 };
 
 void TestSettings::readInteger_data()
@@ -314,6 +323,136 @@ void TestSettings::saveRefusedAccess()
     }
     QCOMPARE(*report, "Unable to write to " + path.toUtf8());
     QCOMPARE(readFile(path), old);
+}
+
+void TestSettings::loadCalendarFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("calendarFile");
+
+    QTest::newRow("set") << QByteArray("[Export]\nCalendarFile=/home/ann/cal.ics\n")
+                         << "/home/ann/cal.ics";
+    QTest::newRow("UTF-8") << QByteArray(
+        "[Export]\nCalendarFile=/home/zo\xC3\xAB/\xE2\x82\xAC.ics\n")
+                           << QString::fromUtf8("/home/zoë/€.ics");
+    QTest::newRow("whole rest of the line")
+        << QByteArray("[Export]\nCalendarFile= /a=b; c.ics \n") << " /a=b; c.ics ";
+    QTest::newRow("names ignore case")
+        << QByteArray("[ export ]\n calendarfile=/cal.ics\n") << "/cal.ics";
+    QTest::newRow("CRLF lines") << QByteArray("[Export]\r\nCalendarFile=/cal.ics\r\n")
+                                << "/cal.ics";
+    QTest::newRow("first of two keys")
+        << QByteArray("[Export]\nCalendarFile=/one.ics\nCalendarFile=/two.ics\n") << "/one.ics";
+    QTest::newRow("beside the period")
+        << QByteArray("[Settings]\nScanPeriod=14\n[Export]\nCalendarFile=/cal.ics\n") << "/cal.ics";
+    QTest::newRow("cleared") << QByteArray("[Export]\nCalendarFile=\n") << "";
+    QTest::newRow("in the Settings section")
+        << QByteArray("[Settings]\nCalendarFile=/cal.ics\n") << "";
+    QTest::newRow("before any section") << QByteArray("CalendarFile=/cal.ics\n[Export]\n") << "";
+    QTest::newRow("missing key") << QByteArray("[Export]\nOther=/cal.ics\n") << "";
+    QTest::newRow("empty file") << QByteArray() << "";
+}
+
+void TestSettings::loadCalendarFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, calendarFile);
+    ScopedWorkspace workspace;
+    writeFile(SettingsFilePath(), content);
+    QCOMPARE(LoadCalendarFile(), calendarFile);
+    QCOMPARE(LoadCalendarFile(workspace.filePath(QStringLiteral("missing.ini"))), QString());
+}
+
+void TestSettings::saveCalendarFile_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("calendarFile");
+    QTest::addColumn<QByteArray>("after");
+
+    const QString zoe = QString::fromUtf8("/home/zoë/€.ics");
+    const QByteArray zoeBytes("/home/zo\xC3\xAB/\xE2\x82\xAC.ics");
+    QTest::newRow("new file") << QByteArray() << zoe << "[Export]\nCalendarFile=" + zoeBytes + "\n";
+    QTest::newRow("Settings section left alone")
+        << QByteArray("[Settings]\nScanPeriod=14\n") << "/cal.ics"
+        << QByteArray("[Settings]\nScanPeriod=14\n\n[Export]\nCalendarFile=/cal.ics\n");
+    QTest::newRow("key of the same name in Settings left alone")
+        << QByteArray("[Settings]\nCalendarFile=/old.ics\n") << "/cal.ics"
+        << QByteArray("[Settings]\nCalendarFile=/old.ics\n\n[Export]\nCalendarFile=/cal.ics\n");
+    QTest::newRow("value replaced in place")
+        << QByteArray("[Export]\nA=1\nCalendarFile=/old.ics\nB=2\n") << "/cal.ics"
+        << QByteArray("[Export]\nA=1\nCalendarFile=/cal.ics\nB=2\n");
+    QTest::newRow("other sections and keys kept")
+        << QByteArray("; my notes\n[Window]\nList=a,b\n[Export]\nFormat=ics\n\n[Settings]\n"
+                      "ScanPeriod=1\n")
+        << "/cal.ics"
+        << QByteArray(
+               "; my notes\n[Window]\nList=a,b\n[Export]\nFormat=ics\nCalendarFile=/cal.ics\n"
+               "\n[Settings]\nScanPeriod=1\n");
+    QTest::newRow("later duplicate dropped")
+        << QByteArray("[Export]\nCalendarFile=/a.ics\n[Export]\ncalendarfile=/b.ics\n")
+        << "/cal.ics" << QByteArray("[Export]\nCalendarFile=/cal.ics\n[Export]\n");
+    QTest::newRow("CRLF kept") << QByteArray("[Settings]\r\nScanPeriod=1\r\n") << "/cal.ics"
+                               << QByteArray("[Settings]\r\nScanPeriod=1\r\n\r\n[Export]\r\n"
+                                             "CalendarFile=/cal.ics\r\n");
+    QTest::newRow("cleared") << QByteArray("[Export]\nCalendarFile=/old.ics\n") << ""
+                             << QByteArray("[Export]\nCalendarFile=\n");
+}
+
+void TestSettings::saveCalendarFile()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, calendarFile);
+    QFETCH(QByteArray, after);
+    ScopedWorkspace workspace;
+    if (!before.isEmpty()) {
+        writeFile(SettingsFilePath(), before);
+    }
+    SaveCalendarFile(calendarFile);
+    QCOMPARE(readFile(SettingsFilePath()), after);
+    QCOMPARE(LoadCalendarFile(), calendarFile);
+}
+
+void TestSettings::saveCalendarFileMakesPathAbsolute()
+{
+    ScopedWorkspace workspace;
+    SaveCalendarFile(QStringLiteral("calendars/cal.ics"));
+    QCOMPARE(LoadCalendarFile(), workspace.filePath(QStringLiteral("calendars/cal.ics")));
+}
+
+void TestSettings::saveCalendarFileRefusesLineBreak_data()
+{
+    QTest::addColumn<QString>("calendarFile");
+    QTest::newRow("line feed") << "/cal\n[Settings]\nScanPeriod=1.ics";
+    QTest::newRow("carriage return") << "/cal.ics\r";
+}
+
+void TestSettings::saveCalendarFileRefusesLineBreak()
+{
+    QFETCH(QString, calendarFile);
+    ScopedWorkspace workspace;
+    const QByteArray old("[Settings]\nScanPeriod=14\n");
+    writeFile(SettingsFilePath(), old);
+    try {
+        SaveCalendarFile(calendarFile);
+        QFAIL("saved");
+    } catch (const EIniFileException &error) {
+        QCOMPARE(error.message(), QStringLiteral("Unable to write to ") + SettingsFilePath());
+    }
+    QCOMPARE(readFile(SettingsFilePath()), old);
+}
+
+void TestSettings::periodAndCalendarFileKeepEachOther()
+{
+    ScopedWorkspace workspace;
+    SavePeriod(14);
+    SaveCalendarFile(QStringLiteral("/cal.ics"));
+    SavePeriod(30);
+    QCOMPARE(LoadPeriod(), 30);
+    QCOMPARE(LoadCalendarFile(), QStringLiteral("/cal.ics"));
+    SaveCalendarFile(QString());
+    QCOMPARE(LoadPeriod(), 30);
+    QCOMPARE(readFile(SettingsFilePath()),
+        QByteArray("[Settings]\nScanPeriod=30\n\n[Export]\nCalendarFile=\n"));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

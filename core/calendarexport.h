@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/dates.h"
+#include "core/events.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QUuid>
+
+#include <vector>
+
+namespace tavio {
+
+// The year a year-unknown event (stored in 1604) starts from in a calendar: calendars do not
+// show a series that starts centuries back. A leap year, so that 29 February has its day, and
+// a fixed one, so that the file does not change with the clock.
+constexpr int CalendarYearForUnknown = 2000;
+
+// The namespace of every event UID, so that UIDs are ours alone and never change.
+extern const QUuid CalendarUidNamespace;
+
+// The UID of an event in the calendar file: a name-based UUID of its description and stored
+// day, so that a calendar re-reading the file updates the event instead of adding it again.
+// `occurrence` counts the identical events (same description, same day) before this one in
+// the list, 0 for the first, so identical events still get distinct UIDs. Needs a date that
+// decodes to a valid day; any fraction of a day is ignored.
+QString CalendarUid(const QString &description, DayNumber date, int occurrence);
+
+struct CalendarText
+{
+    QByteArray text; // one iCalendar object, UTF-8 with CRLF line ends
+    // List positions of the events left out, ascending: those whose date is no valid day, and
+    // those libical cannot write: 1 January of year 1 (its "no date") and from 31 December 3000
+    // on (its last year is 3000, and the event's end is the day after).
+    std::vector<int> skipped;
+};
+
+// The events as an iCalendar object: per event an all-day VEVENT repeating yearly from its
+// stored day (a year-unknown one from CalendarYearForUnknown), lasting one day, shown as free
+// time, with a display alarm at 09:00 on the day. One on 29 February falls on the last day of
+// February in common years, the day the program reminds of it. Summaries are the descriptions
+// as stored, except that control characters other than tab and line feed, which iCalendar
+// text cannot hold, become U+FFFD; a blank description gives no summary (a reader would take
+// "SUMMARY: " for a property without value) and an alarm that shows "Anniversaries".
+// `stamp` is written as every event's DTSTAMP.
+// Throws EOutOfResources when the calendar library fails to build the text.
+CalendarText BuildCalendar(
+    const EventList &events, const QDateTime &stamp = QDateTime::currentDateTimeUtc());
+
+// Writes BuildCalendar's text to `fileName` as SaveList writes the data file: the old file is
+// replaced only once the new one is complete, keeping its permissions and symbolic links.
+// Returns the list positions of the events left out.
+// Throws EInOutError when a file operation fails (SaveList's codes and messages), leaving any
+// old file as it was; EOutOfResources as BuildCalendar.
+std::vector<int> ExportCalendar(const EventList &events, const QString &fileName);
+
+} // namespace tavio
