@@ -1,9 +1,11 @@
+#include "core/safefile.h"
 #include "ui/Application.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    tavio::IgnoreFileSizeSignal();
     QApplication app(argc, argv);
     tavio::ui::Application anniversaries;
     return anniversaries.run();
