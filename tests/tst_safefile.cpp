@@ -271,6 +271,7 @@ void TestSafeFile::inPlaceRefusesUnreadableFile()
     }
     // Written in place without its old content, a failure part-way could not be undone.
     QCOMPARE(*report, QByteArray("5 File access denied"));
+    QCOMPARE(::chmod("tavio.dat", 0600), 0);
     QCOMPARE(readFile(QStringLiteral("shared.dat")), bytes(100, 'a'));
     QCOMPARE(
         otherFilesIn(workspace.path(), { "tavio.dat", "shared.dat", "config" }), QStringList {});
