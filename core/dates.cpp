@@ -255,6 +255,33 @@ QString formatDate(const QString &pattern, const DecodedDate &date)
     return out;
 }
 
+// Invisible characters that only steer the direction of the text around them.
+bool isBidiFormatting(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == 0x200E || u == 0x200F || u == 0x061C || (u >= 0x202A && u <= 0x202E)
+        || (u >= 0x2066 && u <= 0x2069);
+}
+
+// A mark, a control or a space as the separator would make dates that cannot be typed, and a
+// quote opens literal text rather than separating anything.
+QChar separatorOf(const QString &pattern)
+{
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const qsizetype close = pattern.indexOf(c, i + 1);
+            if (close < 0) {
+                break;
+            }
+            i = close;
+        } else if (c.isPunct() || c.isSymbol()) {
+            return c;
+        }
+    }
+    return QLatin1Char('/');
+}
+
 bool isPlainLocaleName(const QByteArray &name)
 {
     qsizetype end = name.size();
@@ -368,6 +395,17 @@ void SetDateSeparatorChar(QChar separator)
     dateSeparator = separator;
 }
 
+RegionalDateSettings RegionalDateSettingsOf(const QLocale &locale)
+{
+    if (locale.language() == QLocale::C) {
+        return { QStringLiteral("m/d/yy"), QLatin1Char('/') };
+    }
+    QString pattern = locale.dateFormat(QLocale::ShortFormat);
+    pattern.removeIf(isBidiFormatting);
+    pattern.truncate(PatternLimit);
+    return { pattern, separatorOf(pattern) };
+}
+
 void ReadRegionalDateSettings()
 {
     QByteArray name;
@@ -377,21 +415,10 @@ void ReadRegionalDateSettings()
             break;
         }
     }
-    const QLocale locale(QString::fromLatin1(name));
-    if (isPlainLocaleName(name) || locale.language() == QLocale::C) {
-        SetShortDatePattern(QStringLiteral("m/d/yy"));
-        SetDateSeparatorChar(QLatin1Char('/'));
-        return;
-    }
-    SetShortDatePattern(locale.dateFormat(QLocale::ShortFormat));
-    QChar separator = QLatin1Char('/');
-    for (const QChar c : shortDatePattern) {
-        if (!c.isLetter() && !c.isSpace()) {
-            separator = c;
-            break;
-        }
-    }
-    SetDateSeparatorChar(separator);
+    const RegionalDateSettings settings = RegionalDateSettingsOf(
+        isPlainLocaleName(name) ? QLocale::c() : QLocale(QString::fromLatin1(name)));
+    SetShortDatePattern(settings.shortDatePattern);
+    SetDateSeparatorChar(settings.dateSeparator);
 }
 
 DateOrder PatternDateOrder()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QChar>
+#include <QLocale>
 #include <QString>
 #include <QtGlobal>
 
@@ -56,8 +57,22 @@ void SetShortDatePattern(const QString &pattern); // keeps at most the first 15 
 QChar DateSeparatorChar();
 void SetDateSeparatorChar(QChar separator);
 
-// Reads the short date pattern and separator from the locale that governs dates
-// (LC_ALL, LC_TIME, LANG). Unset, C and POSIX give "m/d/yy" and "/". Once, at start-up.
+struct RegionalDateSettings
+{
+    QString shortDatePattern;
+    QChar dateSeparator;
+};
+
+// The pattern and separator `locale` gives: its short date format without bidirectional
+// formatting characters (the marks U+200E, U+200F and U+061C, embeddings, overrides and
+// isolates), which some locales put beside the separator, cut to 15 characters; and the
+// separator, the first punctuation or symbol character of that pattern outside quoted text, or
+// "/" when it has none. The C locale gives "m/d/yy" and "/".
+RegionalDateSettings RegionalDateSettingsOf(const QLocale &locale);
+
+// Sets the pattern and separator of the locale that governs dates (LC_ALL, LC_TIME, LANG) as
+// RegionalDateSettingsOf gives them. Unset, C and POSIX give "m/d/yy" and "/". Once, at
+// start-up.
 void ReadRegionalDateSettings();
 
 // Rewrites ShortDatePattern to "dd", "mm" and "yyyy" joined by DateSeparatorChar, in the order

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -175,9 +176,19 @@ QString EventStore::keepOldFile(const QString &target)
     for (int n = 2; QFileInfo::exists(backup) || QFileInfo(backup).isSymLink(); ++n) {
         backup = QStringLiteral("%1.backup-%2-%3").arg(target, stamp).arg(n);
     }
-    if (std::rename(QFile::encodeName(target).constData(), QFile::encodeName(backup).constData())
-        != 0) {
-        throw EInOutError::fromErrno(errno);
+    // Moved aside where the save replaces the file anyway; copied where the save writes in place
+    // to keep the file's links and owner, which a move would take away from the name.
+    const QByteArray from = QFile::encodeName(target);
+    struct stat info
+    { };
+    const bool replacedBySave
+        = ::stat(from.constData(), &info) == 0 && info.st_nlink == 1 && info.st_uid == ::geteuid();
+    if (replacedBySave) {
+        if (std::rename(from.constData(), QFile::encodeName(backup).constData()) != 0) {
+            throw EInOutError::fromErrno(errno);
+        }
+    } else if (!QFile::copy(target, backup)) {
+        throw EInOutError(EInOutError::FileAccessDenied);
     }
     return backup;
 }
@@ -196,7 +207,9 @@ SaveOutcome EventStore::saveEvents(const EventList &events)
     try {
         SaveList(result, target);
     } catch (...) {
-        if (!outcome.backupPath.isEmpty()) {
+        if (!outcome.backupPath.isEmpty() && QFileInfo::exists(target)) {
+            QFile::remove(outcome.backupPath); // a copy; the old file is still in its place
+        } else if (!outcome.backupPath.isEmpty()) {
             std::rename(QFile::encodeName(outcome.backupPath).constData(),
                 QFile::encodeName(target).constData());
         }

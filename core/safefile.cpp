@@ -6,8 +6,12 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
+#include <limits>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -18,6 +22,9 @@ namespace {
 
 // As many hops as the kernel follows before it gives up with ELOOP.
 constexpr int MaxLinkHops = 40;
+
+// The old content of a file written in place is read in pieces of this size.
+constexpr qsizetype ReadChunk = 1 << 20;
 
 [[noreturn]] void throwErrno(int error)
 {
@@ -55,13 +62,30 @@ QByteArray directoryOf(const QByteArray &path)
     return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
 }
 
+std::optional<qint64> fileSizeLimit()
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return std::nullopt;
+    }
+    return static_cast<qint64>(
+        std::min<rlim_t>(limit.rlim_cur, std::numeric_limits<qint64>::max()));
+}
+
 } // namespace
+
+void IgnoreFileSizeSignal()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+}
 
 SafeFileWriter::SafeFileWriter(const QString &fileName)
     : m_target(QFile::encodeName(resolveLinks(fileName)))
+    , m_sizeLimit(fileSizeLimit())
 {
     struct stat old
     { };
+    bool hadTarget = false;
     if (::stat(m_target.constData(), &old) == 0) {
         // Renaming over a file needs only the directory's permission; ask the file itself so
         // that a read-only data file stays refused, as it would be when written in place.
@@ -75,48 +99,125 @@ SafeFileWriter::SafeFileWriter(const QString &fileName)
         if (!S_ISREG(old.st_mode)) {
             throwErrno(EACCES);
         }
-        m_hadTarget = true;
-        m_mode = old.st_mode & 07777;
-        m_uid = old.st_uid;
-        m_gid = old.st_gid;
+        hadTarget = true;
     } else if (errno != ENOENT) {
         throwErrno(errno);
     }
 
-    const qsizetype slash = m_target.lastIndexOf('/');
-    const QByteArray base = slash < 0 ? m_target : m_target.mid(slash + 1);
-    const QByteArray prefix = directoryOf(m_target) + "/." + base + '.';
-    // A fresh name with O_EXCL rather than mkstemp, so that the process umask shapes the mode of
-    // a file that did not exist before, as it would for any newly created file.
-    for (int attempt = 0;; ++attempt) {
-        m_temporary = prefix + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-        m_fd = ::open(
-            m_temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-        if (m_fd >= 0) {
-            break;
+    try {
+        // A new file in its place would leave the other names with the old content.
+        if (hadTarget && old.st_nlink > 1) {
+            openInPlace();
+            return;
         }
-        if (errno != EEXIST || attempt == 100) {
+        const qsizetype slash = m_target.lastIndexOf('/');
+        const QByteArray base = slash < 0 ? m_target : m_target.mid(slash + 1);
+        const QByteArray prefix = directoryOf(m_target) + "/." + base + '.';
+        // A fresh name with O_EXCL rather than mkstemp, so that the process umask shapes the
+        // mode of a file that did not exist before, as it would for any newly created file.
+        for (int attempt = 0;; ++attempt) {
+            m_temporary = prefix + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+            m_fd = ::open(
+                m_temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+            if (m_fd >= 0) {
+                break;
+            }
             const int error = errno;
             m_temporary.clear();
-            throwErrno(error);
+            // A directory that refuses a new name may still hold a file we may write.
+            if (hadTarget && (error == EACCES || error == EPERM)) {
+                openInPlace();
+                return;
+            }
+            if (error != EEXIST || attempt == 100) {
+                throwErrno(error);
+            }
         }
+        if (hadTarget) {
+            struct stat created
+            { };
+            if (::fstat(m_fd, &created) != 0) {
+                throwErrno(errno);
+            }
+            // Only root may give a file away, and others only to a group of their own; a new
+            // file that cannot have the old one's owner and group would lock their other users
+            // out, so the old file is written instead.
+            if ((created.st_uid != old.st_uid || created.st_gid != old.st_gid)
+                && ::fchown(m_fd, old.st_uid, old.st_gid) != 0) {
+                discard();
+                openInPlace();
+                return;
+            }
+            // After fchown, which clears set-id bits.
+            if (::fchmod(m_fd, old.st_mode & 07777) != 0) {
+                throwErrno(errno);
+            }
+        }
+    } catch (...) {
+        discard();
+        throw;
     }
 }
 
 SafeFileWriter::~SafeFileWriter()
 {
-    if (m_fd >= 0) {
-        ::close(m_fd);
+    if (m_inPlace && !m_committed && m_fd >= 0) {
+        restore();
     }
-    if (!m_temporary.isEmpty()) {
-        ::unlink(m_temporary.constData());
+    discard();
+}
+
+void SafeFileWriter::openInPlace()
+{
+    m_inPlace = true;
+    // Without the old content a failed write could not be undone, so a file that may not be
+    // read is refused here.
+    m_fd = ::open(m_target.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (m_fd < 0) {
+        throwErrno(errno);
+    }
+    struct stat info
+    { };
+    if (::fstat(m_fd, &info) != 0) {
+        throwErrno(errno);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throwErrno(EACCES);
+    }
+    // Up to the end rather than the size fstat gave, which another writer may have changed.
+    for (;;) {
+        const qsizetype at = m_oldContent.size();
+        m_oldContent.resize(at + ReadChunk);
+        const ssize_t got = ::read(m_fd, m_oldContent.data() + at, ReadChunk);
+        const int error = errno;
+        m_oldContent.resize(at + std::max<ssize_t>(got, 0));
+        if (got < 0 && error == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            throwErrno(error);
+        }
+        if (got == 0) {
+            break;
+        }
     }
 }
 
-void SafeFileWriter::write(const char *data, std::size_t size)
+void SafeFileWriter::writeAt(qint64 offset, const char *data, std::size_t size)
 {
     while (size > 0) {
-        const ssize_t written = ::write(m_fd, data, size);
+        // The kernel shortens a write that would cross the limit, and answers one that starts
+        // at it by SIGXFSZ, which ends the process unless it is ignored.
+        std::size_t count = size;
+        if (m_sizeLimit) {
+            if (offset >= *m_sizeLimit) {
+                throwErrno(EFBIG);
+            }
+            count = static_cast<std::size_t>(
+                std::min<qint64>(static_cast<qint64>(count), *m_sizeLimit - offset));
+        }
+        m_dirtyEnd = std::max(m_dirtyEnd, offset + static_cast<qint64>(count));
+        const ssize_t written = ::pwrite(m_fd, data, count, offset);
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
@@ -128,21 +229,33 @@ void SafeFileWriter::write(const char *data, std::size_t size)
         }
         data += written;
         size -= static_cast<std::size_t>(written);
+        offset += written;
     }
+}
+
+void SafeFileWriter::write(const char *data, std::size_t size)
+{
+    writeAt(m_offset, data, size);
+    m_offset += static_cast<qint64>(size);
 }
 
 void SafeFileWriter::commit()
 {
-    if (m_hadTarget) {
-        // Only root may give a file away; anyone else's copy simply becomes their own, so a
-        // refusal here is no reason to fail the save.
-        if (m_uid != ::geteuid() || m_gid != ::getegid()) {
-            [[maybe_unused]] const int ignored = ::fchown(m_fd, m_uid, m_gid);
-        }
-        // After fchown, which clears set-id bits.
-        if (::fchmod(m_fd, m_mode) != 0) {
+    if (m_inPlace) {
+        if (::fsync(m_fd) != 0) {
             throwErrno(errno);
         }
+        if (m_offset < m_oldContent.size()) {
+            // From here the old tail is gone from the file, though not from memory.
+            m_dirtyEnd = m_oldContent.size();
+            if (::ftruncate(m_fd, m_offset) != 0 || ::fsync(m_fd) != 0) {
+                throwErrno(errno);
+            }
+        }
+        m_committed = true;
+        // The content is on disk; a failing close cannot take it back.
+        ::close(std::exchange(m_fd, -1));
+        return;
     }
     if (::fsync(m_fd) != 0) {
         throwErrno(errno);
@@ -162,6 +275,36 @@ void SafeFileWriter::commit()
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
+    }
+}
+
+void SafeFileWriter::restore() noexcept
+{
+    const auto oldSize = static_cast<qint64>(m_oldContent.size());
+    try {
+        writeAt(
+            0, m_oldContent.constData(), static_cast<std::size_t>(std::min(m_dirtyEnd, oldSize)));
+    } catch (const EInOutError &) {
+        // Nothing better is left to do: the failure that led here is the one reported.
+    }
+    struct stat now
+    { };
+    // Lengthening a file past the size limit would raise the signal writeAt keeps away.
+    if (::fstat(m_fd, &now) == 0 && now.st_size != oldSize
+        && (now.st_size > oldSize || !m_sizeLimit || oldSize <= *m_sizeLimit)) {
+        [[maybe_unused]] const int ignored = ::ftruncate(m_fd, oldSize);
+    }
+    ::fsync(m_fd);
+}
+
+void SafeFileWriter::discard() noexcept
+{
+    if (m_fd >= 0) {
+        ::close(std::exchange(m_fd, -1));
+    }
+    if (!m_temporary.isEmpty()) {
+        ::unlink(m_temporary.constData());
+        m_temporary.clear();
     }
 }
 

@@ -7,9 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QStandardPaths>
 
 #include <algorithm>
+#include <cerrno>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
 
 namespace tavio {
 
@@ -118,6 +121,38 @@ std::optional<QByteArray> readSettingsFile(const QString &iniPath)
     return content;
 }
 
+// An absolute path without trailing slashes ("/" stays); empty for anything else.
+QString absoluteDirectory(QString path)
+{
+    if (!path.startsWith(u'/')) {
+        return QString();
+    }
+    while (path.size() > 1 && path.endsWith(u'/')) {
+        path.chop(1);
+    }
+    return path;
+}
+
+// The home directory the password database gives this user, for a process started without HOME
+// (by cron, systemd or env -i). Empty when it gives none.
+QString homeFromPasswordDatabase()
+{
+    const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
+    passwd entry {};
+    passwd *found = nullptr;
+    int error = 0;
+    while (
+        (error = ::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE
+        && buffer.size() < (std::size_t(1) << 20)) {
+        buffer.resize(buffer.size() * 2);
+    }
+    if (error != 0 || !found || !found->pw_dir) {
+        return QString();
+    }
+    return absoluteDirectory(QFile::decodeName(found->pw_dir));
+}
+
 } // namespace
 
 std::optional<qint32> ReadInteger(const QString &text)
@@ -160,10 +195,19 @@ int LimitPeriod(qint64 value)
     return static_cast<int>(std::clamp<qint64>(value, MinPeriod, MaxPeriod));
 }
 
+// Ours rather than QStandardPaths, which takes a relative XDG_CONFIG_HOME and, without HOME,
+// the root directory as home.
 QString SettingsFilePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/Tavio.Ini");
+    QString directory = absoluteDirectory(qEnvironmentVariable("XDG_CONFIG_HOME"));
+    if (directory.isEmpty()) {
+        QString home = absoluteDirectory(qEnvironmentVariable("HOME"));
+        if (home.isEmpty()) {
+            home = homeFromPasswordDatabase();
+        }
+        directory = (home == u"/" ? QString() : home) + QStringLiteral("/.config");
+    }
+    return (directory == u"/" ? QString() : directory) + QStringLiteral("/Tavio.Ini");
 }
 
 namespace {

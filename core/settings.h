@@ -17,7 +17,10 @@ std::optional<qint32> ReadInteger(const QString &text);
 // A warning period in [0, 365]: lower values give 0, higher ones 365.
 int LimitPeriod(qint64 value);
 
-// "Tavio.Ini" in the user's configuration directory ($XDG_CONFIG_HOME, else ~/.config).
+// "Tavio.Ini" in the user's configuration directory: $XDG_CONFIG_HOME when it is an absolute
+// path (the XDG convention ignores a relative one, as an unset or empty one), else ".config" in
+// the home directory, which is $HOME when that is an absolute path and otherwise the one the
+// password database gives this user. Never throws.
 QString SettingsFilePath();
 
 // The ScanPeriod of section Settings, read with ReadInteger after a leading "0x" or "0X" is

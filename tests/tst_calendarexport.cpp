@@ -686,7 +686,8 @@ void TestCalendarExport::exportRefusedAccess_data()
     QTest::addColumn<uint>("fileMode");
     QTest::addColumn<uint>("directoryMode");
     QTest::newRow("read-only directory, no file yet") << false << 0644u << 0555u;
-    QTest::newRow("read-only directory, old file") << true << 0644u << 0555u;
+    // A writable old file in a read-only directory is written in place (tst_safefile).
+    QTest::newRow("read-only directory, read-only old file") << true << 0444u << 0555u;
     QTest::newRow("read-only file") << true << 0444u << 0755u;
 }
 

@@ -2,6 +2,8 @@
 #include "core/errors.h"
 #include "support/TestEnvironment.h"
 
+#include <QLocale>
+#include <QStringList>
 #include <QTest>
 
 #include <cmath>
@@ -42,6 +44,9 @@ private slots:
 
     void regionalSettings_data();
     void regionalSettings();
+    void arabicDatesRead_data();
+    void arabicDatesRead();
+    void everyLocaleGivesReadableDates();
 };
 
 namespace {
@@ -408,6 +413,9 @@ void TestDates::regionalSettings_data()
                                          << QByteArray("en_GB.UTF-8") << "dd.MM.yy" << QChar('.');
     QTest::newRow("LC_ALL before LC_TIME") << QByteArray("sv_SE.UTF-8") << QByteArray("de_DE")
                                            << QByteArray("en_GB") << "yyyy-MM-dd" << QChar('-');
+    // Qt's pattern is "d\u200F/M\u200F/yyyy": a right-to-left mark before each separator.
+    QTest::newRow("Arabic, marks beside the separator")
+        << none << none << QByteArray("ar_EG.UTF-8") << "d/M/yyyy" << QChar('/');
 }
 
 void TestDates::regionalSettings()
@@ -425,6 +433,91 @@ void TestDates::regionalSettings()
     ReadRegionalDateSettings();
     QCOMPARE(ShortDatePattern(), pattern);
     QCOMPARE(DateSeparatorChar(), separator);
+}
+
+void TestDates::arabicDatesRead_data()
+{
+    QTest::addColumn<QByteArray>("lang");
+    QTest::newRow("Egypt") << QByteArray("ar_EG.UTF-8");
+    QTest::newRow("Saudi Arabia") << QByteArray("ar_SA.UTF-8");
+    QTest::newRow("Morocco") << QByteArray("ar_MA.UTF-8");
+}
+
+void TestDates::arabicDatesRead()
+{
+    QFETCH(QByteArray, lang);
+    ScopedDateSettings restore(ShortDatePattern(), DateSeparatorChar());
+    ScopedEnv allGuard("LC_ALL", std::nullopt);
+    ScopedEnv timeGuard("LC_TIME", std::nullopt);
+    ScopedEnv langGuard("LANG", lang);
+    ReadRegionalDateSettings();
+    NormaliseDatePattern();
+    QCOMPARE(DateToText(day(1997, 3, 1)), QStringLiteral("01/03/1997"));
+    QCOMPARE(TextToDate(QStringLiteral("5/3/1997")), day(1997, 3, 5));
+}
+
+// The order of the day, month and year in Qt's own pattern, by whichever comes first.
+DateOrder localeOrder(const QLocale &locale)
+{
+    for (const QChar c : locale.dateFormat(QLocale::ShortFormat)) {
+        if (c == u'y') {
+            return DateOrder::YearMonthDay;
+        }
+        if (c == u'M') {
+            return DateOrder::MonthDayYear;
+        }
+        if (c == u'd') {
+            return DateOrder::DayMonthYear;
+        }
+    }
+    return DateOrder::MonthDayYear;
+}
+
+void TestDates::everyLocaleGivesReadableDates()
+{
+    ScopedDateSettings restore(ShortDatePattern(), DateSeparatorChar());
+    const QList<QLocale> locales
+        = QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    QVERIFY(locales.size() > 100);
+    // From year 100 on: the reader takes a year below it for one of the 1900s.
+    const QList<DayNumber> days { day(100, 1, 1), day(1997, 3, 5), day(2000, 2, 29),
+        day(2024, 12, 10), day(9999, 12, 31) };
+    QStringList faults;
+    for (const QLocale &locale : locales) {
+        const QString name = locale.name() + u' ' + QLocale::scriptToString(locale.script());
+        const RegionalDateSettings settings = RegionalDateSettingsOf(locale);
+        const QChar separator = settings.dateSeparator;
+        // Visible: a punctuation mark or a symbol, which neither a date's digits nor the
+        // spaces the reader skips can be taken for, and no quote, which opens literal text.
+        const bool visible = (separator.isPunct() || separator.isSymbol()) && separator.isPrint()
+            && separator != u'\'' && separator != u'"';
+        if (!visible) {
+            faults.append(
+                name + QStringLiteral(": separator U+%1").arg(separator.unicode(), 4, 16));
+            continue;
+        }
+        for (const QChar c : settings.shortDatePattern) {
+            if (c.category() == QChar::Other_Format || c.category() == QChar::Other_Control) {
+                faults.append(
+                    name + QStringLiteral(": U+%1 in the pattern").arg(c.unicode(), 4, 16));
+            }
+        }
+        if (locale.language() != QLocale::C && !settings.shortDatePattern.contains(separator)) {
+            faults.append(name + QStringLiteral(": separator not in the pattern"));
+        }
+        ScopedDateSettings applied(settings.shortDatePattern, separator);
+        NormaliseDatePattern();
+        if (locale.language() != QLocale::C && PatternDateOrder() != localeOrder(locale)) {
+            faults.append(name + QStringLiteral(": order of ") + ShortDatePattern());
+        }
+        for (const DayNumber d : days) {
+            const QString text = DateToText(d);
+            if (!IsValidDate(text) || TextToDate(text) != d) {
+                faults.append(name + QStringLiteral(": '%1' does not read back").arg(text));
+            }
+        }
+    }
+    QCOMPARE(faults, QStringList {});
 }
 
 QTEST_GUILESS_MAIN(TestDates)

@@ -879,7 +879,7 @@ void TestEvents::saveRefusedAccess_data()
     QTest::addColumn<uint>("fileMode");
     QTest::addColumn<uint>("directoryMode");
     QTest::newRow("read-only file") << 0444u << 0755u;
-    QTest::newRow("read-only directory") << 0644u << 0555u;
+    QTest::newRow("read-only file in a read-only directory") << 0444u << 0555u;
 }
 
 void TestEvents::saveRefusedAccess()

@@ -222,6 +222,35 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
     }
 
+    void backupOfALinkedFileIsACopy()
+    {
+        QTemporaryDir dir;
+        const QString dataPath = dir.filePath(QStringLiteral("tavio.dat"));
+        const QString link = dir.filePath(QStringLiteral("shared.dat"));
+        SaveList(eventsOf({ { "Ann", day(1960, 3, 5) } }), dataPath);
+        QFile file(dataPath);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write(QByteArray(10, 'x'));
+        file.close();
+        QCOMPARE(
+            ::link(QFile::encodeName(dataPath).constData(), QFile::encodeName(link).constData()),
+            0);
+        const QByteArray before = readFile(dataPath);
+
+        EventStore store(dataPath, dir.filePath(QStringLiteral("Tavio.Ini")));
+        QVERIFY_THROWS_EXCEPTION(EInOutError, store.loadEvents());
+        const SaveOutcome outcome = store.saveEvents(eventsOf({ { "New", day(1990, 1, 1) } }));
+
+        QCOMPARE(readFile(outcome.backupPath), before);
+        // Both names still are one file, with the new content.
+        QCOMPARE(readFile(link), readFile(dataPath));
+        QCOMPARE(QFileInfo(link).size(), RecordSize);
+        struct stat info
+        { };
+        QCOMPARE(::stat(QFile::encodeName(dataPath).constData(), &info), 0);
+        QCOMPARE(info.st_nlink, nlink_t(2));
+    }
+
     void saveAfterUnreadableFileKeepsIt()
     {
         QTemporaryDir dir;

@@ -10,7 +10,9 @@
 #include <QTest>
 
 #include <limits>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tavio;
 using tavio::test::readFile;
@@ -18,7 +20,17 @@ using tavio::test::ScopedEnv;
 using tavio::test::ScopedWorkspace;
 using tavio::test::writeFile;
 
-namespace { } // namespace
+namespace {
+
+// What a test row writes for "leave the variable unset".
+const QByteArray Unset;
+
+std::optional<QByteArray> envValue(const QByteArray &value)
+{
+    return value.isNull() ? std::nullopt : std::optional(value);
+}
+
+} // namespace
 
 class TestSettings : public QObject
 {
@@ -31,6 +43,8 @@ private slots:
     void limitPeriod();
 
     void settingsFilePath();
+    void settingsFilePathInOddEnvironments_data();
+    void settingsFilePathInOddEnvironments();
     void loadPeriod_data();
     void loadPeriod();
     void loadPeriodWithoutFile_data();
@@ -52,6 +66,7 @@ private slots:
     void saveCalendarFileRefusesLineBreak_data();
     void saveCalendarFileRefusesLineBreak();
     void periodAndCalendarFileKeepEachOther();
+    void saveKeepsHardLink();
 };
 
 void TestSettings::readInteger_data()
@@ -138,6 +153,58 @@ void TestSettings::settingsFilePath()
     const ScopedEnv home("HOME", workspace.path().toLocal8Bit());
     const ScopedEnv unset("XDG_CONFIG_HOME", std::nullopt);
     QCOMPARE(SettingsFilePath(), workspace.path() + QStringLiteral("/.config/Tavio.Ini"));
+}
+
+void TestSettings::settingsFilePathInOddEnvironments_data()
+{
+    // In the texts, "<ws>" stands for the workspace and "<passwd>" for the home directory the
+    // password database gives this user.
+    QTest::addColumn<QByteArray>("configHome");
+    QTest::addColumn<QByteArray>("home");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("absolute XDG_CONFIG_HOME")
+        << QByteArray("<ws>/cfg") << QByteArray("<ws>/home") << "<ws>/cfg/Tavio.Ini";
+    QTest::newRow("XDG_CONFIG_HOME with a trailing slash")
+        << QByteArray("<ws>/cfg//") << QByteArray("<ws>/home") << "<ws>/cfg/Tavio.Ini";
+    QTest::newRow("relative XDG_CONFIG_HOME")
+        << QByteArray("relative/config") << QByteArray("<ws>/home")
+        << "<ws>/home/.config/Tavio.Ini";
+    QTest::newRow("XDG_CONFIG_HOME a dot")
+        << QByteArray(".") << QByteArray("<ws>/home") << "<ws>/home/.config/Tavio.Ini";
+    QTest::newRow("empty XDG_CONFIG_HOME")
+        << QByteArray("") << QByteArray("<ws>/home") << "<ws>/home/.config/Tavio.Ini";
+    QTest::newRow("HOME with a trailing slash")
+        << Unset << QByteArray("<ws>/home/") << "<ws>/home/.config/Tavio.Ini";
+    QTest::newRow("HOME the root directory") << Unset << QByteArray("/") << "/.config/Tavio.Ini";
+    QTest::newRow("no HOME") << Unset << Unset << "<passwd>/.config/Tavio.Ini";
+    QTest::newRow("empty HOME") << Unset << QByteArray("") << "<passwd>/.config/Tavio.Ini";
+    QTest::newRow("relative HOME")
+        << Unset << QByteArray("relative") << "<passwd>/.config/Tavio.Ini";
+    QTest::newRow("no HOME, relative XDG_CONFIG_HOME")
+        << QByteArray("relative/config") << Unset << "<passwd>/.config/Tavio.Ini";
+    QTest::newRow("no HOME, absolute XDG_CONFIG_HOME")
+        << QByteArray("<ws>/cfg") << Unset << "<ws>/cfg/Tavio.Ini";
+}
+
+void TestSettings::settingsFilePathInOddEnvironments()
+{
+    QFETCH(QByteArray, configHome);
+    QFETCH(QByteArray, home);
+    QFETCH(QString, expected);
+    ScopedWorkspace workspace;
+    const passwd *user = ::getpwuid(::geteuid());
+    if (!user || !user->pw_dir || user->pw_dir[0] != '/') {
+        QSKIP("this user has no home directory in the password database");
+    }
+    const QString passwordHome = QFile::decodeName(user->pw_dir);
+    auto filled = [&](QByteArray value) {
+        return value.replace("<ws>", QFile::encodeName(workspace.path()));
+    };
+    const ScopedEnv config("XDG_CONFIG_HOME", envValue(filled(configHome)));
+    const ScopedEnv homeGuard("HOME", envValue(filled(home)));
+    expected.replace(QStringLiteral("<ws>"), workspace.path());
+    expected.replace(QStringLiteral("<passwd>"), passwordHome == u"/" ? QString() : passwordHome);
+    QCOMPARE(SettingsFilePath(), expected);
 }
 
 void TestSettings::loadPeriod_data()
@@ -453,6 +520,21 @@ void TestSettings::periodAndCalendarFileKeepEachOther()
     QCOMPARE(LoadPeriod(), 30);
     QCOMPARE(readFile(SettingsFilePath()),
         QByteArray("[Settings]\nScanPeriod=30\n\n[Export]\nCalendarFile=\n"));
+}
+
+void TestSettings::saveKeepsHardLink()
+{
+    ScopedWorkspace workspace;
+    const QString path = SettingsFilePath();
+    const QString other = workspace.filePath(QStringLiteral("shared.ini"));
+    writeFile(path, "[Settings]\nScanPeriod=14\n");
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    SavePeriod(30);
+    QCOMPARE(readFile(other), QByteArray("[Settings]\nScanPeriod=30\n"));
+    struct stat info
+    { };
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+    QCOMPARE(info.st_nlink, nlink_t(2));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

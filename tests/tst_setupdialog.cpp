@@ -101,15 +101,18 @@ void WriteTellTaleFiles(const QList<Event> &events, const QString &period)
     ini.write("[Settings]\nScanPeriod=" + period.toLatin1() + "\n");
 }
 
-// Keeps this process from writing files longer than `bytes` until it goes out of scope; a
-// write past the limit then fails with EFBIG instead of raising SIGXFSZ.
+// Keeps this process from writing files longer than `bytes` until it goes out of scope. A write
+// at the limit raises SIGXFSZ, which ends the process unless it is ignored; with the signal
+// ignored, the write only fails with EFBIG.
+enum class SizeSignal { Ignored, Default };
+
 class ScopedFileSizeLimit
 {
 public:
-    explicit ScopedFileSizeLimit(rlim_t bytes)
+    ScopedFileSizeLimit(rlim_t bytes, SizeSignal signal)
     {
         getrlimit(RLIMIT_FSIZE, &m_previous);
-        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        m_previousHandler = std::signal(SIGXFSZ, signal == SizeSignal::Ignored ? SIG_IGN : SIG_DFL);
         rlimit limit = m_previous;
         limit.rlim_cur = bytes;
         setrlimit(RLIMIT_FSIZE, &limit);
@@ -786,13 +789,17 @@ private slots:
     void failedSaveKeepsTheDialogOpen_data()
     {
         QTest::addColumn<bool>("dataFileFull");
-        QTest::newRow("data file full") << true;
-        QTest::newRow("settings unwritable") << false;
+        QTest::addColumn<SizeSignal>("sizeSignal");
+        QTest::newRow("data file full") << true << SizeSignal::Ignored;
+        // The save itself keeps clear of the signal, wherever the program is started from.
+        QTest::newRow("data file full, size signal at its default") << true << SizeSignal::Default;
+        QTest::newRow("settings unwritable") << false << SizeSignal::Ignored;
     }
 
     void failedSaveKeepsTheDialogOpen()
     {
         QFETCH(bool, dataFileFull);
+        QFETCH(SizeSignal, sizeSignal);
         SetupFixture f;
         WriteDataFile({ Dentist });
         SavePeriod(14);
@@ -810,7 +817,7 @@ private slots:
                 f.enter(QString::fromLatin1(description), QStringLiteral("01/01/1990"));
                 f.click("AddBtn");
             }
-            limit.emplace(3 * 264);
+            limit.emplace(3 * 264, sizeSignal);
             expected = QStringLiteral("Disk full.");
         } else {
             f.typeIntoSpin(QStringLiteral("20"));

@@ -1,10 +1,12 @@
 #include "core/dates.h"
+#include "core/safefile.h"
 #include "ui/Application.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    tavio::IgnoreFileSizeSignal();
     QApplication app(argc, argv);
     tavio::ReadRegionalDateSettings();
     tavio::ui::Application anniversaries;

@@ -9,6 +9,7 @@ deadline, so a slow build (the sanitizer one) only makes the tests slower, never
 import ctypes
 import os
 import re
+import resource
 import shutil
 import signal
 import struct
@@ -216,13 +217,22 @@ class Session:
 
     # --- the program ----------------------------------------------------------------------
 
-    def start(self):
-        """Starts the program at the fixed date; returns its main window once it has focus."""
+    def start(self, file_size_limit=None):
+        """Starts the program at the fixed date; returns its main window once it has focus.
+
+        file_size_limit, in bytes, is the RLIMIT_FSIZE the program starts with.
+        """
         self.log = open(os.path.join(self.root, "program.log"), "wb")
+
+        def prepare():
+            _die_with_parent()
+            if file_size_limit is not None:
+                resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
+
         self.faketime = subprocess.Popen(
             ["faketime", "-f", FAKE_START, self.program], cwd=self.work, env=self._env(),
             stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT,
-            preexec_fn=_die_with_parent)
+            preexec_fn=prepare)
         # faketime runs the program as its child; the window carries the child's id.
         self.pid = poll("the program to be started by faketime", self._child_of_faketime)
         self.main = self.wait_window("the main window", lambda win: True)
@@ -248,6 +258,14 @@ class Session:
         except OSError:
             return ""
         return "\n--- program output ---\n" + text if text else ""
+
+    def ignores(self, signum):
+        """Whether the program ignores the signal, as its /proc status tells."""
+        with open(f"/proc/{self.pid}/status") as f:
+            for line in f:
+                if line.startswith("SigIgn:"):
+                    return bool(int(line.split()[1], 16) >> (signum - 1) & 1)
+        raise Failure("no SigIgn line in the program's status")
 
     def running(self):
         return self.pid is not None and _alive(self.pid) and self.faketime.poll() is None

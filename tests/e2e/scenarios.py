@@ -6,6 +6,7 @@ and configuration directory, and ends by quitting with Alt+Q.
 """
 
 import os
+import signal
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -203,6 +204,29 @@ def corrupt_data_file(s):
         check(f.read() == bytes(range(100)), "the corrupt data file was changed")
 
 
+def file_size_limit(s):
+    """A save past the file-size limit says "Disk full" and keeps the old file; nothing dies."""
+    old = b"".join(record(f"Event {i}", day_number(1960, 1, 1 + i % 28)) for i in range(100))
+    s.write_data(old)
+    main = s.start(file_size_limit=20000)
+    check(s.ignores(signal.SIGXFSZ), "the program does not ignore SIGXFSZ")
+    s.setup = open_setup(s)
+    s.type("One more")
+    fill_date_box(s, "14/06/1997")
+    s.key("alt+a")
+    s.key("alt+o")
+    box, text = s.message("Anniversaries")
+    check("Disk full." in text.splitlines(), f"error report says {text!r}")
+    dismiss(s, box, "Return")
+    check(s.running(), "the program ended on the failed save" + s.output())
+    check(s.setup in s.windows(), "the setup dialog closed on the failed save")
+    with open(s.data_path(), "rb") as f:
+        check(f.read() == old, "tavio.dat changed by the failed save")
+    check(os.listdir(s.work) == ["tavio.dat"], f"files left behind: {os.listdir(s.work)}")
+    close_setup(s, main, "alt+c")
+    quit_program(s)
+
+
 SCENARIOS = {
     "first_run": first_run,
     "typical_road": typical_road,
@@ -210,6 +234,7 @@ SCENARIOS = {
     "cancel_keeps_everything": cancel_keeps_everything,
     "input_messages": input_messages,
     "corrupt_data_file": corrupt_data_file,
+    "file_size_limit": file_size_limit,
 }
 
 if __name__ == "__main__":

@@ -12,6 +12,7 @@
 #include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tavio::test {
 
@@ -87,6 +88,14 @@ inline bool dropPrivileges()
     }
     return ::setgroups(0, nullptr) == 0 && ::setgid(UnprivilegedId) == 0
         && ::setuid(UnprivilegedId) == 0 && ::geteuid() == UnprivilegedId;
+}
+
+// For a child that acts as one particular user, in these groups besides its own: needs root,
+// and keeps none of root's rights. False when any step is refused.
+inline bool becomeUser(uid_t uid, gid_t gid, const std::vector<gid_t> &groups = {})
+{
+    return ::setgroups(groups.size(), groups.data()) == 0 && ::setgid(gid) == 0
+        && ::setuid(uid) == 0 && ::geteuid() == uid && ::getegid() == gid;
 }
 
 // Hands a path to "nobody" when running as root, so that after dropPrivileges() the child
