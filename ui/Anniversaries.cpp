@@ -1,3 +1,4 @@
+#include "core/version.h"
 #include "ui/Application.h"
 
 #include <QApplication>
@@ -5,6 +6,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    QApplication::setApplicationVersion(QStringLiteral(TAVIO_VERSION));
     tavio::ui::Application anniversaries;
     return anniversaries.run();
 }
