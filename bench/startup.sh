@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Start-up time of `anniversaries` under Xvfb, from spawning it until its main window shows the
 # scanned caption, against a bare Qt window timed the same way (and one that also shows text), with
-# 0, 2,000 and 100,000 events. Needs xvfb, x11-utils and libx11-dev (scripts/install-deps.sh test).
+# 0, 2,000 and 100,000 events. Needs xvfb, x11-utils, libx11-dev and bc (scripts/install-deps.sh
+# test).
 # Usage: bench/startup.sh [runs-per-case]   (default 15; medians are reported)
 # Builds into build-bench (Release). Keep faketime out of it: it slows start-up by itself.
 set -euo pipefail

@@ -1,5 +1,6 @@
 #include "core/dates.h"
 #include "core/safefile.h"
+#include "core/version.h"
 #include "ui/Application.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@ int main(int argc, char *argv[])
     tavio::IgnoreFileSizeSignal();
     QApplication app(argc, argv);
     tavio::ReadRegionalDateSettings();
+    QApplication::setApplicationVersion(QStringLiteral(TAVIO_VERSION));
     tavio::ui::Application anniversaries;
     return anniversaries.run();
 }

@@ -3,10 +3,12 @@
 A Session owns one Xvfb, one fresh directory tree (working directory, HOME, configuration and
 runtime directories) and at most one run of the program at a time. Everything it starts is
 stopped by process id when the session ends, however it ends. Every wait is a poll with a
-deadline, so a slow build (the sanitizer one) only makes the tests slower, never wrong.
+deadline, so a slow build (the sanitizer one) only makes the tests slower, never wrong. A
+session can also run a weston compositor in its X server and the program on it, on Wayland.
 """
 
 import ctypes
+import glob
 import os
 import re
 import resource
@@ -28,6 +30,10 @@ RECORD_SIZE = 264
 DEFAULT_TIMEOUT = float(os.environ.get("E2E_TIMEOUT", "30"))
 
 _PR_SET_PDEATHSIG = 1
+
+
+# A line of libwayland's WAYLAND_DEBUG trace: "[1234.567]  -> wl_surface@7.commit()".
+_WAYLAND_TRACE = re.compile(r"\[ *\d+\.\d+\] ")
 
 
 class Failure(Exception):
@@ -55,9 +61,30 @@ def poll(what, condition, timeout=DEFAULT_TIMEOUT, interval=0.05):
         time.sleep(interval)
 
 
+# Windows-1252 as the program reads and writes it (core/events.cpp): Python's codec refuses the
+# five bytes the code page leaves undefined, which the program maps to the C1 controls of the
+# same value, so every byte has a character and comes back out as itself.
+_UNDEFINED_IN_CP1252 = (0x81, 0x8D, 0x8F, 0x90, 0x9D)
+CP1252 = "".join(chr(b) if b in _UNDEFINED_IN_CP1252 else bytes([b]).decode("cp1252")
+                 for b in range(256))
+_CP1252_BYTES = {c: b for b, c in enumerate(CP1252)}
+
+
+def decode_cp1252(data):
+    return "".join(CP1252[b] for b in data)
+
+
+def encode_cp1252(text):
+    """Fails with a Failure naming the first character the data file cannot hold."""
+    try:
+        return bytes(_CP1252_BYTES[c] for c in text)
+    except KeyError as error:
+        raise Failure(f"{error.args[0]!r} has no Windows-1252 byte") from None
+
+
 def record(description, day_number):
     """One data-file record: length byte, 255 text bytes, little-endian double day number."""
-    text = description.encode("cp1252")
+    text = encode_cp1252(description)
     assert len(text) <= 255
     return bytes([len(text)]) + text.ljust(255, b"\0") + struct.pack("<d", day_number)
 
@@ -69,7 +96,7 @@ def records(data):
     result = []
     for offset in range(0, len(data), RECORD_SIZE):
         length = data[offset]
-        text = data[offset + 1 : offset + 1 + length].decode("cp1252")
+        text = decode_cp1252(data[offset + 1 : offset + 1 + length])
         (day,) = struct.unpack_from("<d", data, offset + 256)
         result.append((text, day))
     return result
@@ -98,6 +125,8 @@ class Session:
             os.mkdir(path)
         os.mkdir(self.runtime, 0o700)
         self.xvfb = None
+        self.weston = None
+        # faketime, which runs the program; or on Wayland the program itself, faketime preloaded.
         self.faketime = None
         self.pid = None
         self.main = None
@@ -150,7 +179,7 @@ class Session:
         # The program first, by its own id: faketime need not pass a signal on to it.
         if self.pid and _alive(self.pid):
             os.kill(self.pid, signal.SIGKILL)
-        for process in (self.faketime, self.xvfb):
+        for process in (self.faketime, self.weston and self.weston.process, self.xvfb):
             if process and process.poll() is None:
                 process.terminate()
                 try:
@@ -158,9 +187,10 @@ class Session:
                 except subprocess.TimeoutExpired:
                     process.kill()
                     process.wait()
-        self.faketime = self.xvfb = self.pid = None
-        if getattr(self, "log", None):
-            self.log.close()
+        self.faketime = self.weston = self.xvfb = self.pid = None
+        for name in ("log", "weston_log"):
+            if getattr(self, name, None):
+                getattr(self, name).close()
         shutil.rmtree(self.root, ignore_errors=True)
 
     def _env(self):
@@ -239,6 +269,37 @@ class Session:
         self.focus(self.main)
         return self.main
 
+    def start_wayland(self):
+        """Starts the program at the fixed date as a native Wayland client of the session's
+        weston, with no X display to fall back to; returns once it is running.
+
+        libwayland traces every request the program makes (WAYLAND_DEBUG), which is how a test
+        reads the window's caption here: no tool can ask a Wayland compositor for another
+        client's window titles."""
+        check(self.weston is not None, "start_wayland needs start_weston first")
+        env = self._env()
+        del env["DISPLAY"]
+        env.update(WAYLAND_DISPLAY=Weston.SOCKET, QT_QPA_PLATFORM="wayland",
+                   WAYLAND_DEBUG="client", LD_PRELOAD=libfaketime(), FAKETIME=FAKE_START)
+        # Whole stacks for the leak reports, so that lsan.supp can tell the libraries' own.
+        env["ASAN_OPTIONS"] += ":fast_unwind_on_malloc=0"
+        self.log = open(os.path.join(self.root, "program.log"), "wb")
+        # The preloaded library keeps the program's own process id, unlike the faketime wrapper.
+        self.faketime = subprocess.Popen(
+            [self.program], cwd=self.work, env=env, stdin=subprocess.DEVNULL, stdout=self.log,
+            stderr=subprocess.STDOUT, preexec_fn=_die_with_parent)
+        self.pid = self.faketime.pid
+
+    def wayland_captions(self):
+        """Every caption the program has given its Wayland windows so far, in order."""
+        with open(os.path.join(self.root, "program.log"), "rb") as f:
+            trace = f.read().decode(errors="replace")
+        return re.findall(r'-> xdg_toplevel@\d+\.set_title\("(.*)"\)$', trace, re.M)
+
+    def start_weston(self):
+        self.weston = Weston(self)
+        return self.weston
+
     def _child_of_faketime(self):
         if self.faketime.poll() is not None:
             raise Failure(f"faketime ended with {self.faketime.returncode}" + self.output())
@@ -257,6 +318,12 @@ class Session:
                 text = f.read().decode(errors="replace")
         except OSError:
             return ""
+        # libwayland's trace of a Wayland run would bury the program's own words.
+        lines = text.splitlines(keepends=True)
+        kept = [line for line in lines if not _WAYLAND_TRACE.match(line)]
+        if len(kept) < len(lines):
+            kept.append(f"({len(lines) - len(kept)} lines of Wayland trace left out)\n")
+        text = "".join(kept)
         return "\n--- program output ---\n" + text if text else ""
 
     def ignores(self, signum):
@@ -385,6 +452,77 @@ class Session:
         return box, text
 
 
+def libfaketime():
+    found = sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1"))
+    check(found, "no libfaketime.so.1 (Debian package faketime)")
+    return found[0]
+
+
+class Weston:
+    """A weston compositor on a Wayland socket of its own, drawn into the session's X server.
+
+    Its X11 backend rather than the headless one: weston's headless backend has no seat, so no
+    window there ever gets the keyboard focus or becomes active, and the program loads its files
+    on its first activation. Through the X11 backend the keys xdotool sends to weston's X window
+    reach the Wayland window that has the focus, as from a keyboard."""
+
+    SOCKET = "anniversaries-e2e"
+
+    def __init__(self, session, width=800, height=600):
+        self.session = session
+        session.weston_log = open(os.path.join(session.root, "weston.log"), "wb")
+        # --no-config: no weston.ini of the machine's changes what the test sees. --debug lets
+        # weston-screenshooter in.
+        self.process = subprocess.Popen(
+            ["weston", "--backend=x11-backend.so", "--use-pixman", f"--width={width}",
+             f"--height={height}", f"--socket={self.SOCKET}", "--idle-time=0", "--debug",
+             "--no-config"],
+            cwd=session.root, env=session._env(), stdin=subprocess.DEVNULL,
+            stdout=session.weston_log, stderr=subprocess.STDOUT, preexec_fn=_die_with_parent)
+        socket = os.path.join(session.runtime, self.SOCKET)
+
+        def ready():
+            if self.process.poll() is not None:
+                raise Failure(f"weston ended with {self.process.returncode}" + self.output())
+            return os.path.exists(socket) and self.window()
+
+        self.x_window = poll("weston's socket and X window", ready)
+        # Without a window manager nothing gives weston's window the keyboard by itself.
+        session.xdotool("windowfocus", "--sync", self.x_window)
+
+    def window(self):
+        out = self.session.xdotool("search", "--class", "Weston", check_rc=False)
+        return int(out.split()[0]) if out else None
+
+    def output(self):
+        with open(os.path.join(self.session.root, "weston.log"), "rb") as f:
+            return "\n--- weston's output ---\n" + f.read().decode(errors="replace")
+
+    def screenshot(self, path):
+        """Saves what weston shows as a PNG file at path."""
+        folder = tempfile.mkdtemp(dir=self.session.root)
+        env = self.session._env()
+        env["WAYLAND_DISPLAY"] = self.SOCKET
+        result = subprocess.run(["weston-screenshooter"], cwd=folder, env=env,
+                                capture_output=True, text=True, timeout=DEFAULT_TIMEOUT)
+        shots = glob.glob(os.path.join(folder, "wayland-screenshot-*.png"))
+        check(result.returncode == 0 and len(shots) == 1,
+              f"weston-screenshooter ended with {result.returncode}, wrote {shots}: "
+              f"{result.stderr.strip()}")
+        shutil.move(shots[0], path)
+
+
+def rgb_pixels(png):
+    """(width, height, bytes of 8-bit RGB triples) of a PNG file, read by ImageMagick."""
+    size = subprocess.run(["identify", "-format", "%w %h", png], capture_output=True, text=True,
+                          check=True).stdout.split()
+    width, height = int(size[0]), int(size[1])
+    data = subprocess.run(["convert", png, "-depth", "8", "rgb:-"], capture_output=True,
+                          check=True).stdout
+    check(len(data) == width * height * 3, f"{png}: {len(data)} bytes for {width}x{height}")
+    return width, height, data
+
+
 def _alive(pid):
     try:
         os.kill(pid, 0)
@@ -400,9 +538,14 @@ def _alive(pid):
 
 
 def run(scenarios):
-    """Runs the named scenario from argv: `SCRIPT PROGRAM SCENARIO`; exit status 0 on success."""
+    """Runs the named scenario from argv: `SCRIPT PROGRAM SCENARIO`; exit status 0 on success.
+
+    `SCRIPT --list` prints the scenarios' names, one a line: the build makes a test of each."""
+    if sys.argv[1:] == ["--list"]:
+        print("\n".join(scenarios))
+        return
     if len(sys.argv) != 3 or sys.argv[2] not in scenarios:
-        sys.exit(f"usage: {sys.argv[0]} PROGRAM {{{','.join(scenarios)}}}")
+        sys.exit(f"usage: {sys.argv[0]} PROGRAM {{{','.join(scenarios)}}} | --list")
     program, name = sys.argv[1], sys.argv[2]
 
     # CTest ends a test that overruns with a signal; clean up on the way out all the same.

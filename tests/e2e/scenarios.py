@@ -1,17 +1,19 @@
 #!/usr/bin/env python3
 """The program as a person uses it, on a real X server, at 1 March 1997.
 
-Usage: scenarios.py PROGRAM SCENARIO. Each scenario gets a fresh X server, working directory
-and configuration directory, and ends by quitting with Alt+Q.
+Usage: scenarios.py PROGRAM SCENARIO, or scenarios.py --list for their names. Each scenario gets
+a fresh X server, working directory and configuration directory, and ends by quitting with
+Alt+Q. The Wayland one runs the program on weston, in that X server.
 """
 
 import os
 import signal
+import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from harness import check, day_number, record, records, run  # noqa: E402
+from harness import Failure, check, day_number, poll, record, records, rgb_pixels, run  # noqa: E402
 
 FALLBACK_CAPTION = "Anniversary Reminder"
 SETUP = "Anniversary Setup"
@@ -227,6 +229,67 @@ def file_size_limit(s):
     quit_program(s)
 
 
+def maroon_pixels(png):
+    """How many pixels of a screenshot are the main list's maroon text, or nearly."""
+    _, _, data = rgb_pixels(png)
+    return sum(1 for i in range(0, len(data), 3)
+               if data[i] >= 0x70 and data[i + 1] <= 0x30 and data[i + 2] <= 0x30)
+
+
+def wayland_smoke(s):
+    """Natively on Wayland: the files are loaded on activation, the due events listed in order,
+    and Alt+Q quits. The screenshot is kept in $E2E_ARTIFACTS when that is set."""
+    s.write_data(record("Anna's birthday", day_number(1960, 3, 4))
+                 + record("Holiday", day_number(1990, 8, 1))
+                 + record("Wedding day", day_number(1985, 3, 10)))
+    s.write_ini("[Settings]\nScanPeriod=14\n")
+    before = s.snapshot()
+    weston = s.start_weston()
+    empty = os.path.join(s.root, "empty.png")
+    weston.screenshot(empty)
+    check(maroon_pixels(empty) == 0, "maroon on weston's screen before the program started")
+
+    s.start_wayland()
+    # The scanned caption: the window became active and the load ran.
+    poll("the caption 'Anniversaries: 14 days ahead'",
+         lambda: s.running() and "Anniversaries: 14 days ahead" in s.wayland_captions())
+    check(s.windows() == [], "the program opened an X window")
+
+    # The list has the keyboard focus; the first arrow key selects the first entry, and each
+    # selected entry tells its distance. A third entry (the holiday, not due) would be reached
+    # by the third Down, and Up would then go back to the second.
+    s.key("Down")
+    s.key("Down")
+    s.key("Down")
+    s.key("Up")
+    expected = ["3 days to event", "9 days to event", "3 days to event"]
+
+    def distances():
+        if not s.running():
+            raise Failure("the program ended" + s.output())
+        shown = [c for c in s.wayland_captions() if c.endswith("days to event")]
+        return shown if len(shown) >= len(expected) else None
+
+    shown = poll("three captions of a distance", distances)
+    check(shown == expected, f"distances shown {shown}, not {expected}")
+
+    shot = os.path.join(s.root, "wayland.png")
+
+    # The second entry, not selected, is drawn in maroon, once the compositor has the frame.
+    def maroon_on_screen():
+        weston.screenshot(shot)
+        return maroon_pixels(shot) > 20
+
+    poll("a maroon entry on the screenshot", maroon_on_screen)
+    artifacts = os.environ.get("E2E_ARTIFACTS")
+    if artifacts:
+        os.makedirs(artifacts, exist_ok=True)
+        shutil.copy(shot, os.path.join(artifacts, "wayland-main-window.png"))
+
+    quit_program(s)
+    check(s.snapshot() == before, "files changed by a run without changes")
+
+
 SCENARIOS = {
     "first_run": first_run,
     "typical_road": typical_road,
@@ -235,6 +298,7 @@ SCENARIOS = {
     "input_messages": input_messages,
     "corrupt_data_file": corrupt_data_file,
     "file_size_limit": file_size_limit,
+    "wayland_smoke": wayland_smoke,
 }
 
 if __name__ == "__main__":

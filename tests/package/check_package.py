@@ -1,0 +1,173 @@
+#!/usr/bin/env python3
+"""Builds the Debian package and checks what it holds, what it depends on and what lintian says.
+
+Usage: check_package.py build|contents|depends|lintian BINARY_DIR VERSION APP_ID
+The first makes the package with `cmake --build BINARY_DIR --target package`, as a user would;
+the others read the package it made.
+"""
+
+import gzip
+import os
+import re
+import subprocess
+import sys
+import xml.etree.ElementTree as ElementTree
+
+APP_ID = None  # the AppStream id, from the command line
+
+
+def metainfo_path():
+    return f"./usr/share/metainfo/{APP_ID}.metainfo.xml"
+
+
+def expected_files():
+    """Every regular file the package installs, with its mode; directories are checked apart."""
+    return {
+        "./usr/bin/anniversaries": "-rwxr-xr-x",
+        "./usr/share/applications/anniversaries.desktop": "-rw-r--r--",
+        "./usr/share/icons/hicolor/scalable/apps/anniversaries.svg": "-rw-r--r--",
+        metainfo_path(): "-rw-r--r--",
+        "./usr/share/man/man1/anniversaries.1.gz": "-rw-r--r--",
+        "./usr/share/doc/anniversaries/copyright": "-rw-r--r--",
+        "./usr/share/doc/anniversaries/changelog.gz": "-rw-r--r--",
+    }
+
+# The libraries dpkg-shlibdeps must have found for a Qt Widgets program.
+EXPECTED_DEPENDS = ["libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6"]
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def run(*command, **kwargs):
+    result = subprocess.run(command, capture_output=True, text=True, **kwargs)
+    if result.returncode != 0:
+        raise Failure(f"{' '.join(command)} ended with {result.returncode}:\n"
+                      f"{result.stdout}{result.stderr}")
+    return result.stdout
+
+
+def package_path(binary_dir, version):
+    arch = run("dpkg", "--print-architecture").strip()
+    return os.path.join(binary_dir, f"anniversaries_{version}_{arch}.deb")
+
+
+def extract(deb, path):
+    """The bytes of one file in the package."""
+    tar = subprocess.Popen(["dpkg-deb", "--fsys-tarfile", deb], stdout=subprocess.PIPE)
+    result = subprocess.run(["tar", "-xOf", "-", path], stdin=tar.stdout, capture_output=True)
+    tar.stdout.close()
+    tar.wait()
+    check(result.returncode == 0, f"cannot read {path} from the package: {result.stderr!r}")
+    return result.stdout
+
+
+def build(binary_dir, version):
+    deb = package_path(binary_dir, version)
+    if os.path.exists(deb):
+        os.remove(deb)  # so that what the checks read is what this build made
+    run("cmake", "--build", binary_dir, "--target", "package")
+    check(os.path.isfile(deb), f"`--target package` made no {os.path.basename(deb)}")
+
+
+def contents(binary_dir, version):
+    deb = package_path(binary_dir, version)
+    files, dirs = {}, {}
+    for line in run("dpkg-deb", "-c", deb).splitlines():
+        mode, owner, _size, _date, _time, path = line.split(maxsplit=5)
+        check(owner == "root/root", f"{path} belongs to {owner}, not root/root")
+        if mode.startswith("d"):
+            dirs[path] = mode
+        else:
+            files[path] = mode
+    expected = expected_files()
+    check(set(files) == set(expected),
+          f"unexpected files {sorted(set(files) - set(expected))}, "
+          f"missing {sorted(set(expected) - set(files))}")
+    for path, mode in expected.items():
+        check(files[path] == mode, f"{path} has mode {files[path]}, not {mode}")
+    for path, mode in dirs.items():
+        check(path.startswith("./usr/"), f"{path} lies outside /usr")
+        check(mode == "drwxr-xr-x", f"directory {path} has mode {mode}")
+
+    program = extract(deb, "./usr/bin/anniversaries")
+    check(program[:4] == b"\x7fELF", "the program is no ELF file")
+    described = subprocess.run(["file", "-"], input=program, capture_output=True).stdout
+    check(b", stripped" in described, f"the program is not stripped: {described!r}")
+
+    # Compressed without a name or time stamp (gzip -n), as lintian wants.
+    for path in ("./usr/share/man/man1/anniversaries.1.gz",
+                 "./usr/share/doc/anniversaries/changelog.gz"):
+        data = extract(deb, path)
+        check(data[4:8] == b"\0\0\0\0" and not data[3] & 0x08,
+              f"{path} carries a time stamp or a file name")
+    manual = gzip.decompress(extract(deb, "./usr/share/man/man1/anniversaries.1.gz")).decode()
+    check(re.search(rf'^\.TH ANNIVERSARIES 1 "[0-9-]+" "Anniversaries {re.escape(version)}"',
+                    manual, re.M), "the manual page's title line does not carry the version")
+    for option in ("list", "tsv", "days", "past", "file", "if\\-due", "notify", "autostart",
+                   "import", "dry\\-run", "export", "help", "version"):
+        check(f"\\-\\-{option}" in manual, f"the manual page does not describe --{option}")
+    for name in ("tavio.dat", "Tavio.Ini"):
+        check(name in manual, f"the manual page does not name {name}")
+
+    changelog = gzip.decompress(extract(deb, "./usr/share/doc/anniversaries/changelog.gz"))
+    check(changelog.decode().startswith(f"anniversaries ({version}) "),
+          f"the changelog does not start with version {version}")
+    copyright = extract(deb, "./usr/share/doc/anniversaries/copyright").decode()
+    check(copyright.startswith(
+        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"),
+        "the copyright file is not in the machine-readable format")
+    check("License: GPL-3+" in copyright, "the copyright file names no GPL-3+ licence")
+
+    metainfo = ElementTree.fromstring(extract(deb, metainfo_path()))
+    check(metainfo.findtext("id") == APP_ID, f"metainfo id {metainfo.findtext('id')!r}")
+    check(metainfo.findtext("launchable[@type='desktop-id']") == "anniversaries.desktop",
+          "the metainfo launches no anniversaries.desktop")
+    releases = [r.get("version") for r in metainfo.iter("release")]
+    check(releases[:1] == [version], f"the metainfo's newest release is {releases[:1]}")
+
+
+def depends(binary_dir, version):
+    deb = package_path(binary_dir, version)
+    fields = {name: run("dpkg-deb", "-f", deb, name).strip()
+              for name in ("Package", "Version", "Architecture", "Depends", "Recommends")}
+    check(fields["Package"] == "anniversaries", f"Package: {fields['Package']}")
+    check(fields["Version"] == version, f"Version: {fields['Version']}, not {version}")
+    check(fields["Architecture"] == run("dpkg", "--print-architecture").strip(),
+          f"Architecture: {fields['Architecture']}")
+    # "libqt6core6 (>= 6.4.0), libc6 (>= 2.34)" -> {"libqt6core6", "libc6"}
+    names = {re.split(r"[\s(]", item.strip())[0] for item in fields["Depends"].split(",")}
+    missing = [name for name in EXPECTED_DEPENDS if name not in names]
+    check(not missing, f"Depends lacks {missing}: {fields['Depends']}")
+    check("qt6-wayland" in fields["Recommends"].split(", "),
+          f"Recommends: {fields['Recommends']!r}, without qt6-wayland")
+
+
+def lintian(binary_dir, version):
+    deb = package_path(binary_dir, version)
+    # Information tags are shown for the log; errors and warnings fail.
+    result = subprocess.run(["lintian", "--fail-on", "error,warning", "--display-info", deb],
+                            capture_output=True, text=True)
+    print(result.stdout, end="")
+    check(result.returncode == 0,
+          f"lintian ended with {result.returncode}:\n{result.stdout}{result.stderr}")
+
+
+STEPS = {"build": build, "contents": contents, "depends": depends, "lintian": lintian}
+
+if __name__ == "__main__":
+    if len(sys.argv) != 5 or sys.argv[1] not in STEPS:
+        sys.exit(f"usage: {sys.argv[0]} {{{','.join(STEPS)}}} BINARY_DIR VERSION APP_ID")
+    step, binary_dir, version, APP_ID = sys.argv[1:]
+    try:
+        STEPS[step](binary_dir, version)
+    except Failure as failure:
+        print(f"FAIL package {step}: {failure}", file=sys.stderr)
+        sys.exit(1)
+    print(f"PASS package {step}")
