@@ -1,5 +1,6 @@
 #include "core/eventstore.h"
 
+#include "core/calendarexport.h"
 #include "core/errors.h"
 #include "core/reminders.h"
 
@@ -218,7 +219,25 @@ SaveOutcome EventStore::saveEvents(const EventList &events)
     m_events = result;
     m_lastState = stateOfDataFile();
     m_loadIncomplete = false;
+    outcome.calendarFile = calendarFile();
+    if (!outcome.calendarFile.isEmpty()) {
+        try {
+            ExportCalendar(m_events, outcome.calendarFile);
+        } catch (const Exception &error) {
+            outcome.calendarError = error.message();
+        }
+    }
     return outcome;
+}
+
+QString EventStore::calendarFile() const
+{
+    return LoadCalendarFile(settingsFilePath());
+}
+
+void EventStore::setCalendarFile(const QString &fileName)
+{
+    SaveCalendarFile(fileName, settingsFilePath());
 }
 
 int EventStore::savePeriod(int days)

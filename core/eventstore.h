@@ -22,6 +22,11 @@ struct SaveOutcome
     // Another writer changed the data file since this store last read or wrote it; its changes
     // were kept, and the store's events are now the merged list.
     bool mergedChangesFromElsewhere = false;
+    // The calendar file kept up to date after every save, when one is set (Export /
+    // CalendarFile), and why rewriting it failed: empty when it did not. A failed rewrite
+    // never touches the data file, which is saved by then.
+    QString calendarFile;
+    QString calendarError;
 };
 
 // The user's data as stored: the events of the data file and the warning period of the settings
@@ -60,6 +65,11 @@ public:
     // the old file must be kept but cannot be moved aside; the data file and events() are then
     // as they were.
     SaveOutcome saveEvents(const EventList &events);
+
+    // The calendar file every save rewrites; empty for none. Never throws.
+    QString calendarFile() const;
+    // Throws EIniFileException when the settings file cannot be written.
+    void setCalendarFile(const QString &fileName);
 
     // Stores `days` and returns the period now stored. When another writer changed the stored
     // period and `days` is the period this store last read or wrote, the other writer's value

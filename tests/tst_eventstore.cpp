@@ -407,6 +407,39 @@ private slots:
         QCOMPARE(LoadPeriod(iniPath), 30);
     }
 
+    void everySaveKeepsTheCalendarFileUpToDate()
+    {
+        QTemporaryDir dir;
+        const QString calendar = dir.filePath(QStringLiteral("birthdays.ics"));
+        EventStore store(
+            dir.filePath(QStringLiteral("tavio.dat")), dir.filePath(QStringLiteral("Tavio.Ini")));
+        SaveOutcome outcome = store.saveEvents(eventsOf({ { "Ann", day(1960, 3, 5) } }));
+        QVERIFY(outcome.calendarFile.isEmpty());
+        QVERIFY(!QFile::exists(calendar));
+
+        store.setCalendarFile(calendar);
+        QCOMPARE(store.calendarFile(), calendar);
+        outcome = store.saveEvents(
+            eventsOf({ { "Ann", day(1960, 3, 5) }, { "Bob", day(1970, 1, 1) } }));
+        QCOMPARE(outcome.calendarFile, calendar);
+        QCOMPARE(outcome.calendarError, QString());
+        const QByteArray text = readFile(calendar);
+        QCOMPARE(text.count("BEGIN:VEVENT"), 2);
+        QVERIFY(text.contains("SUMMARY:Bob"));
+    }
+
+    void failedCalendarRewriteLeavesTheSaveDone()
+    {
+        QTemporaryDir dir;
+        const QString dataPath = dir.filePath(QStringLiteral("tavio.dat"));
+        EventStore store(dataPath, dir.filePath(QStringLiteral("Tavio.Ini")));
+        store.setCalendarFile(dir.filePath(QStringLiteral("gone/birthdays.ics")));
+        const SaveOutcome outcome = store.saveEvents(eventsOf({ { "Ann", day(1960, 3, 5) } }));
+        QCOMPARE(outcome.calendarError, QStringLiteral("File not found"));
+        QCOMPARE(QFileInfo(dataPath).size(), RecordSize);
+        QCOMPARE(descriptions(store.events()), QStringList { "Ann" });
+    }
+
     void outOfMemoryIsTheProgramsOwnError()
     {
         if (!AddressSpaceCanBeLimited) {

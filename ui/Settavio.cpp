@@ -338,6 +338,11 @@ void TSetUpFrm::tellAbout(const SaveOutcome &outcome)
             QStringLiteral("Another program changed the data file since it was read. "
                            "Its changes were kept together with yours."));
     }
+    if (!outcome.calendarError.isEmpty()) {
+        ReportError(this,
+            QStringLiteral("The calendar file %1 could not be brought up to date: %2")
+                .arg(QDir::toNativeSeparators(outcome.calendarFile), outcome.calendarError));
+    }
 }
 
 void TSetUpFrm::CancelBtnClick()
