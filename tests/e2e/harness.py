@@ -247,10 +247,11 @@ class Session:
 
     # --- the program ----------------------------------------------------------------------
 
-    def start(self, file_size_limit=None):
+    def start(self, file_size_limit=None, clock=FAKE_START):
         """Starts the program at the fixed date; returns its main window once it has focus.
 
-        file_size_limit, in bytes, is the RLIMIT_FSIZE the program starts with.
+        file_size_limit, in bytes, is the RLIMIT_FSIZE the program starts with; clock, a
+        faketime specification, the time it starts at instead of the fixed date.
         """
         self.log = open(os.path.join(self.root, "program.log"), "wb")
 
@@ -260,7 +261,7 @@ class Session:
                 resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
 
         self.faketime = subprocess.Popen(
-            ["faketime", "-f", FAKE_START, self.program], cwd=self.work, env=self._env(),
+            ["faketime", "-f", clock, self.program], cwd=self.work, env=self._env(),
             stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT,
             preexec_fn=prepare)
         # faketime runs the program as its child; the window carries the child's id.

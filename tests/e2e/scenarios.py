@@ -229,6 +229,28 @@ def file_size_limit(s):
     quit_program(s)
 
 
+def clock_out_of_range(s):
+    """A clock past the year 9999 is reported, not a crash; the program stays usable."""
+    s.write_data(record("Anna's birthday", day_number(1960, 3, 4)))
+    s.write_ini("[Settings]\nScanPeriod=14\n")
+    s.start(clock="+7980y")
+    box, text = s.message("Anniversaries")
+    check("Invalid argument to date encode." in text.splitlines(), f"error report says {text!r}")
+    s.key("Return")
+    s.wait_gone(box)
+    check(s.running(), "the program ended" + s.output())
+    s.focus(s.main)
+    # The setup dialog shows today's date on opening: it reports, and opens all the same.
+    s.key("alt+s")
+    box, text = s.message("Anniversaries")
+    check("Invalid argument to date encode." in text.splitlines(), f"setup reports {text!r}")
+    s.key("Return")
+    s.wait_gone(box)
+    s.setup = s.wait_dialog(SETUP)
+    close_setup(s, s.main, "alt+c")
+    quit_program(s)
+
+
 def maroon_pixels(png):
     """How many pixels of a screenshot are the main list's maroon text, or nearly."""
     _, _, data = rgb_pixels(png)
@@ -298,6 +320,7 @@ SCENARIOS = {
     "input_messages": input_messages,
     "corrupt_data_file": corrupt_data_file,
     "file_size_limit": file_size_limit,
+    "clock_out_of_range": clock_out_of_range,
     "wayland_smoke": wayland_smoke,
 }
 
