@@ -3,7 +3,7 @@
 # Usage: scripts/install-deps.sh [run|test]
 set -euo pipefail
 
-runtime=(g++ cmake ninja-build qt6-base-dev fonts-liberation2)
+runtime=(g++ cmake ninja-build qt6-base-dev libicu-dev fonts-liberation2)
 testing=(xvfb xdotool xclip faketime x11-utils imagemagick clang libclang-rt-14-dev python3 libx11-dev)
 
 wanted=("${runtime[@]}")
