@@ -629,7 +629,9 @@ QString shown(QByteArrayView bytes)
         }
     }
     if (text.size() > ShownCharacters) {
-        text = text.left(ShownCharacters) + QChar(0x2026);
+        text.truncate(
+            text.at(ShownCharacters - 1).isHighSurrogate() ? ShownCharacters - 1 : ShownCharacters);
+        text += QChar(0x2026);
     }
     return text;
 }

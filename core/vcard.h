@@ -63,7 +63,7 @@ struct SkippedItem
 struct VCardRead
 {
     std::vector<ContactEvent> events; // in the order of the file
-    std::vector<SkippedItem> skipped; // the first MaxListedSkips, in the order of their lines
+    std::vector<SkippedItem> skipped; // the first MaxListedSkips met, sorted by line
     qint64 skippedCount = 0; // every skipped item, listed or not
     qint64 cardCount = 0; // cards begun, whether read or skipped
 };
