@@ -4,7 +4,7 @@
 set -euo pipefail
 
 # qt6-wayland lets the program run natively in a Wayland session.
-runtime=(g++ cmake ninja-build pkgconf qt6-base-dev libical-dev fonts-liberation2 qt6-wayland)
+runtime=(g++ cmake ninja-build pkgconf qt6-base-dev libical-dev libicu-dev fonts-liberation2 qt6-wayland)
 # dpkg-dev (dpkg-shlibdeps) and file make and check the Debian package; bc is for bench/.
 testing=(xvfb xdotool xclip faketime x11-utils imagemagick clang libclang-rt-14-dev python3 libx11-dev
     dpkg-dev file lintian appstream desktop-file-utils weston bc)
