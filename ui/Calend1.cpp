@@ -1,6 +1,7 @@
 #include "ui/Calend1.h"
 
 #include "core/dates.h"
+#include "ui/Contrast.h"
 #include "ui/Design.h"
 #include "ui/MessageBoxes.h"
 #include "ui/MonthGrid.h"
@@ -34,10 +35,9 @@ TCalForm::TCalForm(QWidget *parent)
     m_calendar1 = new MonthGrid(this);
     m_calendar1->setObjectName(QStringLiteral("Calendar1"));
     m_calendar1->setFont(DesignFont(15, FontFace::Mono));
-    QPalette calendarPalette = m_calendar1->palette();
-    calendarPalette.setColor(QPalette::Text, Qt::black);
-    calendarPalette.setColor(QPalette::ButtonText, Qt::black);
-    m_calendar1->setPalette(calendarPalette);
+    // Black as designed, or as near to it as a dark theme lets it be read.
+    KeepReadable(m_calendar1, QPalette::Text, Qt::black, QPalette::Base);
+    KeepReadable(m_calendar1, QPalette::ButtonText, Qt::black, QPalette::Button);
     PlaceAt(m_calendar1, 6, 35, 316, 161);
 
     m_lastYearBtn = makeButton(this, "LastYearBtn", QStringLiteral("< Y"));
@@ -91,9 +91,7 @@ void TCalForm::setStartText(const QString &text)
 QPushButton *TCalForm::makeButton(QWidget *parent, const char *name, const QString &text)
 {
     auto *button = DesignButton(parent, name, text);
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, Qt::black);
-    button->setPalette(palette);
+    KeepReadable(button, QPalette::ButtonText, Qt::black, QPalette::Button);
     return button;
 }
 

@@ -3,6 +3,7 @@
 #include "core/dates.h"
 #include "core/eventstore.h"
 #include "core/reminders.h"
+#include "ui/Contrast.h"
 #include "ui/Design.h"
 #include "ui/ListModels.h"
 #include "ui/ListViews.h"
@@ -40,10 +41,9 @@ TReminderFrm::TReminderFrm(EventStore &store, QWidget *parent)
 
     m_reminderList->setObjectName(QStringLiteral("ReminderList"));
     m_reminderList->setFont(DesignFont(13));
-    QPalette palette = m_reminderList->palette();
-    palette.setColor(QPalette::Active, QPalette::Text, Maroon);
-    palette.setColor(QPalette::Inactive, QPalette::Text, Maroon);
-    m_reminderList->setPalette(palette);
+    // Maroon is designed for a light list; on a dark one it turns to a red that can be read.
+    KeepReadable(m_reminderList, QPalette::Text, Maroon, QPalette::Base,
+        { QPalette::Active, QPalette::Inactive });
     m_reminderList->setItemDelegate(new ReminderDelegate(Scaled(16), Scaled(2), m_reminderList));
     m_reminderList->setModel(m_reminders);
     PlaceAt(m_reminderList, 11, 10, 310, 98);
