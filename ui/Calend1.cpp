@@ -52,6 +52,11 @@ TCalForm::TCalForm(QWidget *parent)
     PlaceAt(m_nextYearBtn, 259, 3, 63, 31);
     m_okBtn = makeButton(this, "OKBtn", QStringLiteral("&OK"));
     PlaceAt(m_okBtn, 69, 201, 89, 31);
+    // A screen reader would read the arrows' letters out as they stand.
+    m_lastYearBtn->setAccessibleName(tr("Previous year"));
+    m_lastMonthBtn->setAccessibleName(tr("Previous month"));
+    m_nextMonthBtn->setAccessibleName(tr("Next month"));
+    m_nextYearBtn->setAccessibleName(tr("Next year"));
 
     // The panel comes last, and with it the Cancel button inside it.
     setTabOrder(m_calendar1, m_lastYearBtn);

@@ -46,6 +46,7 @@ TReminderFrm::TReminderFrm(EventStore &store, QWidget *parent)
         { QPalette::Active, QPalette::Inactive });
     m_reminderList->setItemDelegate(new ReminderDelegate(Scaled(16), Scaled(2), m_reminderList));
     m_reminderList->setModel(m_reminders);
+    m_reminderList->setAccessibleName(tr("Reminders"));
     PlaceAt(m_reminderList, 11, 10, 310, 98);
     PlaceAt(m_setUpBtn, 128, 117, 89, 33);
     PlaceAt(m_quitBtn, 226, 117, 89, 33);

@@ -3,7 +3,9 @@
 #include "core/errors.h"
 
 #include <QAbstractTableModel>
+#include <QDate>
 #include <QHeaderView>
+#include <QLocale>
 #include <QScopedValueRollback>
 
 #include <algorithm>
@@ -75,6 +77,11 @@ public:
         switch (role) {
         case Qt::DisplayRole:
             return QString::number(day);
+        case Qt::AccessibleTextRole:
+            //: How a screen reader reads a day of the calendar: a QDate format, as in
+            //: "Saturday 14 June 1997".
+            return QLocale().toString(
+                QDate(m_year, m_month, day), MonthGrid::tr("dddd d MMMM yyyy"));
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
         default:
@@ -97,6 +104,9 @@ public:
         }
         if (role == Qt::DisplayRole) {
             return names[static_cast<std::size_t>(section)];
+        }
+        if (role == Qt::AccessibleTextRole) {
+            return QLocale().dayName(section == 0 ? Qt::Sunday : section, QLocale::LongFormat);
         }
         return {};
     }
@@ -212,6 +222,7 @@ void MonthGrid::hold(int year, int month, int day)
     {
         const QScopedValueRollback selecting(m_selecting, true);
         m_model->showMonth(year, month);
+        setAccessibleName(QLocale().standaloneMonthName(month) + u' ' + QString::number(year));
         fitCells(); // a new month resets the row heights
         setCurrentIndex(m_model->indexOfDay(day));
     }

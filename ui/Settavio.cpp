@@ -81,6 +81,12 @@ TSetUpFrm::TSetUpFrm(EventStore &store, QWidget *parent)
     m_daySpin->setValue(1);
     m_daySpin->setToolTip(QStringLiteral("0 to 365 days"));
     m_calendarBtn->setToolTip(QStringLiteral("Click to select a date"));
+    // What a screen reader says for the controls whose text says little by itself; the
+    // tooltips are their descriptions.
+    m_calendarBtn->setAccessibleName(tr("Choose date"));
+    m_tavioList->setAccessibleName(tr("Events"));
+    m_descriptionLabel->setBuddy(m_inputLine);
+    m_dueByLabel->setBuddy(m_dateDueEditBox);
 
     PlaceAt(m_descriptionLabel, 24, 4, 106, 15);
     PlaceAt(m_inputLine, 24, 26, 241, 24);
