@@ -3,9 +3,11 @@
 # Usage: scripts/install-deps.sh [run|test]
 set -euo pipefail
 
-runtime=(g++ cmake ninja-build qt6-base-dev fonts-liberation2)
+# qt6-tools-dev and qt6-l10n-tools build the translations; qt6-translations-l10n holds Qt's own.
+runtime=(g++ cmake ninja-build qt6-base-dev fonts-liberation2 qt6-tools-dev qt6-l10n-tools
+    qt6-translations-l10n)
 testing=(xvfb xdotool xclip faketime x11-utils imagemagick clang libclang-rt-14-dev python3 libx11-dev
-    qt6-base-private-dev)
+    qt6-base-private-dev qt6ct)
 
 wanted=("${runtime[@]}")
 if [ "${1:-run}" = test ]; then

@@ -15,8 +15,9 @@ namespace tavio::ui {
 Application::Application(EventStore store)
     : m_store(std::move(store))
 {
-    // The title alone: a display name would be appended to every window caption on X11.
-    QApplication::setApplicationName(ApplicationTitle());
+    // The title alone: a display name would be appended to every window caption on X11. In
+    // English whatever the language: the desktop knows the program by this name.
+    QApplication::setApplicationName(QStringLiteral("Anniversaries"));
     QGuiApplication::setDesktopFileName(QStringLiteral("anniversaries"));
     InstallAccessibility();
 

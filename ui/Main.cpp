@@ -30,12 +30,12 @@ TReminderFrm::TReminderFrm(EventStore &store, QWidget *parent)
     , m_period([] { return 0; })
     , m_reminders(new ReminderListModel(this))
     , m_reminderList(new FixedRowListView(Scaled(16), this))
-    , m_setUpBtn(DesignButton(this, "SetUpBtn", QStringLiteral("&Setup...")))
-    , m_quitBtn(DesignButton(this, "QuitBtn", QStringLiteral("&Quit")))
+    , m_setUpBtn(DesignButton(this, "SetUpBtn", tr("&Setup...")))
+    , m_quitBtn(DesignButton(this, "QuitBtn", tr("&Quit")))
     , m_timer1(new QTimer(this))
 {
     setObjectName(QStringLiteral("ReminderFrm"));
-    setWindowTitle(QStringLiteral("Anniversaries"));
+    setWindowTitle(tr("Anniversaries"));
     setFont(DesignFont(17));
     FixClientSize(this, 330, 156);
 

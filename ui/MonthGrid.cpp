@@ -96,14 +96,20 @@ public:
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        static const std::array<QString, DaysPerWeek> names { QStringLiteral("Sun"),
-            QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"),
-            QStringLiteral("Thu"), QStringLiteral("Fri"), QStringLiteral("Sat") };
+        static const std::array<const char *, DaysPerWeek> names {
+            QT_TRANSLATE_NOOP("tavio::ui::MonthGrid", "Sun"),
+            QT_TRANSLATE_NOOP("tavio::ui::MonthGrid", "Mon"),
+            QT_TRANSLATE_NOOP("tavio::ui::MonthGrid", "Tue"),
+            QT_TRANSLATE_NOOP("tavio::ui::MonthGrid", "Wed"),
+            QT_TRANSLATE_NOOP("tavio::ui::MonthGrid", "Thu"),
+            QT_TRANSLATE_NOOP("tavio::ui::MonthGrid", "Fri"),
+            QT_TRANSLATE_NOOP("tavio::ui::MonthGrid", "Sat"),
+        };
         if (orientation != Qt::Horizontal || section < 0 || section >= DaysPerWeek) {
             return {};
         }
         if (role == Qt::DisplayRole) {
-            return names[static_cast<std::size_t>(section)];
+            return MonthGrid::tr(names[static_cast<std::size_t>(section)]);
         }
         if (role == Qt::AccessibleTextRole) {
             return QLocale().dayName(section == 0 ? Qt::Sunday : section, QLocale::LongFormat);
