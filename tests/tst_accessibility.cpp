@@ -322,6 +322,9 @@ private slots:
             = table->cellAt(4, 6)->tableCellInterface()->columnHeaderCells();
         QCOMPARE(headers.size(), 1);
         QCOMPARE(headers.front()->text(QAccessible::Name), QStringLiteral("Saturday"));
+        // Qt 6.4 makes these afresh for each call and keeps no hold of them. One is freed only
+        // through Qt's register, which takes it in when asked for its id.
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(headers.front()));
 
         QAccessibleInterface *current = grid->focusChild();
         QVERIFY(current);
