@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 
 #include <array>
@@ -300,7 +301,8 @@ bool isPlainLocaleName(const QByteArray &name)
 DayNumber EncodeDayNumber(int year, int month, int day)
 {
     if (!isValidDate(year, month, day)) {
-        throw EConvertError(QStringLiteral("Invalid argument to date encode"));
+        throw EConvertError(
+            QCoreApplication::translate("tavio::Dates", "Invalid argument to date encode"));
     }
     const std::chrono::year_month_day date { std::chrono::year(year),
         std::chrono::month(static_cast<unsigned>(month)),
@@ -329,7 +331,8 @@ DayNumber Today()
     const std::time_t now = std::time(nullptr);
     std::tm local {};
     if (!localtime_r(&now, &local)) {
-        throw EConvertError(QStringLiteral("Invalid argument to date encode"));
+        throw EConvertError(
+            QCoreApplication::translate("tavio::Dates", "Invalid argument to date encode"));
     }
     return EncodeDayNumber(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
@@ -461,7 +464,8 @@ DayNumber TextToDate(const QString &text)
 {
     const auto date = readDate(text);
     if (!date) {
-        throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(text));
+        throw EConvertError(
+            QCoreApplication::translate("tavio::Dates", "'%1' is not a valid date").arg(text));
     }
     return EncodeDayNumber(date->year, date->month, date->day);
 }

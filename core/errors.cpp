@@ -1,5 +1,7 @@
 #include "core/errors.h"
 
+#include <QCoreApplication>
+
 #include <cerrno>
 
 namespace tavio {
@@ -10,21 +12,21 @@ QString inOutMessage(int code)
 {
     switch (code) {
     case EInOutError::FileNotFound:
-        return QStringLiteral("File not found");
+        return QCoreApplication::translate("tavio::Errors", "File not found");
     case EInOutError::InvalidFilename:
-        return QStringLiteral("Invalid filename");
+        return QCoreApplication::translate("tavio::Errors", "Invalid filename");
     case EInOutError::TooManyOpenFiles:
-        return QStringLiteral("Too many open files");
+        return QCoreApplication::translate("tavio::Errors", "Too many open files");
     case EInOutError::FileAccessDenied:
-        return QStringLiteral("File access denied");
+        return QCoreApplication::translate("tavio::Errors", "File access denied");
     case EInOutError::InvalidDrive:
-        return QStringLiteral("Invalid drive");
+        return QCoreApplication::translate("tavio::Errors", "Invalid drive");
     case EInOutError::ReadBeyondEnd:
-        return QStringLiteral("Read beyond end of file");
+        return QCoreApplication::translate("tavio::Errors", "Read beyond end of file");
     case EInOutError::DiskFull:
-        return QStringLiteral("Disk full");
+        return QCoreApplication::translate("tavio::Errors", "Disk full");
     default:
-        return QStringLiteral("I/O error %1").arg(code);
+        return QCoreApplication::translate("tavio::Errors", "I/O error %1").arg(code);
     }
 }
 
@@ -66,24 +68,25 @@ EInOutError EInOutError::fromErrno(int errnoValue)
     case EFBIG:
         return EInOutError(DiskFull);
     default:
-        return EInOutError(errnoValue, QStringLiteral("I/O error %1").arg(errnoValue));
+        return EInOutError(errnoValue,
+            QCoreApplication::translate("tavio::Errors", "I/O error %1").arg(errnoValue));
     }
 }
 
 EListError::EListError()
-    : Exception(QStringLiteral("List index out of bounds"))
+    : Exception(QCoreApplication::translate("tavio::Errors", "List index out of bounds"))
 { }
 
 EOutOfResources::EOutOfResources()
-    : Exception(QStringLiteral("Unable to insert a line"))
+    : Exception(QCoreApplication::translate("tavio::Errors", "Unable to insert a line"))
 { }
 
 EOutOfMemory::EOutOfMemory()
-    : Exception(QStringLiteral("Out of memory"))
+    : Exception(QCoreApplication::translate("tavio::Errors", "Out of memory"))
 { }
 
 EIniFileException::EIniFileException(const QString &fileName)
-    : Exception(QStringLiteral("Unable to write to %1").arg(fileName))
+    : Exception(QCoreApplication::translate("tavio::Errors", "Unable to write to %1").arg(fileName))
 { }
 
 } // namespace tavio

@@ -4,6 +4,7 @@
 #include "core/safefile.h"
 
 #include <QCollatorSortKey>
+#include <QCoreApplication>
 #include <QFile>
 #include <QtEndian>
 
@@ -72,14 +73,18 @@ std::optional<unsigned char> encodeChar(QChar c)
     constexpr qsizetype Shown = 40;
     const QString shown
         = description.size() > Shown ? description.left(Shown) + QChar(0x2026) : description;
-    throw EConvertError(QStringLiteral("The event '%1' cannot be saved: %2").arg(shown, reason));
+    throw EConvertError(
+        QCoreApplication::translate("tavio::Events", "The event '%1' cannot be saved: %2")
+            .arg(shown, reason));
 }
 
 void checkStorable(const QString &description)
 {
     if (static_cast<std::size_t>(description.size()) > TextCapacity) {
         refuseDescription(description,
-            QStringLiteral("its description is longer than %1 characters").arg(TextCapacity));
+            QCoreApplication::translate(
+                "tavio::Events", "its description is longer than %1 characters")
+                .arg(TextCapacity));
     }
     for (qsizetype i = 0; i < description.size(); ++i) {
         if (!IsStorableCharacter(description.at(i))) {
@@ -87,7 +92,8 @@ void checkStorable(const QString &description)
                 ? QChar::surrogateToUcs4(description.at(i), description.at(i + 1))
                 : char32_t(description.at(i).unicode());
             refuseDescription(description,
-                QStringLiteral("the data file has no place for the character U+%1")
+                QCoreApplication::translate(
+                    "tavio::Events", "the data file has no place for the character U+%1")
                     .arg(QString::number(quint32(code), 16).toUpper().rightJustified(4, u'0')));
         }
     }

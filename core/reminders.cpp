@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 
+#include <QCoreApplication>
 #include <QHash>
 
 #include <algorithm>
@@ -158,20 +159,24 @@ void SortReminders(ReminderList &reminders)
 QString ReminderCaption(int period)
 {
     if (period > 0) {
-        return QStringLiteral("Anniversaries: %1 days ahead").arg(period);
+        return QCoreApplication::translate(
+            "tavio::Reminders", "Anniversaries: %n days ahead", nullptr, period);
     }
-    return QStringLiteral("Anniversary Reminder");
+    return QCoreApplication::translate("tavio::Reminders", "Anniversary Reminder");
 }
 
 QString DaysToEventText(int days)
 {
     switch (days) {
     case 0:
-        return QStringLiteral("Today");
+        return QCoreApplication::translate("tavio::Reminders", "Today");
     case 1:
-        return QStringLiteral("Tomorrow");
+        return QCoreApplication::translate("tavio::Reminders", "Tomorrow");
     default:
-        return QStringLiteral("%1 days to event").arg(days);
+        // %1 rather than %n, which Qt leaves as it is for the negative distances a list left
+        // running past midnight shows; `days` still picks the plural form.
+        return QCoreApplication::translate("tavio::Reminders", "%1 days to event", nullptr, days)
+            .arg(days);
     }
 }
 

@@ -3,11 +3,13 @@
 # Usage: scripts/install-deps.sh [run|test]
 set -euo pipefail
 
-# qt6-wayland lets the program run natively in a Wayland session.
-runtime=(g++ cmake ninja-build pkgconf qt6-base-dev libical-dev libicu-dev fonts-liberation2 qt6-wayland)
+# qt6-wayland lets the program run natively in a Wayland session; qt6-tools-dev and
+# qt6-l10n-tools build the translations, qt6-translations-l10n holds Qt's own.
+runtime=(g++ cmake ninja-build pkgconf qt6-base-dev libical-dev libicu-dev fonts-liberation2
+    qt6-wayland qt6-tools-dev qt6-l10n-tools qt6-translations-l10n)
 # dpkg-dev (dpkg-shlibdeps) and file make and check the Debian package; bc is for bench/.
 testing=(xvfb xdotool xclip faketime x11-utils imagemagick clang libclang-rt-14-dev python3 libx11-dev
-    dpkg-dev file lintian appstream desktop-file-utils weston bc)
+    dpkg-dev file lintian appstream desktop-file-utils weston bc qt6-base-private-dev qt6ct)
 
 wanted=("${runtime[@]}")
 if [ "${1:-run}" = test ]; then

@@ -1,9 +1,14 @@
 #!/usr/bin/env python3
 """Screenshots of the three windows with a small example list, for the README.
 
-Usage: screenshots.py PROGRAM OUTPUT-DIRECTORY. Runs the program on a private Xvfb at
+Usage: screenshots.py PROGRAM OUTPUT-DIRECTORY [VARIANT]. Runs the program on a private Xvfb at
 1 March 1997, the date the example list is made for, and writes main-window.png,
-setup-dialog.png and calendar-dialog.png.
+setup-dialog.png and calendar-dialog.png. VARIANT is one of:
+  (none)  British English, the desktop's default light colours, 96 DPI
+  dark    a dark theme, as a user sets it: Qt's qt6ct platform theme with its "darker" colours
+  2x      twice the pixels, as on a 192 DPI screen (QT_SCALE_FACTOR=2)
+  de      German (LANG=de_DE.UTF-8), with its date order
+  fr      French (LANG=fr_FR.UTF-8)
 """
 
 import os
@@ -23,6 +28,50 @@ EVENTS = [
     ("Christmas party", day_number(1996, 12, 20)),
 ]
 
+# What each language's windows say, and the keys that reach them.
+ENGLISH = {
+    "caption": "Anniversaries: 30 days ahead",
+    "distance": "3 days to event",
+    "setup": "Anniversary Setup",
+    "date": "14/06/1997",
+    "open_setup": "alt+s",
+    "cancel": "alt+c",
+    "quit": "alt+q",
+}
+GERMAN = {
+    "caption": "Jahrestage: 30 Tage im Voraus",
+    "distance": "3 Tage bis zum Ereignis",
+    "setup": "Jahrestage einrichten",
+    "date": "14.06.1997",
+    "open_setup": "alt+e",
+    "cancel": "alt+a",
+    "quit": "alt+b",
+}
+
+FRENCH = {
+    "caption": "Anniversaires\u00a0: 30 jours à venir",
+    "distance": "Dans 3 jours",
+    "setup": "Configuration des anniversaires",
+    "date": "14/06/1997",
+    "open_setup": "alt+c",
+    "cancel": "alt+a",
+    "quit": "alt+q",
+}
+
+QT6CT_DARK = """[Appearance]
+color_scheme_path=/usr/share/qt6ct/colors/darker.conf
+custom_palette=true
+style=Fusion
+"""
+
+VARIANTS = {
+    "": ({}, ENGLISH),
+    "dark": ({"QT_QPA_PLATFORMTHEME": "qt6ct"}, ENGLISH),
+    "2x": ({"QT_SCALE_FACTOR": "2"}, ENGLISH),
+    "de": ({"LANG": "de_DE.UTF-8"}, GERMAN),
+    "fr": ({"LANG": "fr_FR.UTF-8"}, FRENCH),
+}
+
 
 def grab(session, win, path):
     # The window's own pixels: no window manager runs, so there is no frame or title bar.
@@ -33,36 +82,42 @@ def grab(session, win, path):
 
 def main():
     program, out = sys.argv[1], os.path.abspath(sys.argv[2])
+    variant = sys.argv[3] if len(sys.argv) > 3 else ""
+    env, texts = VARIANTS[variant]
     os.makedirs(out, exist_ok=True)
-    with Session(program) as s:
+    with Session(program, env) as s:
+        if variant == "dark":
+            os.makedirs(os.path.join(s.config, "qt6ct"))
+            with open(os.path.join(s.config, "qt6ct", "qt6ct.conf"), "w") as f:
+                f.write(QT6CT_DARK)
         s.write_data(b"".join(record(text, day) for text, day in EVENTS))
         s.write_ini("[Settings]\nScanPeriod=30\n")
         main_window = s.start()
-        s.wait_caption(main_window, "Anniversaries: 30 days ahead")
+        s.wait_caption(main_window, texts["caption"])
         # Select the first entry, then let its caption come back, so the shot shows a selection.
         width, height = s.geometry(main_window)
         s.click(main_window, width * 60 // 330, height * 20 // 156)
-        s.wait_caption(main_window, "3 days to event")
-        s.wait_caption(main_window, "Anniversaries: 30 days ahead")
+        s.wait_caption(main_window, texts["distance"])
+        s.wait_caption(main_window, texts["caption"])
         grab(s, main_window, os.path.join(out, "main-window.png"))
 
-        s.key("alt+s")
-        setup = s.wait_dialog("Anniversary Setup")
+        s.key(texts["open_setup"])
+        setup = s.wait_dialog(texts["setup"])
         s.type("Silver wedding")
         s.key("Tab", "Tab", "ctrl+a")
-        s.type("14/06/1997")
+        s.type(texts["date"])
         grab(s, setup, os.path.join(out, "setup-dialog.png"))
 
         s.key("Tab", "space")
-        calendar = s.wait_dialog("14/06/1997")
+        calendar = s.wait_dialog(texts["date"].replace(".", r"\."))
         grab(s, calendar, os.path.join(out, "calendar-dialog.png"))
-        s.key("alt+c")
+        s.key(texts["cancel"])
         s.wait_gone(calendar)
         s.focus(setup)
-        s.key("alt+c")
+        s.key(texts["cancel"])
         s.wait_gone(setup)
         s.focus(main_window)
-        s.key("alt+q")
+        s.key(texts["quit"])
         s.wait_exit()
 
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program and writes screenshots of its three windows,
-# with a small example list, to docs/screenshots/ (or the directory given).
+# with a small example list, to docs/screenshots/ (or the directory given): as it starts on a
+# plain desktop, and in docs/screenshots/dark/, 2x/, de/ and fr/ in a dark theme, at twice the
+# pixels, in German and in French.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$here/docs/screenshots}
@@ -9,3 +11,6 @@ out=${1:-$here/docs/screenshots}
 cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$here/build" --target anniversaries
 python3 "$here/scripts/screenshots.py" "$here/build/ui/anniversaries" "$out"
+for variant in dark 2x de fr; do
+    python3 "$here/scripts/screenshots.py" "$here/build/ui/anniversaries" "$out/$variant" "$variant"
+done

@@ -2,6 +2,7 @@
 #include "core/safefile.h"
 #include "core/version.h"
 #include "ui/Application.h"
+#include "ui/Translations.h"
 
 #include <QApplication>
 
@@ -11,6 +12,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     tavio::ReadRegionalDateSettings();
     QApplication::setApplicationVersion(QStringLiteral(TAVIO_VERSION));
+    const tavio::ui::Translations translations;
     tavio::ui::Application anniversaries;
     return anniversaries.run();
 }

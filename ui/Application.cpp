@@ -1,5 +1,6 @@
 #include "ui/Application.h"
 
+#include "ui/Accessibility.h"
 #include "ui/Calend1.h"
 #include "ui/Main.h"
 #include "ui/MessageBoxes.h"
@@ -14,9 +15,11 @@ namespace tavio::ui {
 Application::Application(EventStore store)
     : m_store(std::move(store))
 {
-    // The title alone: a display name would be appended to every window caption on X11.
-    QApplication::setApplicationName(ApplicationTitle());
+    // The title alone: a display name would be appended to every window caption on X11. In
+    // English whatever the language: the desktop knows the program by this name.
+    QApplication::setApplicationName(QStringLiteral("Anniversaries"));
     QGuiApplication::setDesktopFileName(QStringLiteral("anniversaries"));
+    InstallAccessibility();
 
     m_reminderFrm = std::make_unique<TReminderFrm>(m_store);
     // Creating the setup dialog normalises the date pattern, before any date text is made.

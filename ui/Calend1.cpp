@@ -1,6 +1,7 @@
 #include "ui/Calend1.h"
 
 #include "core/dates.h"
+#include "ui/Contrast.h"
 #include "ui/Design.h"
 #include "ui/MessageBoxes.h"
 #include "ui/MonthGrid.h"
@@ -28,30 +29,36 @@ TCalForm::TCalForm(QWidget *parent)
     m_panel1->setAutoFillBackground(true);
     PlaceAt(m_panel1, 0, 0, 327, 241);
 
-    m_cancelBtn = makeButton(m_panel1, "CancelBtn", QStringLiteral("&Cancel"));
+    m_cancelBtn = makeButton(m_panel1, "CancelBtn", tr("&Cancel"));
     PlaceAt(m_cancelBtn, 169, 201, 89, 31);
 
     m_calendar1 = new MonthGrid(this);
     m_calendar1->setObjectName(QStringLiteral("Calendar1"));
     m_calendar1->setFont(DesignFont(15, FontFace::Mono));
-    QPalette calendarPalette = m_calendar1->palette();
-    calendarPalette.setColor(QPalette::Text, Qt::black);
-    calendarPalette.setColor(QPalette::ButtonText, Qt::black);
-    m_calendar1->setPalette(calendarPalette);
+    // Black as designed, or as near to it as a dark theme lets it be read.
+    KeepReadable(m_calendar1, QPalette::Text, Qt::black, QPalette::Base);
+    KeepReadable(m_calendar1, QPalette::ButtonText, Qt::black, QPalette::Button);
     PlaceAt(m_calendar1, 6, 35, 316, 161);
 
-    m_lastYearBtn = makeButton(this, "LastYearBtn", QStringLiteral("< Y"));
+    m_lastYearBtn = makeButton(this, "LastYearBtn", tr("< Y"));
     PlaceAt(m_lastYearBtn, 5, 3, 61, 31);
-    m_lastMonthBtn = makeButton(this, "LastMonthBtn", QStringLiteral("< M"));
+    m_lastMonthBtn = makeButton(this, "LastMonthBtn", tr("< M"));
     PlaceAt(m_lastMonthBtn, 69, 3, 61, 31);
-    m_todayBtn = makeButton(this, "TodayBtn", QStringLiteral("Today"));
+    m_todayBtn = makeButton(this, "TodayBtn", tr("Today"));
     PlaceAt(m_todayBtn, 132, 3, 61, 31);
-    m_nextMonthBtn = makeButton(this, "NextMonthBtn", QStringLiteral("M >"));
+    m_nextMonthBtn = makeButton(this, "NextMonthBtn", tr("M >"));
     PlaceAt(m_nextMonthBtn, 196, 3, 61, 31);
-    m_nextYearBtn = makeButton(this, "NextYearBtn", QStringLiteral("Y >"));
+    m_nextYearBtn = makeButton(this, "NextYearBtn", tr("Y >"));
     PlaceAt(m_nextYearBtn, 259, 3, 63, 31);
-    m_okBtn = makeButton(this, "OKBtn", QStringLiteral("&OK"));
+    m_okBtn = makeButton(this, "OKBtn", tr("&OK"));
     PlaceAt(m_okBtn, 69, 201, 89, 31);
+    // A screen reader would read the arrows' letters out as they stand.
+    m_lastYearBtn->setAccessibleName(tr("Previous year"));
+    m_lastMonthBtn->setAccessibleName(tr("Previous month"));
+    m_nextMonthBtn->setAccessibleName(tr("Next month"));
+    m_nextYearBtn->setAccessibleName(tr("Next year"));
+    // The button may carry a shortened word where a language's does not fit.
+    m_todayBtn->setAccessibleName(tr("Today", "spoken"));
 
     // The panel comes last, and with it the Cancel button inside it.
     setTabOrder(m_calendar1, m_lastYearBtn);
@@ -91,9 +98,7 @@ void TCalForm::setStartText(const QString &text)
 QPushButton *TCalForm::makeButton(QWidget *parent, const char *name, const QString &text)
 {
     auto *button = DesignButton(parent, name, text);
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, Qt::black);
-    button->setPalette(palette);
+    KeepReadable(button, QPalette::ButtonText, Qt::black, QPalette::Button);
     return button;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/Design.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QWidget>
@@ -34,6 +35,15 @@ QRect DesignRect(int left, int top, int width, int height)
 void PlaceAt(QWidget *widget, int left, int top, int width, int height)
 {
     widget->setGeometry(DesignRect(left, top, width, height));
+}
+
+void WidenToText(QLabel *label)
+{
+    const int needed = label->fontMetrics().horizontalAdvance(label->text());
+    const int room = label->contentsRect().width();
+    if (needed > room) {
+        label->resize(label->width() + needed - room, label->height());
+    }
 }
 
 QFont DesignFont(int pixelHeight, FontFace face, bool bold)

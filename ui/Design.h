@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QSize>
 
+class QLabel;
 class QPushButton;
 class QWidget;
 
@@ -18,6 +19,10 @@ QRect DesignRect(int left, int top, int width, int height);
 
 // Places a child at its designed position and size inside its parent.
 void PlaceAt(QWidget *widget, int left, int top, int width, int height);
+
+// Widens a label placed by design just enough to show its whole text, when it would cut it:
+// a font rounded up at some DPIs, or a longer translation, may need a few pixels more.
+void WidenToText(QLabel *label);
 
 // Fonts installed on Debian that stand in for the designed ones: a sans-serif for
 // "MS Sans Serif" and "System", a monospace for "Courier New". Height in designed pixels.

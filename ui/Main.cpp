@@ -3,6 +3,7 @@
 #include "core/dates.h"
 #include "core/eventstore.h"
 #include "core/reminders.h"
+#include "ui/Contrast.h"
 #include "ui/Design.h"
 #include "ui/ListModels.h"
 #include "ui/ListViews.h"
@@ -29,23 +30,23 @@ TReminderFrm::TReminderFrm(EventStore &store, QWidget *parent)
     , m_period([] { return 0; })
     , m_reminders(new ReminderListModel(this))
     , m_reminderList(new FixedRowListView(Scaled(16), this))
-    , m_setUpBtn(DesignButton(this, "SetUpBtn", QStringLiteral("&Setup...")))
-    , m_quitBtn(DesignButton(this, "QuitBtn", QStringLiteral("&Quit")))
+    , m_setUpBtn(DesignButton(this, "SetUpBtn", tr("&Setup...")))
+    , m_quitBtn(DesignButton(this, "QuitBtn", tr("&Quit")))
     , m_timer1(new QTimer(this))
 {
     setObjectName(QStringLiteral("ReminderFrm"));
-    setWindowTitle(QStringLiteral("Anniversaries"));
+    setWindowTitle(tr("Anniversaries"));
     setFont(DesignFont(17));
     FixClientSize(this, 330, 156);
 
     m_reminderList->setObjectName(QStringLiteral("ReminderList"));
     m_reminderList->setFont(DesignFont(13));
-    QPalette palette = m_reminderList->palette();
-    palette.setColor(QPalette::Active, QPalette::Text, Maroon);
-    palette.setColor(QPalette::Inactive, QPalette::Text, Maroon);
-    m_reminderList->setPalette(palette);
+    // Maroon is designed for a light list; on a dark one it turns to a red that can be read.
+    KeepReadable(m_reminderList, QPalette::Text, Maroon, QPalette::Base,
+        { QPalette::Active, QPalette::Inactive });
     m_reminderList->setItemDelegate(new ReminderDelegate(Scaled(16), Scaled(2), m_reminderList));
     m_reminderList->setModel(m_reminders);
+    m_reminderList->setAccessibleName(tr("Reminders"));
     PlaceAt(m_reminderList, 11, 10, 310, 98);
     PlaceAt(m_setUpBtn, 128, 117, 89, 33);
     PlaceAt(m_quitBtn, 226, 117, 89, 33);

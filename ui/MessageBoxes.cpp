@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -48,7 +49,7 @@ public:
         auto *ok = box.addButton(QMessageBox::Ok);
         // The error report keeps the platform's "OK"; the setup dialog's boxes carry "&OK".
         if (kind != MessageKind::Error) {
-            ok->setText(QStringLiteral("&OK"));
+            ok->setText(QCoreApplication::translate("tavio::ui::MessageBoxes", "&OK"));
         }
         box.setDefaultButton(ok);
         box.setEscapeButton(ok);
@@ -79,7 +80,7 @@ MessageSink *currentSink = &dialogSink;
 
 QString ApplicationTitle()
 {
-    return QStringLiteral("Anniversaries");
+    return QCoreApplication::translate("tavio::ui::MessageBoxes", "Anniversaries");
 }
 
 ScopedMessageSink::ScopedMessageSink(MessageSink &sink)
@@ -93,12 +94,14 @@ ScopedMessageSink::~ScopedMessageSink()
 
 void ShowWarning(QWidget *parent, const QString &text)
 {
-    currentSink->show(parent, MessageKind::Warning, QStringLiteral("Warning"), text);
+    currentSink->show(parent, MessageKind::Warning,
+        QCoreApplication::translate("tavio::ui::MessageBoxes", "Warning"), text);
 }
 
 void ShowInformation(QWidget *parent, const QString &text)
 {
-    currentSink->show(parent, MessageKind::Information, QStringLiteral("Information"), text);
+    currentSink->show(parent, MessageKind::Information,
+        QCoreApplication::translate("tavio::ui::MessageBoxes", "Information"), text);
 }
 
 void Beep(QWidget *control)
@@ -125,7 +128,8 @@ void ReportException(QWidget *parent, std::exception_ptr error) noexcept
         } catch (const std::exception &e) {
             ReportError(parent, QString::fromLocal8Bit(e.what()));
         } catch (...) {
-            ReportError(parent, QStringLiteral("Unknown error"));
+            ReportError(
+                parent, QCoreApplication::translate("tavio::ui::MessageBoxes", "Unknown error"));
         }
     } catch (...) { }
 }

@@ -10,7 +10,7 @@ class QWidget;
 
 namespace tavio::ui {
 
-// "Anniversaries": the application title, and the title of the standard error report.
+// "Anniversaries" in the user's language: the title of the standard error report.
 QString ApplicationTitle();
 
 enum class MessageKind { Error, Warning, Information };

@@ -3,7 +3,9 @@
 #include "core/errors.h"
 
 #include <QAbstractTableModel>
+#include <QDate>
 #include <QHeaderView>
+#include <QLocale>
 #include <QScopedValueRollback>
 
 #include <algorithm>
@@ -75,6 +77,11 @@ public:
         switch (role) {
         case Qt::DisplayRole:
             return QString::number(day);
+        case Qt::AccessibleTextRole:
+            //: How a screen reader reads a day of the calendar: a QDate format, as in
+            //: "Saturday 14 June 1997".
+            return QLocale().toString(
+                QDate(m_year, m_month, day), MonthGrid::tr("dddd d MMMM yyyy"));
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
         default:
@@ -89,14 +96,23 @@ public:
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        static const std::array<QString, DaysPerWeek> names { QStringLiteral("Sun"),
-            QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"),
-            QStringLiteral("Thu"), QStringLiteral("Fri"), QStringLiteral("Sat") };
+        static const std::array<const char *, DaysPerWeek> names {
+            QT_TRANSLATE_NOOP("tavio::ui::MonthGrid", "Sun"),
+            QT_TRANSLATE_NOOP("tavio::ui::MonthGrid", "Mon"),
+            QT_TRANSLATE_NOOP("tavio::ui::MonthGrid", "Tue"),
+            QT_TRANSLATE_NOOP("tavio::ui::MonthGrid", "Wed"),
+            QT_TRANSLATE_NOOP("tavio::ui::MonthGrid", "Thu"),
+            QT_TRANSLATE_NOOP("tavio::ui::MonthGrid", "Fri"),
+            QT_TRANSLATE_NOOP("tavio::ui::MonthGrid", "Sat"),
+        };
         if (orientation != Qt::Horizontal || section < 0 || section >= DaysPerWeek) {
             return {};
         }
         if (role == Qt::DisplayRole) {
-            return names[static_cast<std::size_t>(section)];
+            return MonthGrid::tr(names[static_cast<std::size_t>(section)]);
+        }
+        if (role == Qt::AccessibleTextRole) {
+            return QLocale().dayName(section == 0 ? Qt::Sunday : section, QLocale::LongFormat);
         }
         return {};
     }
@@ -212,6 +228,7 @@ void MonthGrid::hold(int year, int month, int day)
     {
         const QScopedValueRollback selecting(m_selecting, true);
         m_model->showMonth(year, month);
+        setAccessibleName(QLocale().standaloneMonthName(month) + u' ' + QString::number(year));
         fitCells(); // a new month resets the row heights
         setCurrentIndex(m_model->indexOfDay(day));
     }

@@ -52,23 +52,23 @@ TSetUpFrm::TSetUpFrm(EventStore &store, QWidget *parent)
             | Qt::WindowCloseButtonHint)
     , m_store(store)
     , m_events(new EventListModel(this))
-    , m_descriptionLabel(MakeLabel(this, "Label2", QStringLiteral("Event Description")))
+    , m_descriptionLabel(MakeLabel(this, "Label2", tr("Event Description")))
     , m_inputLine(Named(new QLineEdit(this), "InputLine"))
     , m_tavioList(Named(new FixedRowListView(Scaled(16), this), "TavioList"))
-    , m_periodGroup(Named(new QGroupBox(QStringLiteral("Warning Period"), this), "SpinBox1"))
+    , m_periodGroup(Named(new QGroupBox(tr("Warning Period"), this), "SpinBox1"))
     , m_daySpin(Named(new SpinEdit(0, 365, m_periodGroup), "DaySpin"))
-    , m_daysLabel(MakeLabel(m_periodGroup, "Label1", QStringLiteral("Days")))
-    , m_dueByLabel(MakeLabel(this, "DueByLabel", QStringLiteral("Event  Date")))
+    , m_daysLabel(MakeLabel(m_periodGroup, "Label1", tr("Days")))
+    , m_dueByLabel(MakeLabel(this, "DueByLabel", tr("Event  Date")))
     , m_dateDueEditBox(Named(new QLineEdit(this), "DateDueEditBox"))
-    , m_calendarBtn(DesignButton(this, "CalendarBtn", QStringLiteral("...")))
-    , m_addBtn(DesignButton(this, "AddBtn", QStringLiteral("&Add Item")))
-    , m_delBtn(DesignButton(this, "DelBtn", QStringLiteral("&Delete Item")))
-    , m_replaceBtn(DesignButton(this, "ReplaceBtn", QStringLiteral("&Replace Item")))
-    , m_okBtn(DesignButton(this, "OKBtn", QStringLiteral("&OK")))
-    , m_cancelBtn(DesignButton(this, "CancelBtn", QStringLiteral("&Cancel")))
+    , m_calendarBtn(DesignButton(this, "CalendarBtn", tr("...")))
+    , m_addBtn(DesignButton(this, "AddBtn", tr("&Add Item")))
+    , m_delBtn(DesignButton(this, "DelBtn", tr("&Delete Item")))
+    , m_replaceBtn(DesignButton(this, "ReplaceBtn", tr("&Replace Item")))
+    , m_okBtn(DesignButton(this, "OKBtn", tr("&OK")))
+    , m_cancelBtn(DesignButton(this, "CancelBtn", tr("&Cancel")))
 {
     setObjectName(QStringLiteral("SetUpFrm"));
-    setWindowTitle(QStringLiteral("Anniversary Setup"));
+    setWindowTitle(tr("Anniversary Setup"));
     setModal(true);
     setFont(DesignFont(14, FontFace::Sans, true));
     FixClientSize(this, 408, 394);
@@ -77,12 +77,18 @@ TSetUpFrm::TSetUpFrm(EventStore &store, QWidget *parent)
 
     m_inputLine->setMaxLength(InputLimit);
     m_inputLine->setValidator(new Windows1252Validator(m_inputLine));
-    m_inputLine->setToolTip(QStringLiteral("Enter Event text here( max 32 characters )"));
+    m_inputLine->setToolTip(tr("Enter Event text here( max 32 characters )"));
     m_tavioList->setModel(m_events);
     m_tavioList->setItemDelegate(new FixedHeightDelegate(Scaled(16), m_tavioList));
     m_daySpin->setValue(1);
-    m_daySpin->setToolTip(QStringLiteral("0 to 365 days"));
-    m_calendarBtn->setToolTip(QStringLiteral("Click to select a date"));
+    m_daySpin->setToolTip(tr("0 to 365 days"));
+    m_calendarBtn->setToolTip(tr("Click to select a date"));
+    // What a screen reader says for the controls whose text says little by itself; the
+    // tooltips are their descriptions.
+    m_calendarBtn->setAccessibleName(tr("Choose date"));
+    m_tavioList->setAccessibleName(tr("Events"));
+    m_descriptionLabel->setBuddy(m_inputLine);
+    m_dueByLabel->setBuddy(m_dateDueEditBox);
 
     PlaceAt(m_descriptionLabel, 24, 4, 106, 15);
     PlaceAt(m_inputLine, 24, 26, 241, 24);
@@ -98,6 +104,9 @@ TSetUpFrm::TSetUpFrm(EventStore &store, QWidget *parent)
     PlaceAt(m_replaceBtn, 283, 234, 109, 35);
     PlaceAt(m_okBtn, 283, 290, 109, 35);
     PlaceAt(m_cancelBtn, 283, 335, 109, 35);
+    for (QLabel *label : { m_descriptionLabel, m_daysLabel, m_dueByLabel }) {
+        WidenToText(label);
+    }
     // The button overlaps the date box's right end, as designed: it sits on top.
     m_calendarBtn->raise();
 
@@ -225,12 +234,12 @@ void TSetUpFrm::TavioListDblClick()
 void TSetUpFrm::AddBtnClick()
 {
     if (!IsValidDate(m_dateDueEditBox->text())) {
-        ShowWarning(this, QStringLiteral("Invalid Date. Please Re-input Date String"));
+        ShowWarning(this, tr("Invalid Date. Please Re-input Date String"));
         return;
     }
     const QString description = TrimDescription(m_inputLine->text());
     if (description.isEmpty()) {
-        ShowInformation(this, QStringLiteral("There is no item to add!"));
+        ShowInformation(this, tr("There is no item to add!"));
     } else {
         const TavioItem item(TextToDate(m_dateDueEditBox->text()));
         {
@@ -247,7 +256,7 @@ void TSetUpFrm::DelBtnClick()
 {
     const int row = selectedRow();
     if (row < 0) {
-        ShowInformation(this, QStringLiteral("You must select an item to delete!"));
+        ShowInformation(this, tr("You must select an item to delete!"));
         return;
     }
     {
@@ -262,15 +271,15 @@ void TSetUpFrm::DelBtnClick()
 void TSetUpFrm::ReplaceBtnClick()
 {
     if (!IsValidDate(m_dateDueEditBox->text())) {
-        ShowWarning(this, QStringLiteral("Invalid Date. Please Re-input Date String"));
+        ShowWarning(this, tr("Invalid Date. Please Re-input Date String"));
         return;
     }
     if (TrimDescription(m_inputLine->text()).isEmpty()) {
-        ShowInformation(this, QStringLiteral("You must enter a new item."));
+        ShowInformation(this, tr("You must enter a new item."));
         return;
     }
     if (selectedRow() < 0) {
-        ShowInformation(this, QStringLiteral("You must select the item you wish to replace."));
+        ShowInformation(this, tr("You must select the item you wish to replace."));
         return;
     }
     DelBtnClick();

@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "ui/Design.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -72,6 +73,12 @@ SpinEdit::SpinEdit(int minimum, int maximum, QWidget *parent)
     setStyle(style);
     setAccelerated(false);
     setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
+    // QSpinBox tells a screen reader of its new value; the text is this field's value. Told
+    // before the field's own users hear of it, so a value they limit at once is told after.
+    connect(lineEdit(), &QLineEdit::textChanged, this, [this] {
+        QAccessibleValueChangeEvent event(this, value());
+        QAccessible::updateAccessibility(&event);
+    });
     connect(lineEdit(), &QLineEdit::textChanged, this, &SpinEdit::textChanged);
 }
 

@@ -11,11 +11,19 @@ namespace tavio::ui {
 class SpinEdit final : public QAbstractSpinBox
 {
     Q_OBJECT
+    // What a screen reader reads and sets through Qt's accessible spin box; the names are the
+    // ones it asks for.
+    Q_PROPERTY(qint32 value READ value WRITE setValue)
+    Q_PROPERTY(int minimum READ minimum CONSTANT)
+    Q_PROPERTY(int maximum READ maximum CONSTANT)
+    Q_PROPERTY(int stepSize READ singleStep CONSTANT)
 public:
     SpinEdit(int minimum, int maximum, QWidget *parent = nullptr);
 
     int minimum() const { return m_minimum; }
     int maximum() const { return m_maximum; }
+    // A button or arrow key steps by one.
+    int singleStep() const { return 1; }
 
     // The text read by the program's integer rules; text that is not an integer reads as the
     // minimum. May lie outside [minimum, maximum] while the user is typing.

@@ -114,8 +114,11 @@ def check(condition, message):
 
 
 class Session:
-    def __init__(self, program):
+    def __init__(self, program, env=None):
+        """env: variables for the program's environment that replace the session's own
+        (another LANG, say); the end-to-end tests run in British English."""
         self.program = os.path.abspath(program)
+        self.extra_env = dict(env or {})
         self.root = tempfile.mkdtemp(prefix="anniversaries-e2e-")
         self.work = os.path.join(self.root, "work")
         self.home = os.path.join(self.root, "home")
@@ -203,6 +206,7 @@ class Session:
             "LANG": "en_GB.UTF-8",
             "TZ": "UTC",
         }
+        env.update(self.extra_env)
         for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
             if name in os.environ:
                 env[name] = os.environ[name]

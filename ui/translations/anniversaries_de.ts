@@ -1,0 +1,327 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de">
+<context>
+    <name>tavio::Dates</name>
+    <message>
+        <source>Invalid argument to date encode</source>
+        <translation>Ungültiges Argument für die Datumskodierung</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a valid date</source>
+        <translation>„%1“ ist kein gültiges Datum</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::Errors</name>
+    <message>
+        <source>File not found</source>
+        <translation>Datei nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Invalid filename</source>
+        <translation>Ungültiger Dateiname</translation>
+    </message>
+    <message>
+        <source>Too many open files</source>
+        <translation>Zu viele offene Dateien</translation>
+    </message>
+    <message>
+        <source>File access denied</source>
+        <translation>Dateizugriff verweigert</translation>
+    </message>
+    <message>
+        <source>Invalid drive</source>
+        <translation>Ungültiges Laufwerk</translation>
+    </message>
+    <message>
+        <source>Read beyond end of file</source>
+        <translation>Lesen über das Dateiende hinaus</translation>
+    </message>
+    <message>
+        <source>Disk full</source>
+        <translation>Datenträger voll</translation>
+    </message>
+    <message>
+        <source>I/O error %1</source>
+        <translation>E/A-Fehler %1</translation>
+    </message>
+    <message>
+        <source>List index out of bounds</source>
+        <translation>Listenindex außerhalb des gültigen Bereichs</translation>
+    </message>
+    <message>
+        <source>Unable to insert a line</source>
+        <translation>Zeile kann nicht eingefügt werden</translation>
+    </message>
+    <message>
+        <source>Out of memory</source>
+        <translation>Nicht genügend Arbeitsspeicher</translation>
+    </message>
+    <message>
+        <source>Unable to write to %1</source>
+        <translation>In %1 kann nicht geschrieben werden</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::Events</name>
+    <message>
+        <source>The event &apos;%1&apos; cannot be saved: %2</source>
+        <translation>Das Ereignis „%1“ kann nicht gespeichert werden: %2</translation>
+    </message>
+    <message>
+        <source>its description is longer than %1 characters</source>
+        <translation>seine Beschreibung ist länger als %1 Zeichen</translation>
+    </message>
+    <message>
+        <source>the data file has no place for the character U+%1</source>
+        <translation>die Datendatei kann das Zeichen U+%1 nicht aufnehmen</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::Reminders</name>
+    <message numerus="yes">
+        <source>Anniversaries: %n days ahead</source>
+        <translation>
+            <numerusform>Jahrestage: %n Tag im Voraus</numerusform>
+            <numerusform>Jahrestage: %n Tage im Voraus</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Anniversary Reminder</source>
+        <translation>Erinnerung an Jahrestage</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <translation>Heute</translation>
+    </message>
+    <message>
+        <source>Tomorrow</source>
+        <translation>Morgen</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 days to event</source>
+        <translation>
+            <numerusform>%1 Tag bis zum Ereignis</numerusform>
+            <numerusform>%1 Tage bis zum Ereignis</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>tavio::ui::MessageBoxes</name>
+    <message>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>Anniversaries</source>
+        <translation>Jahrestage</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Unbekannter Fehler</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::ui::MonthGrid</name>
+    <message>
+        <source>dddd d MMMM yyyy</source>
+        <extracomment>How a screen reader reads a day of the calendar: a QDate format, as in &quot;Saturday 14 June 1997&quot;.</extracomment>
+        <translation>dddd, d. MMMM yyyy</translation>
+    </message>
+    <message>
+        <source>Sun</source>
+        <translation>So</translation>
+    </message>
+    <message>
+        <source>Mon</source>
+        <translation>Mo</translation>
+    </message>
+    <message>
+        <source>Tue</source>
+        <translation>Di</translation>
+    </message>
+    <message>
+        <source>Wed</source>
+        <translation>Mi</translation>
+    </message>
+    <message>
+        <source>Thu</source>
+        <translation>Do</translation>
+    </message>
+    <message>
+        <source>Fri</source>
+        <translation>Fr</translation>
+    </message>
+    <message>
+        <source>Sat</source>
+        <translation>Sa</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::ui::TCalForm</name>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
+    </message>
+    <message>
+        <source>&lt; Y</source>
+        <translation>&lt; J</translation>
+    </message>
+    <message>
+        <source>&lt; M</source>
+        <translation>&lt; M</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <translation>Heute</translation>
+    </message>
+    <message>
+        <source>M &gt;</source>
+        <translation>M &gt;</translation>
+    </message>
+    <message>
+        <source>Y &gt;</source>
+        <translation>J &gt;</translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>Previous year</source>
+        <translation>Vorheriges Jahr</translation>
+    </message>
+    <message>
+        <source>Previous month</source>
+        <translation>Vorheriger Monat</translation>
+    </message>
+    <message>
+        <source>Next month</source>
+        <translation>Nächster Monat</translation>
+    </message>
+    <message>
+        <source>Next year</source>
+        <translation>Nächstes Jahr</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <comment>spoken</comment>
+        <translation>Heute</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::ui::TReminderFrm</name>
+    <message>
+        <source>&amp;Setup...</source>
+        <translation>&amp;Einrichten...</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>Anniversaries</source>
+        <translation>Jahrestage</translation>
+    </message>
+    <message>
+        <source>Reminders</source>
+        <translation>Erinnerungen</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::ui::TSetUpFrm</name>
+    <message>
+        <source>Event Description</source>
+        <translation>Beschreibung</translation>
+    </message>
+    <message>
+        <source>Warning Period</source>
+        <translation>Vorwarnzeit</translation>
+    </message>
+    <message>
+        <source>Days</source>
+        <translation>Tage</translation>
+    </message>
+    <message>
+        <source>Event  Date</source>
+        <translation>Datum</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>&amp;Add Item</source>
+        <translation>&amp;Hinzufügen</translation>
+    </message>
+    <message>
+        <source>&amp;Delete Item</source>
+        <translation>&amp;Löschen</translation>
+    </message>
+    <message>
+        <source>&amp;Replace Item</source>
+        <translation>&amp;Ersetzen</translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
+    </message>
+    <message>
+        <source>Anniversary Setup</source>
+        <translation>Jahrestage einrichten</translation>
+    </message>
+    <message>
+        <source>Enter Event text here( max 32 characters )</source>
+        <translation>Text des Ereignisses eingeben (höchstens 32 Zeichen)</translation>
+    </message>
+    <message>
+        <source>0 to 365 days</source>
+        <translation>0 bis 365 Tage</translation>
+    </message>
+    <message>
+        <source>Click to select a date</source>
+        <translation>Klicken, um ein Datum zu wählen</translation>
+    </message>
+    <message>
+        <source>Choose date</source>
+        <translation>Datum wählen</translation>
+    </message>
+    <message>
+        <source>Events</source>
+        <translation>Ereignisse</translation>
+    </message>
+    <message>
+        <source>Invalid Date. Please Re-input Date String</source>
+        <translation>Ungültiges Datum. Bitte das Datum neu eingeben</translation>
+    </message>
+    <message>
+        <source>There is no item to add!</source>
+        <translation>Es gibt keinen Eintrag zum Hinzufügen!</translation>
+    </message>
+    <message>
+        <source>You must select an item to delete!</source>
+        <translation>Wählen Sie den Eintrag aus, den Sie löschen möchten!</translation>
+    </message>
+    <message>
+        <source>You must enter a new item.</source>
+        <translation>Geben Sie einen neuen Eintrag ein.</translation>
+    </message>
+    <message>
+        <source>You must select the item you wish to replace.</source>
+        <translation>Wählen Sie den Eintrag aus, den Sie ersetzen möchten.</translation>
+    </message>
+</context>
+</TS>
