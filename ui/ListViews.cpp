@@ -81,6 +81,11 @@ FixedRowListView::FixedRowListView(int rowHeight, QWidget *parent)
 
 void FixedRowListView::mousePressEvent(QMouseEvent *event)
 {
+    // The right button opens the context menu; in a list box it leaves the selection alone.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
     const QModelIndex pressed = indexAt(event->position().toPoint());
     m_pressedSelected = selectionModel() && selectionModel()->isSelected(pressed)
         ? QPersistentModelIndex(pressed)

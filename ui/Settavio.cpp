@@ -1,10 +1,13 @@
 #include "ui/Settavio.h"
 
+#include "core/contactimport.h"
 #include "core/dates.h"
 #include "core/events.h"
 #include "core/eventstore.h"
+#include "core/vcard.h"
 #include "ui/Calend1.h"
 #include "ui/Design.h"
+#include "ui/ImportPreview.h"
 #include "ui/ListModels.h"
 #include "ui/ListViews.h"
 #include "ui/MessageBoxes.h"
@@ -12,11 +15,13 @@
 #include "ui/Windows1252Validator.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScopedValueRollback>
 
@@ -135,6 +140,8 @@ TSetUpFrm::TSetUpFrm(EventStore &store, QWidget *parent)
     ConnectHandler(m_daySpin, &SpinEdit::textChanged, this, &TSetUpFrm::DaySpinChange);
     ConnectHandler(m_okBtn, &QPushButton::clicked, this, &TSetUpFrm::OKBtnClick);
     ConnectHandler(m_cancelBtn, &QPushButton::clicked, this, &TSetUpFrm::CancelBtnClick);
+    m_tavioList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_tavioList, &QWidget::customContextMenuRequested, this, &TSetUpFrm::showListMenu);
 
     CentreOnScreen(this);
     Guarded(this, [this] { FormCreate(); });
@@ -308,13 +315,7 @@ void TSetUpFrm::DaySpinChange()
 void TSetUpFrm::OKBtnClick()
 {
     if (m_listChanged) {
-        const SaveOutcome outcome = m_store.saveEvents(events());
-        if (outcome.mergedChangesFromElsewhere) {
-            setEvents(m_store.events());
-        }
-        emit remindersOutdated(period());
-        m_listChanged = false;
-        tellAbout(outcome);
+        saveList();
     }
     if (m_periodChanged) {
         const int stored = m_store.savePeriod(period());
@@ -326,30 +327,84 @@ void TSetUpFrm::OKBtnClick()
         emit remindersOutdated(period());
         if (keptFromElsewhere) {
             ShowInformation(this,
-                QStringLiteral("Another program changed the warning period since it was read. "
-                               "Its value, %1 days, was kept.")
+                tr("Another program changed the warning period since it was read. "
+                   "Its value, %1 days, was kept.")
                     .arg(stored));
         }
     }
     accept();
 }
 
+void TSetUpFrm::saveList()
+{
+    const SaveOutcome outcome = m_store.saveEvents(events());
+    if (outcome.mergedChangesFromElsewhere) {
+        setEvents(m_store.events());
+    }
+    emit remindersOutdated(period());
+    m_listChanged = false;
+    tellAbout(outcome);
+}
+
+void TSetUpFrm::showListMenu(const QPoint &position)
+{
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("TavioListMenu"));
+    QAction *import = menu.addAction(tr("Import from contacts…"));
+    import->setObjectName(QStringLiteral("ImportContactsItem"));
+    connect(import, &QAction::triggered, this,
+        [this] { Guarded(this, [this] { ImportContactsItemClick(); }); });
+    menu.exec(m_tavioList->viewport()->mapToGlobal(position));
+}
+
+void TSetUpFrm::ImportContactsItemClick()
+{
+    importFromContacts(this, ImportSave::WithTheDialog);
+}
+
+void TSetUpFrm::importFromContacts(QWidget *parent, ImportSave save)
+{
+    const QString fileName = QFileDialog::getOpenFileName(parent, tr("Import from contacts"),
+        QDir::homePath(), tr("Contacts (*.vcf *.VCF);;All files (*)"));
+    if (!fileName.isEmpty()) {
+        importContactsFile(parent, fileName, save);
+    }
+}
+
+void TSetUpFrm::importContactsFile(QWidget *parent, const QString &fileName, ImportSave save)
+{
+    const VCardRead read = ReadVCardFile(fileName);
+    ImportPreview preview(fileName, read, PlanImport(events(), read.events), parent);
+    if (preview.exec() != QDialog::Accepted) {
+        return;
+    }
+    EventList list = events();
+    if (ApplyImport(list, preview.rows()) == 0) {
+        return;
+    }
+    setEvents(list);
+    m_listChanged = true;
+    if (save == ImportSave::AtOnce) {
+        saveList();
+    }
+}
+
 void TSetUpFrm::tellAbout(const SaveOutcome &outcome)
 {
     if (!outcome.backupPath.isEmpty()) {
         ShowInformation(this,
-            QStringLiteral("The data file was not read completely when the program started. "
-                           "Before saving, it was kept as %1.")
+            tr("The data file was not read completely when the program started. "
+               "Before saving, it was kept as %1.")
                 .arg(QDir::toNativeSeparators(QFileInfo(outcome.backupPath).absoluteFilePath())));
     }
     if (outcome.mergedChangesFromElsewhere) {
         ShowInformation(this,
-            QStringLiteral("Another program changed the data file since it was read. "
-                           "Its changes were kept together with yours."));
+            tr("Another program changed the data file since it was read. "
+               "Its changes were kept together with yours."));
     }
     if (!outcome.calendarError.isEmpty()) {
         ReportError(this,
-            QStringLiteral("The calendar file %1 could not be brought up to date: %2")
+            tr("The calendar file %1 could not be brought up to date: %2")
                 .arg(QDir::toNativeSeparators(outcome.calendarFile), outcome.calendarError));
     }
 }

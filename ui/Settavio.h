@@ -57,6 +57,19 @@ public:
     void OKBtnClick();
     void CancelBtnClick();
 
+    // The list's context menu: asks for a contacts file and imports from it, see below.
+    void ImportContactsItemClick();
+
+    // How imported events reach the data file: with the dialog's other edits at its OK, or at
+    // once, as OK saves (for an import asked for from outside the dialog).
+    enum class ImportSave { WithTheDialog, AtOnce };
+    // Asks `parent`'s user for a contacts file (*.vcf) and imports from it. Nothing is added
+    // when the user cancels either dialog.
+    void importFromContacts(QWidget *parent, ImportSave save);
+    // Shows what `fileName` holds in a preview and adds the events the user leaves ticked.
+    // Throws what reading the file throws (EInOutError, EVCardError), and what saving throws.
+    void importContactsFile(QWidget *parent, const QString &fileName, ImportSave save);
+
 signals:
     // OK saved a change: the reminders are to be rebuilt from the store with this period.
     void remindersOutdated(int period);
@@ -72,6 +85,10 @@ private:
     void setInputText(const QString &text);
     // What a save did beyond saving, told in message boxes.
     void tellAbout(const SaveOutcome &outcome);
+    // The list to the store, as OK saves it: merged with changes made elsewhere, told about,
+    // and the reminders rebuilt. Throws what the save throws.
+    void saveList();
+    void showListMenu(const QPoint &position);
 
     EventStore &m_store;
     TCalForm *m_calForm = nullptr;

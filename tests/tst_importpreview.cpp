@@ -1,0 +1,214 @@
+#include "core/contactimport.h"
+#include "core/reminders.h"
+#include "core/vcard.h"
+#include "support/TestFiles.h"
+#include "support/WindowsFixture.h"
+#include "ui/ImportPreview.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+using namespace tavio;
+using namespace tavio::test;
+using tavio::ui::ImportPreview;
+using tavio::ui::ImportRowsModel;
+using tavio::ui::TSetUpFrm;
+
+namespace {
+
+// Ann is in the list already; Bob's card has no year; Łukasz's name needs transliterating; the
+// last card has a date but no name.
+const QByteArray Contacts
+    = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nBDAY:1990-05-01\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Bob\r\nBDAY:--0612\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\xC5\x81ukasz\r\nBDAY:1985-04-12\r\n"
+      "ANNIVERSARY:2010-09-04\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nBDAY:1970-01-01\r\nEND:VCARD\r\n";
+
+const QStringList Imported { QStringLiteral("Ann's birthday"), QStringLiteral("Bob's birthday"),
+    QStringLiteral("Lukasz's anniversary"), QStringLiteral("Lukasz's birthday") };
+
+struct ImportFixture : WindowsFixture
+{
+    QString contactsFile() const
+    {
+        const QString path = workspace.filePath(QStringLiteral("contacts.vcf"));
+        writeFile(path, Contacts);
+        return path;
+    }
+    QStringList descriptions() const
+    {
+        QStringList texts;
+        for (int i = 0; i < setUp().events().Count(); ++i) {
+            texts.append(setUp().events().Description(i));
+        }
+        return texts;
+    }
+    // Presses a button of the preview once it shows.
+    static void answerPreview(const char *button)
+    {
+        WhenModal([button](QWidget *modal) {
+            QVERIFY(qobject_cast<ImportPreview *>(modal));
+            modal->findChild<QPushButton *>(QLatin1String(button))->click();
+        });
+    }
+};
+
+} // namespace
+
+class TestImportPreview : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void previewTicksWhatIsNew()
+    {
+        const ScopedDateSettings dates(QStringLiteral("dd/mm/yyyy"), u'/');
+        EventList list;
+        list.Insert(QStringLiteral("Ann's birthday"), TavioItem(EncodeDayNumber(1990, 5, 1)));
+        const VCardRead read = ReadVCard(Contacts);
+        ImportPreview preview(
+            QStringLiteral("/somewhere/contacts.vcf"), read, PlanImport(list, read.events));
+        auto *table = preview.findChild<QTableView *>(QStringLiteral("FoundEvents"));
+        QAbstractItemModel *model = table->model();
+        QCOMPARE(model->rowCount(), 4);
+        const auto cell = [model](int row, int column, int role = Qt::DisplayRole) {
+            return model->data(model->index(row, column), role);
+        };
+        QCOMPARE(cell(0, ImportRowsModel::DateColumn, Qt::CheckStateRole), QVariant(Qt::Unchecked));
+        QCOMPARE(cell(0, ImportRowsModel::DescriptionColumn).toString(),
+            QStringLiteral("Ann's birthday (in the list)"));
+        QCOMPARE(cell(1, ImportRowsModel::DateColumn, Qt::CheckStateRole), QVariant(Qt::Checked));
+        QCOMPARE(
+            cell(1, ImportRowsModel::DateColumn).toString(), QStringLiteral("12 June (no year)"));
+        // Both forms of a name the file cannot store.
+        QCOMPARE(cell(2, ImportRowsModel::DescriptionColumn).toString(),
+            QStringLiteral("Lukasz's birthday"));
+        QCOMPARE(cell(2, ImportRowsModel::OriginalColumn).toString(),
+            QString::fromUtf8("Łukasz's birthday"));
+        QCOMPARE(cell(2, ImportRowsModel::DateColumn).toString(), QStringLiteral("12/04/1985"));
+        QCOMPARE(preview.windowTitle(), QStringLiteral("Import from contacts: contacts.vcf"));
+
+        // The nameless card is listed with its line.
+        const QString skipped
+            = preview.findChild<QPlainTextEdit *>(QStringLiteral("Skipped"))->toPlainText();
+        QVERIFY2(skipped.startsWith(QStringLiteral("Line 17: ")), qPrintable(skipped));
+
+        auto *summary = preview.findChild<QLabel *>(QStringLiteral("Summary"));
+        QCOMPARE(summary->text(),
+            QStringLiteral(
+                "4 events found on 4 cards, 1 already in the list; 3 ticked to be added."));
+        QVERIFY(model->setData(model->index(1, 0), Qt::Unchecked, Qt::CheckStateRole));
+        QVERIFY(!preview.rows()[1].chosen);
+        QVERIFY(summary->text().endsWith(QStringLiteral("2 ticked to be added.")));
+    }
+
+    void importWaitsForTheDialogsOk()
+    {
+        ImportFixture f;
+        WriteDataFile({ { QStringLiteral("Ann's birthday"), WindowsFixture::day(1990, 5, 1) } });
+        f.start();
+        const QByteArray before = FileBytes(QStringLiteral("tavio.dat"));
+        f.setUp().open();
+        ImportFixture::answerPreview("ImportBtn");
+        f.setUp().importContactsFile(
+            &f.setUp(), f.contactsFile(), TSetUpFrm::ImportSave::WithTheDialog);
+
+        QCOMPARE(f.descriptions(), Imported);
+        QVERIFY(f.setUp().listChanged());
+        QCOMPARE(FileBytes(QStringLiteral("tavio.dat")), before);
+        QCOMPARE(f.recorder.texts(), QStringList());
+        f.child<QPushButton>(f.setUp(), "OKBtn")->click();
+        EventList saved;
+        LoadList(saved);
+        QCOMPARE(saved.Count(), 4);
+    }
+
+    void importFromOutsideTheDialogSavesAtOnce()
+    {
+        ImportFixture f;
+        WriteDataFile({ { QStringLiteral("Ann's birthday"), WindowsFixture::day(1990, 5, 1) } });
+        SavePeriod(365);
+        f.start();
+        ImportFixture::answerPreview("ImportBtn");
+        f.setUp().importContactsFile(&f.main(), f.contactsFile(), TSetUpFrm::ImportSave::AtOnce);
+
+        QVERIFY(!f.setUp().listChanged());
+        EventList saved;
+        LoadList(saved);
+        QStringList texts;
+        for (int i = 0; i < saved.Count(); ++i) {
+            texts.append(saved.Description(i));
+        }
+        QCOMPARE(texts, Imported);
+        // The reminders follow, a year of them: all but the anniversary in 2010, still ahead.
+        QCOMPARE(f.main().reminders().Count(), 3);
+    }
+
+    void cancelAddsNothing()
+    {
+        ImportFixture f;
+        f.start();
+        ImportFixture::answerPreview("CancelBtn");
+        f.setUp().importContactsFile(&f.main(), f.contactsFile(), TSetUpFrm::ImportSave::AtOnce);
+        QCOMPARE(f.setUp().events().Count(), 0);
+        QVERIFY(!f.setUp().listChanged());
+        QVERIFY(!QFile::exists(QStringLiteral("tavio.dat")));
+    }
+
+    void unreadableFileIsReported()
+    {
+        ImportFixture f;
+        f.start();
+        writeFile(
+            f.workspace.filePath(QStringLiteral("junk.vcf")), QByteArray("\x00\x01 no cards", 11));
+        ui::Guarded(&f.main(), [&] {
+            f.setUp().importContactsFile(&f.main(),
+                f.workspace.filePath(QStringLiteral("junk.vcf")), TSetUpFrm::ImportSave::AtOnce);
+        });
+        QCOMPARE(f.recorder.messages.size(), 1);
+        QCOMPARE(f.recorder.messages[0].kind, ui::MessageKind::Error);
+        QVERIFY(!QFile::exists(QStringLiteral("tavio.dat")));
+    }
+
+    void listMenuLeavesTheSelection()
+    {
+        ImportFixture f;
+        WriteDataFile({ { QStringLiteral("Ann"), WindowsFixture::day(1990, 5, 1) },
+            { QStringLiteral("Bob"), WindowsFixture::day(1990, 5, 2) } });
+        f.start();
+        f.setUp().open();
+        QTRY_COMPARE(QApplication::activeWindow(), &f.setUp());
+        auto *list = f.child<QListView>(f.setUp(), "TavioList");
+        const QRect second = list->visualRect(list->model()->index(1, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+            list->visualRect(list->model()->index(0, 0)).center());
+        const QString dateBefore = f.child<QLineEdit>(f.setUp(), "DateDueEditBox")->text();
+
+        QTimer::singleShot(0, [] {
+            QTRY_VERIFY(QApplication::activePopupWidget());
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            QCOMPARE(menu->actions().size(), 1);
+            QCOMPARE(menu->actions()[0]->text(), QStringLiteral("Import from contacts…"));
+            menu->close();
+        });
+        QTest::mousePress(list->viewport(), Qt::RightButton, {}, second.center());
+        QMetaObject::invokeMethod(
+            list, "customContextMenuRequested", Q_ARG(QPoint, second.center()));
+        QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, second.center());
+
+        QCOMPARE(
+            list->selectionModel()->selectedRows(), QModelIndexList { list->model()->index(0, 0) });
+        QCOMPARE(f.child<QLineEdit>(f.setUp(), "DateDueEditBox")->text(), dateBefore);
+    }
+};
+
+QTEST_MAIN(TestImportPreview)
+#include "tst_importpreview.moc"
