@@ -105,6 +105,12 @@ void putRecord(char *record, const EventEntry &entry)
     qToLittleEndian(std::bit_cast<quint64>(entry.item.GetDate()), record + DateOffset);
 }
 
+// The date field of a record, without decoding the rest.
+DayNumber recordDate(const unsigned char *record)
+{
+    return std::bit_cast<DayNumber>(qFromLittleEndian<quint64>(record + DateOffset));
+}
+
 EventEntry takeRecord(const unsigned char *record)
 {
     const std::size_t length = record[0];
@@ -113,8 +119,7 @@ EventEntry takeRecord(const unsigned char *record)
     for (std::size_t i = 0; i < length; ++i) {
         out[i] = QChar(decodeByte(record[TextOffset + i]));
     }
-    const auto date = std::bit_cast<DayNumber>(qFromLittleEndian<quint64>(record + DateOffset));
-    return EventEntry { std::move(text), TavioItem(date) };
+    return EventEntry { std::move(text), TavioItem(recordDate(record)) };
 }
 
 struct ReadResult
@@ -172,7 +177,9 @@ private:
     int m_fd;
 };
 
-void readRecords(const QString &fileName, std::vector<EventEntry> &read)
+// Every record counts towards the capacity, kept or not, so that a filtered load stops where a
+// whole one does.
+void readRecords(const QString &fileName, std::vector<EventEntry> &read, const RecordFilter *keep)
 {
     const QByteArray path = QFile::encodeName(fileName);
     struct stat info
@@ -195,14 +202,20 @@ void readRecords(const QString &fileName, std::vector<EventEntry> &read)
     // Nothing is reserved from the stated size: a sparse or huge file would ask for memory it
     // may never fill. The records come in bounded chunks, and the list grows as they arrive.
     std::vector<unsigned char> buffer(RecordSize * RecordsPerChunk);
+    std::size_t records = 0;
     for (;;) {
         const auto [got, error] = readFully(file.get(), buffer.data(), buffer.size());
         const std::size_t whole = got / RecordSize;
         for (std::size_t r = 0; r < whole; ++r) {
-            if (read.size() >= MaxEntries) {
+            if (records >= MaxEntries) {
                 throw EOutOfResources();
             }
-            read.push_back(takeRecord(buffer.data() + r * RecordSize));
+            ++records;
+            const unsigned char *record = buffer.data() + r * RecordSize;
+            if (keep && !(*keep)(recordDate(record))) {
+                continue;
+            }
+            read.push_back(takeRecord(record));
         }
         if (error != 0) {
             throw EInOutError::fromErrno(error);
@@ -352,12 +365,14 @@ bool IsStorableDescription(const QString &description)
         && std::all_of(description.begin(), description.end(), IsStorableCharacter);
 }
 
-void LoadList(EventList &list, const QString &fileName)
+namespace {
+
+void loadList(EventList &list, const QString &fileName, const RecordFilter *keep)
 {
     std::vector<EventEntry> read;
     std::exception_ptr failure;
     try {
-        readRecords(fileName, read);
+        readRecords(fileName, read, keep);
     } catch (const Exception &) {
         failure = std::current_exception();
     } catch (const std::bad_alloc &) {
@@ -372,6 +387,18 @@ void LoadList(EventList &list, const QString &fileName)
     if (failure) {
         std::rethrow_exception(failure);
     }
+}
+
+} // namespace
+
+void LoadList(EventList &list, const QString &fileName)
+{
+    loadList(list, fileName, nullptr);
+}
+
+void LoadList(EventList &list, const QString &fileName, const RecordFilter &keep)
+{
+    loadList(list, fileName, &keep);
 }
 
 void SaveList(const EventList &list, const QString &fileName)

@@ -5,6 +5,7 @@
 #include <QCollator>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace tavio {
@@ -96,6 +97,14 @@ inline const QString DataFileName = QStringLiteral("tavio.dat");
 // on a last record shorter than 264 bytes; EOutOfResources past Capacity entries; EOutOfMemory
 // when memory runs out. In every case the records read before stay in the list.
 void LoadList(EventList &list, const QString &fileName = DataFileName);
+
+using RecordFilter = std::function<bool(DayNumber date)>;
+
+// LoadList, keeping only the records whose stored date `keep` accepts, and decoding no others:
+// the list then holds the entries of a whole load that `keep` accepts, in the same order, as
+// the order of the list does not depend on the entries left out. Throws as LoadList does, at
+// the same record (every record counts towards Capacity).
+void LoadList(EventList &list, const QString &fileName, const RecordFilter &keep);
 
 // Writes every entry, in list order, as one 264-byte record. The new content goes to a
 // temporary file beside the old one, is flushed to disk and only then replaces it, so a failed

@@ -26,6 +26,11 @@ void EventStore::loadEvents()
     LoadList(m_events, m_dataFilePath);
 }
 
+void EventStore::loadEvents(const RecordFilter &keep)
+{
+    LoadList(m_events, m_dataFilePath, keep);
+}
+
 void EventStore::saveEvents(const EventList &events)
 {
     SaveList(events, m_dataFilePath);

@@ -34,6 +34,9 @@ public:
     // Reads the data file into events(); at start-up, once (a second load would append).
     // Throws what LoadList throws; the events read before a failure stay.
     void loadEvents();
+    // The same, reading only the events whose stored date `keep` accepts: what a terminal
+    // listing needs of a large file. Throws as LoadList does.
+    void loadEvents(const RecordFilter &keep);
 
     // Writes `events` to the data file and makes them events(). Throws what SaveList throws;
     // the file and events() are then as they were.
