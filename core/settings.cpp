@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -157,10 +156,18 @@ int LimitPeriod(qint64 value)
     return static_cast<int>(std::clamp<qint64>(value, MinPeriod, MaxPeriod));
 }
 
+QString ConfigHomeDirectory()
+{
+    const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (QDir::isAbsolutePath(configHome)) {
+        return QDir::cleanPath(configHome);
+    }
+    return QDir::homePath() + QStringLiteral("/.config");
+}
+
 QString SettingsFilePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/Tavio.Ini");
+    return ConfigHomeDirectory() + QStringLiteral("/Tavio.Ini");
 }
 
 int LoadPeriod(const QString &iniPath)

@@ -17,7 +17,11 @@ std::optional<qint32> ReadInteger(const QString &text);
 // A warning period in [0, 365]: lower values give 0, higher ones 365.
 int LimitPeriod(qint64 value);
 
-// "Tavio.Ini" in the user's configuration directory ($XDG_CONFIG_HOME, else ~/.config).
+// The user's configuration directory by the XDG base directory rules: $XDG_CONFIG_HOME when it
+// is an absolute path (a relative one is ignored, as the rules say), else ~/.config.
+QString ConfigHomeDirectory();
+
+// "Tavio.Ini" in the user's configuration directory.
 QString SettingsFilePath();
 
 // The ScanPeriod of section Settings, read with ReadInteger after a leading "0x" or "0X" is

@@ -4,7 +4,8 @@
 set -euo pipefail
 
 runtime=(g++ cmake ninja-build qt6-base-dev fonts-liberation2)
-testing=(xvfb xdotool xclip faketime x11-utils imagemagick clang libclang-rt-14-dev python3 libx11-dev)
+testing=(xvfb xdotool xclip faketime x11-utils imagemagick clang libclang-rt-14-dev python3 libx11-dev
+    desktop-file-utils dbus-daemon python3-dbus python3-gi)
 
 wanted=("${runtime[@]}")
 if [ "${1:-run}" = test ]; then
