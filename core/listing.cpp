@@ -3,6 +3,8 @@
 #include "core/errors.h"
 #include "core/reminders.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <exception>
 
@@ -165,6 +167,35 @@ QString WithoutControls(const QString &text)
 QByteArray FormatListing(const std::vector<ListingEntry> &entries, ListingFormat format)
 {
     return format == ListingFormat::Tsv ? tsvLines(entries) : humanLines(entries);
+}
+
+QString NotificationSummary(int count, int period)
+{
+    const QString what = count == 1 ? QStringLiteral("1 anniversary")
+                                    : QStringLiteral("%1 anniversaries").arg(count);
+    return period == 1 ? what + QStringLiteral(" today")
+                       : what + QStringLiteral(" in the next %1 days").arg(period);
+}
+
+QString NotificationBody(const std::vector<ListingEntry> &entries, int shown)
+{
+    QStringList lines;
+    const std::size_t listed
+        = std::min(entries.size(), static_cast<std::size_t>(std::max(shown, 0)));
+    for (std::size_t i = 0; i < listed; ++i) {
+        const ListingEntry &entry = entries[i];
+        QString days = DaysInWords(entry.days);
+        days[0] = days[0].toUpper();
+        QString line = days + QStringLiteral(": ") + WithoutControls(entry.text);
+        if (entry.years) {
+            line += QStringLiteral(" (") + YearsInWords(*entry.years) + u')';
+        }
+        lines.append(line);
+    }
+    if (entries.size() > listed) {
+        lines.append(QStringLiteral("and %1 more").arg(entries.size() - listed));
+    }
+    return lines.join(u'\n');
 }
 
 QString OccurrenceSummary(DayNumber occurrence, DayNumber eventDate, DayNumber today)

@@ -66,6 +66,14 @@ constexpr int HumanTextColumn = 48;
 // as spaces.
 QByteArray FormatListing(const std::vector<ListingEntry> &entries, ListingFormat format);
 
+// The desktop notification's summary: "<count> anniversaries in the next <period> days", "1
+// anniversary" for one, "today" for a period of 1 (which lists today's only).
+QString NotificationSummary(int count, int period);
+
+// Its body: the first `shown` entries a line each, "<Days in words>: <entry text>" and
+// " (<years>)" when shown, then "and <n> more" for the rest; control characters as spaces.
+QString NotificationBody(const std::vector<ListingEntry> &entries, int shown = 5);
+
 // What a tooltip says of an occurrence: "<date>, <days in words>[, <years>]", the date as
 // DateToText writes it and the days counted from `today`. Throws what DateToText throws.
 QString OccurrenceSummary(DayNumber occurrence, DayNumber eventDate, DayNumber today);

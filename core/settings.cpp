@@ -194,6 +194,11 @@ int LoadPeriod(const QString &iniPath)
     return -1;
 }
 
+bool IsUnreadableSettingsFile(const QString &iniPath)
+{
+    return QFileInfo(iniPath).isFile() && !readSettingsFile(iniPath);
+}
+
 void SavePeriod(int days, const QString &iniPath)
 {
     QByteArray content;

@@ -32,6 +32,10 @@ QString SettingsFilePath();
 // Never throws.
 int LoadPeriod(const QString &iniPath = SettingsFilePath());
 
+// Whether iniPath names an ordinary file that LoadPeriod cannot read (refused, a read error, or
+// larger than any settings file), which it then takes for a missing one. Never throws.
+bool IsUnreadableSettingsFile(const QString &iniPath = SettingsFilePath());
+
 // Stores `days` as decimal text under Settings / ScanPeriod, creating the directory and file
 // when missing and keeping every other line of the file as it was (a later duplicate of the
 // key is dropped, so that no reader can take it for the value).

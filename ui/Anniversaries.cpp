@@ -1,12 +1,6 @@
-#include "core/dates.h"
-#include "ui/Application.h"
-
-#include <QApplication>
+#include "ui/CommandLine.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    tavio::ReadRegionalDateSettings();
-    tavio::ui::Application anniversaries;
-    return anniversaries.run();
+    return tavio::ui::RunProgram(argc, argv);
 }
