@@ -1,7 +1,9 @@
 #include "core/listing.h"
 
 #include "core/errors.h"
+#include "core/eventstore.h"
 #include "core/reminders.h"
+#include "core/settings.h"
 
 #include <QStringList>
 
@@ -23,20 +25,30 @@ bool isJustMissed(DayNumber date, int past, DayNumber today)
     return previous && DayDistance(today, *previous) >= -past;
 }
 
-QString padded(const QString &text, qsizetype width)
+void appendPadded(QString &out, const QString &text, qsizetype width)
 {
-    return text.size() >= width ? text : text + QString(width - text.size(), u' ');
+    out += text;
+    if (text.size() < width) {
+        out.resize(out.size() + width - text.size(), u' ');
+    }
 }
 
-QString isoDate(DayNumber date)
+void appendIsoDate(QString &out, DayNumber date)
 {
     const DecodedDate d = DecodeDayNumber(date);
-    return QStringLiteral("%1-%2-%3")
-        .arg(d.year, 4, 10, QLatin1Char('0'))
-        .arg(d.month, 2, 10, QLatin1Char('0'))
-        .arg(d.day, 2, 10, QLatin1Char('0'));
+    const auto digits = [&out](int value, int count) {
+        for (int unit = count == 4 ? 1000 : 10; unit > 0; unit /= 10) {
+            out += QChar(u'0' + value / unit % 10);
+        }
+    };
+    digits(d.year, 4);
+    out += u'-';
+    digits(d.month, 2);
+    out += u'-';
+    digits(d.day, 2);
 }
 
+// Built as one text and converted once: a listing may run to many thousands of lines.
 QByteArray humanLines(const std::vector<ListingEntry> &entries)
 {
     qsizetype textWidth = 0;
@@ -49,18 +61,18 @@ QByteArray humanLines(const std::vector<ListingEntry> &entries)
         daysWidth = std::max(daysWidth, days.back().size());
     }
     QString out;
+    out.reserve(static_cast<qsizetype>(entries.size()) * (textWidth + daysWidth + 16));
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        QString line = padded(WithoutControls(entries[i].text), textWidth) + QStringLiteral("  ");
+        appendPadded(out, WithoutControls(entries[i].text), textWidth);
+        out += QStringLiteral("  ");
         if (entries[i].years) {
-            line += padded(days[i], daysWidth) + QStringLiteral("  ")
-                + YearsInWords(*entries[i].years);
+            appendPadded(out, days[i], daysWidth);
+            out += QStringLiteral("  ");
+            out += YearsInWords(*entries[i].years);
         } else {
-            line += days[i];
+            out += days[i];
         }
-        while (line.endsWith(u' ')) {
-            line.chop(1);
-        }
-        out += line + u'\n';
+        out += u'\n';
     }
     return out.toUtf8();
 }
@@ -68,10 +80,18 @@ QByteArray humanLines(const std::vector<ListingEntry> &entries)
 QByteArray tsvLines(const std::vector<ListingEntry> &entries)
 {
     QString out;
+    out.reserve(static_cast<qsizetype>(entries.size()) * 48);
     for (const ListingEntry &entry : entries) {
-        out += isoDate(entry.date) + u'\t' + QString::number(entry.days) + u'\t'
-            + (entry.years ? QString::number(*entry.years) : QString()) + u'\t'
-            + WithoutControls(entry.description) + u'\n';
+        appendIsoDate(out, entry.date);
+        out += u'\t';
+        out += QString::number(entry.days);
+        out += u'\t';
+        if (entry.years) {
+            out += QString::number(*entry.years);
+        }
+        out += u'\t';
+        out += WithoutControls(entry.description);
+        out += u'\n';
     }
     return out.toUtf8();
 }
@@ -86,6 +106,33 @@ bool IsListed(DayNumber date, const ListingRange &range, DayNumber today)
     } catch (const Exception &) {
         return true;
     }
+}
+
+ListingFilter::ListingFilter(const ListingRange &range, DayNumber today)
+    : m_range(range)
+    , m_today(today)
+{
+    // Any leap year before today stands for every year before it, 29 February included.
+    constexpr int StandIn = 4;
+    if (!(EncodeDayNumber(StandIn, 12, 31) < today)) {
+        return;
+    }
+    for (int month = 1; month <= 12; ++month) {
+        for (int day = 1; day <= DaysInMonth(StandIn, month); ++day) {
+            m_listed[month][day] = IsListed(EncodeDayNumber(StandIn, month, day), range, today);
+        }
+    }
+    m_tabled = true;
+}
+
+bool ListingFilter::operator()(DayNumber date) const
+{
+    if (!m_tabled || !(date < m_today)) {
+        return IsListed(date, m_range, m_today);
+    }
+    const DecodedDate decoded = DecodeDayNumber(date);
+    // An event that does not decode stops the scan, so it is kept for the scan to meet.
+    return decoded.year == 0 || m_listed[decoded.month][decoded.day];
 }
 
 void BuildListing(const EventList &events, const ListingRange &range, DayNumber today,
@@ -131,6 +178,38 @@ void BuildListing(const EventList &events, const ListingRange &range, DayNumber 
     }
 }
 
+DueListing ListDue(const QString &dataFilePath, std::optional<int> days, int past)
+{
+    DueListing listing;
+    EventStore store(dataFilePath);
+    if (days) {
+        listing.period = *days;
+    } else {
+        listing.period = LimitPeriod(store.loadPeriod());
+        if (IsUnreadableSettingsFile(store.settingsFilePath())) {
+            listing.failures.append(
+                QStringLiteral("Unable to read %1").arg(store.settingsFilePath()));
+        }
+    }
+    const DayNumber today = Today();
+    const ListingRange range { listing.period, past };
+    const auto fail = [&listing](const Exception &error) {
+        listing.failures.append(error.message());
+        listing.windowReports = true;
+    };
+    try {
+        store.loadEvents(ListingFilter(range, today));
+    } catch (const Exception &error) {
+        fail(error);
+    }
+    try {
+        BuildListing(store.events(), range, today, listing.entries);
+    } catch (const Exception &error) {
+        fail(error);
+    }
+    return listing;
+}
+
 QString DaysInWords(int days)
 {
     switch (days) {
@@ -141,14 +220,15 @@ QString DaysInWords(int days)
     case -1:
         return QStringLiteral("yesterday");
     default:
-        return days > 0 ? QStringLiteral("in %1 days").arg(days)
-                        : QStringLiteral("%1 days ago").arg(-qint64(days));
+        return days > 0 ? QStringLiteral("in ") + QString::number(days) + QStringLiteral(" days")
+                        : QString::number(-qint64(days)) + QStringLiteral(" days ago");
     }
 }
 
 QString YearsInWords(int years)
 {
-    return years == 1 ? QStringLiteral("1 year") : QStringLiteral("%1 years").arg(years);
+    return years == 1 ? QStringLiteral("1 year")
+                      : QString::number(years) + QStringLiteral(" years");
 }
 
 QString WithoutControls(const QString &text)

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -34,6 +35,24 @@ struct ListingRange
 // scan does. Never throws.
 bool IsListed(DayNumber date, const ListingRange &range, DayNumber today);
 
+// IsListed for one range and day, answering for most dates with a decoding and a table lookup:
+// what a listing of a large file spends on each event it leaves out. An event dated before
+// `today` recurs by its month and day alone, so those are worked out once, for every day of the
+// year, by IsListed itself.
+class ListingFilter
+{
+public:
+    ListingFilter(const ListingRange &range, DayNumber today);
+    // IsListed(date, range, today). Never throws.
+    bool operator()(DayNumber date) const;
+
+private:
+    ListingRange m_range;
+    DayNumber m_today;
+    bool m_tabled = false; // false only for a today in the first years of the calendar
+    bool m_listed[13][32] = {}; // by month and day, for an event dated before today
+};
+
 // Appends to `entries` the events that fell in the last range.past days, earliest first and
 // those of one day in list order, then the ones due within range.period days in the main
 // window's order, made by the window's own scan and sort (RebuildReminders).
@@ -41,6 +60,24 @@ bool IsListed(DayNumber date, const ListingRange &range, DayNumber today);
 // holds the due ones made before it, unsorted, as the window keeps them, and no missed ones.
 void BuildListing(const EventList &events, const ListingRange &range, DayNumber today,
     std::vector<ListingEntry> &entries);
+
+// The data file's events due within `days` (the stored warning period when not given) and
+// missed in the last `past` days, listed as above, measured from one reading of the clock, and
+// what failed on the way. Only the events listed are read from the file.
+struct DueListing
+{
+    int period = 0;
+    std::vector<ListingEntry> entries;
+    // The messages of what failed, without a final "."; what was read before a failure is
+    // listed all the same.
+    QStringList failures;
+    // Whether the main window reports a failure itself when it loads: a data file that cannot be
+    // read or a date the scan cannot place. It says nothing of an unreadable settings file.
+    bool windowReports = false;
+};
+// Throws EConvertError when the clock lies outside the years 1 to 9999, as Today() does.
+DueListing ListDue(
+    const QString &dataFilePath, std::optional<int> days = std::nullopt, int past = 0);
 
 // "today", "tomorrow", "in <n> days"; "yesterday", "<n> days ago" for negative days.
 QString DaysInWords(int days);

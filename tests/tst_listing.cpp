@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <algorithm>
 #include <limits>
 
 using namespace tavio;
@@ -79,6 +80,8 @@ private slots:
     void badDateStopsWhereTheWindowDoes();
     void isListed_data();
     void isListed();
+    void filterAgreesWithIsListed_data();
+    void filterAgreesWithIsListed();
 
     void tsvLines_data();
     void tsvLines();
@@ -312,6 +315,46 @@ void TestListing::isListed()
     QFETCH(int, past);
     QFETCH(bool, listed);
     QCOMPARE(IsListed(event, ListingRange { period, past }, day(1997, 3, 5)), listed);
+}
+
+void TestListing::filterAgreesWithIsListed_data()
+{
+    QTest::addColumn<double>("today");
+    QTest::addColumn<int>("period");
+    QTest::addColumn<int>("past");
+    QTest::newRow("spring, a fortnight") << day(1997, 3, 1) << 14 << 0;
+    QTest::newRow("leap year, around 29 February") << day(1996, 2, 20) << 10 << 31;
+    QTest::newRow("common year, around 28 February") << day(1997, 2, 27) << 3 << 5;
+    QTest::newRow("new year's eve, a year ahead") << day(1997, 12, 31) << 365 << 31;
+    QTest::newRow("new year's day, looking back") << day(1998, 1, 1) << 0 << 31;
+    QTest::newRow("period zero") << day(1997, 6, 15) << 0 << 0;
+    QTest::newRow("year 6, shortly after the stand-in year") << day(6, 1, 3) << 30 << 7;
+    QTest::newRow("year 2, before the stand-in year") << day(2, 3, 1) << 30 << 7;
+    QTest::newRow("last year of the calendar") << day(9999, 12, 20) << 30 << 7;
+}
+
+void TestListing::filterAgreesWithIsListed()
+{
+    QFETCH(double, today);
+    QFETCH(int, period);
+    QFETCH(int, past);
+    const ListingRange range { period, past };
+    const ListingFilter filter(range, today);
+    // Every day of the years around today and before it, and dates that are no days.
+    QList<double> dates = { 0.0, -1.0, 0.5, 1.0, today, today - 0.25, today + 0.25, today - 1e-10,
+        1e12, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity() };
+    for (double d = std::max(1.0, today - 3 * 366); d < today + 400; d += 1) {
+        dates.append(d);
+    }
+    for (double d = 1; d < 800; d += 1) {
+        dates.append(d);
+    }
+    for (const double date : std::as_const(dates)) {
+        if (filter(date) != IsListed(date, range, today)) {
+            QFAIL(qPrintable(QStringLiteral("disagree on %1").arg(date, 0, 'g', 17)));
+        }
+    }
 }
 
 void TestListing::tsvLines_data()

@@ -4,6 +4,7 @@
 #include "ui/Main.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Settavio.h"
+#include "ui/WindowsModule.h"
 
 #include <QApplication>
 
@@ -43,6 +44,12 @@ int Application::run()
 {
     m_reminderFrm->show();
     return QApplication::exec();
+}
+
+int RunMainWindow(const QString &dataFilePath)
+{
+    Application anniversaries { EventStore(dataFilePath) };
+    return anniversaries.run();
 }
 
 } // namespace tavio::ui

@@ -4,13 +4,16 @@
 #include "core/events.h"
 #include "ui/Modes.h"
 
-#include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
 #include <cstdio>
+#include <dlfcn.h>
 #include <new>
 #include <utility>
 
@@ -74,11 +77,36 @@ void Start::useTerminal()
     }
 }
 
-void Start::useWindows()
+int Start::runWindows(WindowsMode mode)
 {
-    if (!m_application) {
-        m_application = std::make_unique<QApplication>(m_argc, m_argv);
+    Q_ASSERT(!m_application);
+    // The module's place in an installation, relative to the program (ui/CMakeLists.txt).
+    const QString programDirectory
+        = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
+    const QString file = QString::fromLatin1(WindowsModuleFile);
+    QString error;
+    for (const QString &directory : { programDirectory,
+             programDirectory + QStringLiteral("/")
+                 + QStringLiteral(TAVIO_WINDOWS_MODULE_DIRECTORY) }) {
+        const QByteArray path = QFile::encodeName(QDir::cleanPath(directory + u'/' + file));
+        // Never unloaded: Qt's libraries it brings keep state to the end of the process.
+        void *module = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!module) {
+            error = QString::fromLocal8Bit(::dlerror());
+            continue;
+        }
+        const auto entry = reinterpret_cast<WindowsEntry>(::dlsym(module, WindowsEntryName));
+        if (!entry) {
+            throw EWindowsModuleError(QString::fromLocal8Bit(::dlerror()));
+        }
+        return entry(int(mode), m_dataFilePath.toUtf8().constData());
     }
+    throw EWindowsModuleError(QStringLiteral("Unable to load the windows: %1").arg(error));
+}
+
+int RunWindowMode(Start &start)
+{
+    return start.runWindows(WindowsMode::Window);
 }
 
 CommandLine ParseCommandLine(
@@ -158,7 +186,7 @@ int RunProgram(int argc, char *argv[])
     }
     CommandLine commandLine;
     try {
-        commandLine = ParseCommandLine(arguments, ProgramModes(), &RunWindow);
+        commandLine = ParseCommandLine(arguments, ProgramModes(), &RunWindowMode);
     } catch (const EUsageError &error) {
         PrintError(error.message() + QStringLiteral(" See --help."));
         return ExitUsage;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/errors.h"
+#include "ui/WindowsModule.h"
 
 #include <QByteArray>
 #include <QCommandLineOption>
@@ -33,9 +34,9 @@ public:
 };
 
 // What a mode runs with: the options every mode takes, and the process's one application
-// object, which the mode makes once it knows which it needs. A mode that never shows a window
-// makes a QCoreApplication and so never touches a window system; one that may not need a
-// window at all (nothing due) can decide that first and make none.
+// object, which the mode makes once it knows which it needs. A terminal mode makes a
+// QCoreApplication and never touches a window system; one that may need no window at all
+// (nothing due) decides that first.
 class Start
 {
 public:
@@ -47,9 +48,12 @@ public:
     // --file, else DataFileName in the working directory.
     const QString &dataFilePath() const { return m_dataFilePath; }
 
-    // Make the application object; the first call decides which, later ones change nothing.
-    void useTerminal(); // a QCoreApplication
-    void useWindows(); // a QApplication, which connects to the display
+    // Makes a QCoreApplication; a second call changes nothing.
+    void useTerminal();
+    // Loads the windows module and hands it the rest of the run, which makes its own application
+    // object: so no terminal application object may be made before. Returns the exit status.
+    // Throws EWindowsModuleError when the module cannot be loaded.
+    int runWindows(WindowsMode mode);
 
 private:
     QString m_dataFilePath;
@@ -59,6 +63,13 @@ private:
     QByteArray m_programName;
     char *m_argv[2] = {};
     std::unique_ptr<QCoreApplication> m_application;
+};
+
+// The windows module is missing or broken: a faulty installation.
+class EWindowsModuleError : public Exception
+{
+public:
+    using Exception::Exception;
 };
 
 // Runs a mode: returns the exit status.
@@ -95,6 +106,9 @@ CommandLine ParseCommandLine(
 
 // The program: reads the command line and runs the mode it names. Returns the exit status.
 int RunProgram(int argc, char *argv[]);
+
+// The mode when no other is chosen: the window.
+int RunWindowMode(Start &start);
 
 // "anniversaries", the name the program's messages on stderr start with.
 QString ProgramName();

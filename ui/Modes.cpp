@@ -3,9 +3,8 @@
 #include "core/autostart.h"
 #include "core/dates.h"
 #include "core/eventstore.h"
+#include "core/listing.h"
 #include "core/settings.h"
-#include "ui/Application.h"
-#include "ui/Notifier.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -69,13 +68,13 @@ Mode ifDueMode()
                                      "file cannot be read, to report it); otherwise exits.")),
         {}, [](const QCommandLineParser &) -> ModeRun {
             return [](Start &start) {
-                // Decided before any application object exists: with nothing due, the program
-                // ends without touching a window system.
-                const DueListing listing = ListDue(start.dataFilePath(), std::nullopt, 0);
+                // Decided before the windows are loaded: with nothing due, the program ends
+                // without touching a window system.
+                const DueListing listing = ListDue(start.dataFilePath());
                 if (listing.entries.empty() && !listing.windowReports) {
                     return int(ExitSuccess);
                 }
-                return RunWindow(start);
+                return start.runWindows(WindowsMode::Window);
             };
         } };
 }
@@ -86,7 +85,15 @@ Mode notifyMode()
                       QStringLiteral("Sends a desktop notification of the reminders due, which "
                                      "opens the window when clicked; sends nothing when none is "
                                      "due. What --autostart runs at login.")),
-        {}, [](const QCommandLineParser &) -> ModeRun { return &RunNotification; } };
+        {}, [](const QCommandLineParser &) -> ModeRun {
+            return [](Start &start) {
+                const DueListing listing = ListDue(start.dataFilePath());
+                if (listing.entries.empty() && listing.failures.isEmpty()) {
+                    return int(ExitSuccess);
+                }
+                return start.runWindows(WindowsMode::Notification);
+            };
+        } };
 }
 
 Mode autostartMode()
@@ -141,46 +148,6 @@ Mode autostartMode()
 std::vector<Mode> ProgramModes()
 {
     return { listMode(), ifDueMode(), notifyMode(), autostartMode() };
-}
-
-int RunWindow(Start &start)
-{
-    start.useWindows();
-    Application anniversaries { EventStore(start.dataFilePath()) };
-    return anniversaries.run();
-}
-
-DueListing ListDue(const QString &dataFilePath, std::optional<int> days, int past)
-{
-    DueListing listing;
-    EventStore store(dataFilePath);
-    if (days) {
-        listing.period = *days;
-    } else {
-        listing.period = LimitPeriod(store.loadPeriod());
-        if (IsUnreadableSettingsFile(store.settingsFilePath())) {
-            listing.failures.append(
-                QStringLiteral("Unable to read %1").arg(store.settingsFilePath()));
-        }
-    }
-    // One reading of the clock for the whole listing, as the window's scan.
-    const DayNumber today = Today();
-    const ListingRange range { listing.period, past };
-    const auto fail = [&listing](const Exception &error) {
-        listing.failures.append(error.message());
-        listing.windowReports = true;
-    };
-    try {
-        store.loadEvents([&range, today](DayNumber date) { return IsListed(date, range, today); });
-    } catch (const Exception &error) {
-        fail(error);
-    }
-    try {
-        BuildListing(store.events(), range, today, listing.entries);
-    } catch (const Exception &error) {
-        fail(error);
-    }
-    return listing;
 }
 
 } // namespace tavio::ui

@@ -4,8 +4,11 @@
 #include "core/eventstore.h"
 #include "notificationsproxy.h"
 #include "ui/Application.h"
+#include "ui/CommandLine.h"
 #include "ui/Main.h"
+#include "ui/WindowsModule.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -32,15 +35,25 @@ bool displayAvailable()
 
 } // namespace
 
-int RunNotification(Start &start)
+int RunNotification(const QString &dataFilePath)
 {
     // As the window's setup dialog does when it is made, so that the dates read as the window's.
     NormaliseDatePattern();
-    const DueListing listing = ListDue(start.dataFilePath(), std::nullopt, 0);
+    const DueListing listing = ListDue(dataFilePath);
     const bool display = displayAvailable();
+    // Qt keeps a reference to the count.
+    static int argc = 1;
+    static char name[] = "anniversaries";
+    static char *argv[] = { name, nullptr };
+    std::unique_ptr<QCoreApplication> application;
+    if (display) {
+        application = std::make_unique<QApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
     if (listing.windowReports && display) {
         // The window reports a file it cannot read; a notification could only hint at it.
-        return RunWindow(start);
+        return RunMainWindow(dataFilePath);
     }
     for (const QString &failure : listing.failures) {
         PrintError(failure + u'.');
@@ -48,15 +61,12 @@ int RunNotification(Start &start)
     if (listing.entries.empty() || listing.windowReports) {
         return listing.failures.isEmpty() ? ExitSuccess : ExitFailure;
     }
-    if (display) {
-        start.useWindows();
-    } else {
-        start.useTerminal();
-    }
-    ReminderNotification notification(start.dataFilePath(), listing, display);
+    ReminderNotification notification(dataFilePath, listing, display);
     if (!notification.send()) {
+        // No notification server: the window as --if-due opens it, or where there is no display
+        // for it, the listing.
         if (display) {
-            return RunWindow(start);
+            return RunMainWindow(dataFilePath);
         }
         return PrintOut(FormatListing(listing.entries, ListingFormat::Human)) ? ExitSuccess
                                                                               : ExitFailure;

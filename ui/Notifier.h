@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/Modes.h"
+#include "core/listing.h"
 
 #include <QObject>
 #include <QString>
@@ -13,12 +13,6 @@ class QTimer;
 namespace tavio::ui {
 
 class Application;
-class Start;
-
-// --notify: one desktop notification of the reminders due, or nothing when none is due. With no
-// notification server on the session bus (or no bus) it opens the window instead, as --if-due
-// would; with no display either, it prints the listing. Returns the exit status.
-int RunNotification(Start &start);
 
 // The notification and what follows it. Its "default" action (a click) opens the main window
 // on the same data file; the process's event loop ends when the notification is closed, when the
