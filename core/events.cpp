@@ -15,6 +15,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <limits>
+#include <memory>
 #include <new>
 #include <numeric>
 #include <sys/stat.h>
@@ -36,6 +37,7 @@ constexpr std::size_t DateOffset = 256;
 // Records handled per read or write call, so huge files neither cost one call per record nor
 // a buffer the size of the file.
 constexpr std::size_t RecordsPerChunk = 4096;
+constexpr std::size_t MinRecordsPerChunk = 16;
 
 constexpr auto MaxEntries = static_cast<std::size_t>(EventList::Capacity);
 
@@ -200,18 +202,23 @@ void readRecords(const QString &fileName, std::vector<EventEntry> &read, const R
         return;
     }
     // Nothing is reserved from the stated size: a sparse or huge file would ask for memory it
-    // may never fill. The records come in bounded chunks, and the list grows as they arrive.
-    std::vector<unsigned char> buffer(RecordSize * RecordsPerChunk);
+    // may never fill. The records come in bounded chunks, and the list grows as they arrive. A
+    // small file gets a buffer no larger than itself, one byte over so that a single read finds
+    // its end, and a buffer is not cleared first: every page of it would be touched for nothing.
+    const auto stated = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
+    const std::size_t bufferSize = std::clamp((stated / RecordSize + 1) * RecordSize,
+        RecordSize * MinRecordsPerChunk, RecordSize * RecordsPerChunk);
+    const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(bufferSize);
     std::size_t records = 0;
     for (;;) {
-        const auto [got, error] = readFully(file.get(), buffer.data(), buffer.size());
+        const auto [got, error] = readFully(file.get(), buffer.get(), bufferSize);
         const std::size_t whole = got / RecordSize;
         for (std::size_t r = 0; r < whole; ++r) {
             if (records >= MaxEntries) {
                 throw EOutOfResources();
             }
             ++records;
-            const unsigned char *record = buffer.data() + r * RecordSize;
+            const unsigned char *record = buffer.get() + r * RecordSize;
             if (keep && !(*keep)(recordDate(record))) {
                 continue;
             }
@@ -223,7 +230,7 @@ void readRecords(const QString &fileName, std::vector<EventEntry> &read, const R
         if (got % RecordSize != 0) {
             throw EInOutError(EInOutError::ReadBeyondEnd);
         }
-        if (got < buffer.size()) {
+        if (got < bufferSize) {
             break;
         }
     }
