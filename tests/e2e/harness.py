@@ -381,7 +381,7 @@ def _alive(pid):
     return True
 
 
-def run(scenarios):
+def run(scenarios, session_class=Session):
     """Runs the named scenario from argv: `SCRIPT PROGRAM SCENARIO`; exit status 0 on success."""
     if len(sys.argv) != 3 or sys.argv[2] not in scenarios:
         sys.exit(f"usage: {sys.argv[0]} PROGRAM {{{','.join(scenarios)}}}")
@@ -394,7 +394,7 @@ def run(scenarios):
     for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal.signal(signum, stop)
 
-    with Session(program) as session:
+    with session_class(program) as session:
         try:
             scenarios[name](session)
         except Failure as failure:
