@@ -91,6 +91,11 @@ private slots:
     void emptyListingIsEmpty();
     void occurrenceSummary_data();
     void occurrenceSummary();
+    void notificationSummary_data();
+    void notificationSummary();
+    void notificationBody_data();
+    void notificationBody();
+    void notificationBodyHasOneLinePerEntry();
 };
 
 void TestListing::daysInWords_data()
@@ -449,6 +454,70 @@ void TestListing::occurrenceSummary()
     QFETCH(QString, summary);
     const ScopedDateSettings dates(QStringLiteral("dd/mm/yyyy"), u'/');
     QCOMPARE(OccurrenceSummary(occurrence, stored, day(1997, 3, 1)), summary);
+}
+
+void TestListing::notificationSummary_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("period");
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("one") << 1 << 14 << "1 anniversary in the next 14 days";
+    QTest::newRow("two") << 2 << 14 << "2 anniversaries in the next 14 days";
+    QTest::newRow("period of a day, one") << 1 << 1 << "1 anniversary today";
+    QTest::newRow("period of a day, three") << 3 << 1 << "3 anniversaries today";
+    QTest::newRow("period of two days") << 3 << 2 << "3 anniversaries in the next 2 days";
+    QTest::newRow("a year") << 1000 << 365 << "1000 anniversaries in the next 365 days";
+}
+
+void TestListing::notificationSummary()
+{
+    QFETCH(int, count);
+    QFETCH(int, period);
+    QFETCH(QString, summary);
+    QCOMPARE(NotificationSummary(count, period), summary);
+}
+
+void TestListing::notificationBody_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<QString>("body");
+    const QString five = QStringLiteral("Today: 01/03/1997, E0 (1 year)\n"
+                                        "Tomorrow: 02/03/1997, E1 (2 years)\n"
+                                        "In 2 days: 03/03/1997, E2\n"
+                                        "In 3 days: 04/03/1997, E3 (4 years)\n"
+                                        "In 4 days: 05/03/1997, E4 (5 years)");
+    QTest::newRow("none") << 0 << 5 << "";
+    QTest::newRow("one") << 1 << 5 << "Today: 01/03/1997, E0 (1 year)";
+    QTest::newRow("five, all shown") << 5 << 5 << five;
+    QTest::newRow("six: one more") << 6 << 5 << five + QStringLiteral("\nand 1 more");
+    QTest::newRow("nine: four more") << 9 << 5 << five + QStringLiteral("\nand 4 more");
+    QTest::newRow("none shown") << 2 << 0 << "and 2 more";
+}
+
+void TestListing::notificationBody()
+{
+    QFETCH(int, count);
+    QFETCH(int, shown);
+    QFETCH(QString, body);
+    const ScopedDateSettings dates(QStringLiteral("dd/mm/yyyy"), u'/');
+    const DayNumber today = day(1997, 3, 1);
+    std::vector<ListingEntry> entries;
+    for (int i = 0; i < count; ++i) {
+        const DayNumber date = today + i;
+        // The third has no years, as for a year not known.
+        const std::optional<int> years = i == 2 ? std::nullopt : std::optional(i + 1);
+        entries.push_back(entry(date, i, years, QStringLiteral("E%1").arg(i)));
+    }
+    QCOMPARE(NotificationBody(entries, shown), body);
+}
+
+void TestListing::notificationBodyHasOneLinePerEntry()
+{
+    const ScopedDateSettings dates(QStringLiteral("dd/mm/yyyy"), u'/');
+    const std::vector<ListingEntry> entries
+        = { entry(day(1997, 3, 1), 0, {}, QStringLiteral("two\nlines\tand a tab")) };
+    QCOMPARE(NotificationBody(entries), QStringLiteral("Today: 01/03/1997, two lines and a tab"));
 }
 
 QTEST_GUILESS_MAIN(TestListing)
