@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace tavio {
@@ -108,19 +109,38 @@ bool IsListed(DayNumber date, const ListingRange &range, DayNumber today)
     }
 }
 
+namespace {
+
+// The day of a whole day number as DecodeDayNumber reads it, within a year counted from 1 March
+// (so that 29 February comes last, 365): Hinnant's civil-from-days, stopped before the month.
+// -1 for a number that decodes to no date.
+int dayFromMarch(DayNumber n)
+{
+    const double t = std::trunc(n + 1.0 / 172800000.0);
+    if (!(t > 0 && t <= 3652059)) {
+        return -1;
+    }
+    const auto z = static_cast<qint64>(t) + 305; // days since 1 March of year 0
+    const qint64 dayOfEra = z % 146097;
+    const qint64 yearOfEra
+        = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    return static_cast<int>(dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100));
+}
+
+} // namespace
+
 ListingFilter::ListingFilter(const ListingRange &range, DayNumber today)
     : m_range(range)
     , m_today(today)
 {
     // Any leap year before today stands for every year before it, 29 February included.
-    constexpr int StandIn = 4;
-    if (!(EncodeDayNumber(StandIn, 12, 31) < today)) {
+    const DayNumber first = EncodeDayNumber(4, 1, 1);
+    const DayNumber last = EncodeDayNumber(4, 12, 31);
+    if (!(last < today)) {
         return;
     }
-    for (int month = 1; month <= 12; ++month) {
-        for (int day = 1; day <= DaysInMonth(StandIn, month); ++day) {
-            m_listed[month][day] = IsListed(EncodeDayNumber(StandIn, month, day), range, today);
-        }
+    for (DayNumber day = first; day <= last; ++day) {
+        m_listed[dayFromMarch(day)] = IsListed(day, range, today);
     }
     m_tabled = true;
 }
@@ -130,9 +150,9 @@ bool ListingFilter::operator()(DayNumber date) const
     if (!m_tabled || !(date < m_today)) {
         return IsListed(date, m_range, m_today);
     }
-    const DecodedDate decoded = DecodeDayNumber(date);
+    const int day = dayFromMarch(date);
     // An event that does not decode stops the scan, so it is kept for the scan to meet.
-    return decoded.year == 0 || m_listed[decoded.month][decoded.day];
+    return day < 0 || m_listed[day];
 }
 
 void BuildListing(const EventList &events, const ListingRange &range, DayNumber today,

@@ -35,10 +35,10 @@ struct ListingRange
 // scan does. Never throws.
 bool IsListed(DayNumber date, const ListingRange &range, DayNumber today);
 
-// IsListed for one range and day, answering for most dates with a decoding and a table lookup:
-// what a listing of a large file spends on each event it leaves out. An event dated before
-// `today` recurs by its month and day alone, so those are worked out once, for every day of the
-// year, by IsListed itself.
+// IsListed for one range and day, answering for most dates with a little integer arithmetic
+// and a table lookup: what a listing of a large file spends on each event it leaves out. An
+// event dated before `today` recurs by its day of the year alone, so each of the 366 is worked
+// out once, by IsListed itself.
 class ListingFilter
 {
 public:
@@ -50,7 +50,7 @@ private:
     ListingRange m_range;
     DayNumber m_today;
     bool m_tabled = false; // false only for a today in the first years of the calendar
-    bool m_listed[13][32] = {}; // by month and day, for an event dated before today
+    bool m_listed[366] = {}; // by day of the year counted from 1 March, for an event before today
 };
 
 // Appends to `entries` the events that fell in the last range.past days, earliest first and

@@ -336,6 +336,8 @@ void TestListing::filterAgreesWithIsListed_data()
     QTest::newRow("year 6, shortly after the stand-in year") << day(6, 1, 3) << 30 << 7;
     QTest::newRow("year 2, before the stand-in year") << day(2, 3, 1) << 30 << 7;
     QTest::newRow("last year of the calendar") << day(9999, 12, 20) << 30 << 7;
+    QTest::newRow("around a leap century") << day(2000, 3, 5) << 10 << 10;
+    QTest::newRow("around a common century") << day(1900, 3, 5) << 10 << 10;
 }
 
 void TestListing::filterAgreesWithIsListed()
