@@ -16,8 +16,6 @@ const QUuid CalendarUidNamespace(QStringLiteral("{ae202b00-303e-4c25-894e-8bd199
 
 namespace {
 
-// The year the program stores for an event whose year is not known.
-constexpr int YearUnknown = 1604;
 constexpr int AlarmHour = 9;
 const QByteArray CalendarName = QByteArrayLiteral("Anniversaries");
 

@@ -378,6 +378,33 @@ DayNumber NextOccurrence(DayNumber d, DayNumber today)
     return next;
 }
 
+std::optional<DayNumber> PreviousOccurrence(DayNumber d, DayNumber today)
+{
+    if (!(d < today)) {
+        return std::nullopt;
+    }
+    const DecodedDate event = DecodeDayNumber(d);
+    const int year = DateElement(today, 1);
+    DayNumber previous = encodeYearlyOccurrence(year, event.month, event.day);
+    // An event dated in today's year has fallen this year already, so year - 1 is never asked
+    // of an event dated in year 1.
+    if (previous >= today) {
+        previous = encodeYearlyOccurrence(year - 1, event.month, event.day);
+    }
+    return previous;
+}
+
+std::optional<int> YearsAt(DayNumber stored, DayNumber occurrence)
+{
+    const int storedYear = DecodeDayNumber(stored).year;
+    const int occurrenceYear = DecodeDayNumber(occurrence).year;
+    if (storedYear == 0 || occurrenceYear == 0 || storedYear == YearUnknown) {
+        return std::nullopt;
+    }
+    const int years = occurrenceYear - storedYear;
+    return years >= 1 ? std::optional(years) : std::nullopt;
+}
+
 QString ShortDatePattern()
 {
     return shortDatePattern;

@@ -13,6 +13,10 @@ namespace tavio {
 // because that is how the data file stores it; every day number the program makes is whole.
 using DayNumber = double;
 
+// The stored year that means "year not known": a leap year, so that 29 February fits, and the
+// year phone contact exports write for a birthday without one. Such an event shows no years.
+constexpr int YearUnknown = 1604;
+
 struct DecodedDate
 {
     quint16 year;
@@ -48,6 +52,16 @@ int DateElement(DayNumber n, int index);
 // day to every event they compare, so that no two are measured from different days.
 // Throws EConvertError when d does not decode to a valid date.
 DayNumber NextOccurrence(DayNumber d, DayNumber today);
+
+// The last day before `today` on which an event dated d fell, under the same 29 February rule;
+// nothing when d is `today` or later (or NaN), as an event does not fall before its own date.
+// Throws EConvertError when an earlier d does not decode to a valid date.
+std::optional<DayNumber> PreviousOccurrence(DayNumber d, DayNumber today);
+
+// How many years an event dated `stored` has on its occurrence `occurrence`: the difference of
+// their years, at least 1. Nothing for less, for a stored year of YearUnknown, or for a date
+// that does not decode. Never throws.
+std::optional<int> YearsAt(DayNumber stored, DayNumber occurrence);
 
 enum class DateOrder { YearMonthDay, MonthDayYear, DayMonthYear };
 

@@ -16,6 +16,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <limits>
+#include <memory>
 #include <new>
 #include <numeric>
 #include <sys/stat.h>
@@ -37,6 +38,7 @@ constexpr std::size_t DateOffset = 256;
 // Records handled per read or write call, so huge files neither cost one call per record nor
 // a buffer the size of the file.
 constexpr std::size_t RecordsPerChunk = 4096;
+constexpr std::size_t MinRecordsPerChunk = 16;
 
 constexpr auto MaxEntries = static_cast<std::size_t>(EventList::Capacity);
 
@@ -111,6 +113,12 @@ void putRecord(char *record, const EventEntry &entry)
     qToLittleEndian(std::bit_cast<quint64>(entry.item.GetDate()), record + DateOffset);
 }
 
+// The date field of a record, without decoding the rest.
+DayNumber recordDate(const unsigned char *record)
+{
+    return std::bit_cast<DayNumber>(qFromLittleEndian<quint64>(record + DateOffset));
+}
+
 EventEntry takeRecord(const unsigned char *record)
 {
     const std::size_t length = record[0];
@@ -119,8 +127,7 @@ EventEntry takeRecord(const unsigned char *record)
     for (std::size_t i = 0; i < length; ++i) {
         out[i] = QChar(decodeByte(record[TextOffset + i]));
     }
-    const auto date = std::bit_cast<DayNumber>(qFromLittleEndian<quint64>(record + DateOffset));
-    return EventEntry { std::move(text), TavioItem(date) };
+    return EventEntry { std::move(text), TavioItem(recordDate(record)) };
 }
 
 struct ReadResult
@@ -178,7 +185,9 @@ private:
     int m_fd;
 };
 
-void readRecords(const QString &fileName, std::vector<EventEntry> &read)
+// Every record counts towards the capacity, kept or not, so that a filtered load stops where a
+// whole one does.
+void readRecords(const QString &fileName, std::vector<EventEntry> &read, const RecordFilter *keep)
 {
     const QByteArray path = QFile::encodeName(fileName);
     struct stat info
@@ -199,16 +208,27 @@ void readRecords(const QString &fileName, std::vector<EventEntry> &read)
         return;
     }
     // Nothing is reserved from the stated size: a sparse or huge file would ask for memory it
-    // may never fill. The records come in bounded chunks, and the list grows as they arrive.
-    std::vector<unsigned char> buffer(RecordSize * RecordsPerChunk);
+    // may never fill. The records come in bounded chunks, and the list grows as they arrive. A
+    // small file gets a buffer no larger than itself, one byte over so that a single read finds
+    // its end, and a buffer is not cleared first: every page of it would be touched for nothing.
+    const auto stated = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
+    const std::size_t bufferSize = std::clamp((stated / RecordSize + 1) * RecordSize,
+        RecordSize * MinRecordsPerChunk, RecordSize * RecordsPerChunk);
+    const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(bufferSize);
+    std::size_t records = 0;
     for (;;) {
-        const auto [got, error] = readFully(file.get(), buffer.data(), buffer.size());
+        const auto [got, error] = readFully(file.get(), buffer.get(), bufferSize);
         const std::size_t whole = got / RecordSize;
         for (std::size_t r = 0; r < whole; ++r) {
-            if (read.size() >= MaxEntries) {
+            if (records >= MaxEntries) {
                 throw EOutOfResources();
             }
-            read.push_back(takeRecord(buffer.data() + r * RecordSize));
+            ++records;
+            const unsigned char *record = buffer.get() + r * RecordSize;
+            if (keep && !(*keep)(recordDate(record))) {
+                continue;
+            }
+            read.push_back(takeRecord(record));
         }
         if (error != 0) {
             throw EInOutError::fromErrno(error);
@@ -216,7 +236,7 @@ void readRecords(const QString &fileName, std::vector<EventEntry> &read)
         if (got % RecordSize != 0) {
             throw EInOutError(EInOutError::ReadBeyondEnd);
         }
-        if (got < buffer.size()) {
+        if (got < bufferSize) {
             break;
         }
     }
@@ -358,12 +378,14 @@ bool IsStorableDescription(const QString &description)
         && std::all_of(description.begin(), description.end(), IsStorableCharacter);
 }
 
-void LoadList(EventList &list, const QString &fileName)
+namespace {
+
+void loadList(EventList &list, const QString &fileName, const RecordFilter *keep)
 {
     std::vector<EventEntry> read;
     std::exception_ptr failure;
     try {
-        readRecords(fileName, read);
+        readRecords(fileName, read, keep);
     } catch (const Exception &) {
         failure = std::current_exception();
     } catch (const std::bad_alloc &) {
@@ -378,6 +400,18 @@ void LoadList(EventList &list, const QString &fileName)
     if (failure) {
         std::rethrow_exception(failure);
     }
+}
+
+} // namespace
+
+void LoadList(EventList &list, const QString &fileName)
+{
+    loadList(list, fileName, nullptr);
+}
+
+void LoadList(EventList &list, const QString &fileName, const RecordFilter &keep)
+{
+    loadList(list, fileName, &keep);
 }
 
 void CheckSavable(const EventList &list)

@@ -5,6 +5,7 @@
 #include <QCollator>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace tavio {
@@ -99,6 +100,14 @@ void LoadList(EventList &list, const QString &fileName = DataFileName);
 
 // Throws EConvertError for the first description IsStorableDescription refuses, naming it.
 void CheckSavable(const EventList &list);
+
+using RecordFilter = std::function<bool(DayNumber date)>;
+
+// LoadList, keeping only the records whose stored date `keep` accepts, and decoding no others:
+// the list then holds the entries of a whole load that `keep` accepts, in the same order, as
+// the order of the list does not depend on the entries left out. Throws as LoadList does, at
+// the same record (every record counts towards Capacity).
+void LoadList(EventList &list, const QString &fileName, const RecordFilter &keep);
 
 // Writes every entry, in list order, as one 264-byte record. The new content goes to a
 // temporary file beside the old one, is flushed to disk and only then replaces it, so a failed

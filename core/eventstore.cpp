@@ -78,6 +78,15 @@ void EventStore::loadEvents()
     }
 }
 
+void EventStore::loadEvents(const RecordFilter &keep)
+{
+    m_lastState = stateOfDataFile();
+    // What a filter left out is missing from events(); should such a store ever save, the
+    // old file is kept first, as after any load that did not take the whole file.
+    m_loadIncomplete = true;
+    LoadList(m_events, m_dataFilePath, keep);
+}
+
 EventStore::FileState EventStore::stateOfDataFile() const
 {
     FileState state;

@@ -59,6 +59,9 @@ public:
     // Throws what LoadList throws; the events read before a failure stay, and the next save
     // keeps the old file as a backup first.
     void loadEvents();
+    // The same, reading only the events whose stored date `keep` accepts: what a terminal
+    // listing needs of a large file. Throws as LoadList does.
+    void loadEvents(const RecordFilter &keep);
 
     // Writes `events` to the data file, merged with another writer's changes if there were
     // any, and makes the result events(). Throws what SaveList throws, and EInOutError when

@@ -33,18 +33,31 @@ const TavioItem &ReminderList::Item(int index) const
     return m_entries[static_cast<std::size_t>(index)].item;
 }
 
-void ReminderList::Append(const QString &text, const TavioItem &item)
+QString ReminderList::Description(int index) const
 {
-    Append(text, QString(), item);
+    checkIndex(index);
+    return m_entries[static_cast<std::size_t>(index)].tail;
 }
 
-void ReminderList::Append(const QString &head, const QString &tail, const TavioItem &item)
+DayNumber ReminderList::EventDate(int index) const
+{
+    checkIndex(index);
+    return m_entries[static_cast<std::size_t>(index)].eventDate;
+}
+
+void ReminderList::Append(const QString &text, const TavioItem &item)
+{
+    Append(text, QString(), item, item.GetDate());
+}
+
+void ReminderList::Append(
+    const QString &head, const QString &tail, const TavioItem &item, DayNumber eventDate)
 {
     // Count() and the positions are ints.
     if (m_entries.size() >= static_cast<std::size_t>(std::numeric_limits<int>::max())) {
         throw EOutOfResources();
     }
-    m_entries.push_back(Entry { head, tail, item });
+    m_entries.push_back(Entry { head, tail, item, eventDate });
 }
 
 void ReminderList::Clear()
@@ -59,14 +72,15 @@ QString RebuildReminders(
     // costs far more than looking its text up, so each day's "date, " is made once per scan.
     QHash<quint64, QString> dateTexts;
     for (int i = 0; i < events.Count(); ++i) {
-        const DayNumber next = NextOccurrence(events.Item(i).GetDate(), today);
+        const DayNumber stored = events.Item(i).GetDate();
+        const DayNumber next = NextOccurrence(stored, today);
         if (DayDistance(today, next) < period) {
             const auto key = std::bit_cast<quint64>(next);
             auto text = dateTexts.constFind(key);
             if (text == dateTexts.constEnd()) {
                 text = dateTexts.insert(key, DateToText(next) + QStringLiteral(", "));
             }
-            reminders.Append(*text, events.Description(i), TavioItem(next));
+            reminders.Append(*text, events.Description(i), TavioItem(next), stored);
         }
     }
     SortReminders(reminders);

@@ -16,15 +16,22 @@ class ReminderList
 public:
     int Count() const { return static_cast<int>(m_entries.size()); }
 
-    // Both need index in [0, Count() - 1] and throw EListError otherwise.
+    // All need index in [0, Count() - 1] and throw EListError otherwise.
     QString Text(int index) const;
     const TavioItem &Item(int index) const;
+    // The text's part after the date: the event's description for an entry of the scan, empty
+    // for one appended as a single text.
+    QString Description(int index) const;
+    // The date the event is stored with, from which its years count; the item's date for an
+    // entry appended without one.
+    DayNumber EventDate(int index) const;
 
     void Append(const QString &text, const TavioItem &item);
     // Appends the text `head` + `tail` without joining it yet. The scan hands in parts that many
     // entries share (a day's date text, an event's description), so it copies no characters;
     // the text is joined when it is read, which a view does only for the rows it shows.
-    void Append(const QString &head, const QString &tail, const TavioItem &item);
+    void Append(
+        const QString &head, const QString &tail, const TavioItem &item, DayNumber eventDate);
     void Clear();
 
 private:
@@ -33,6 +40,7 @@ private:
         QString head;
         QString tail;
         TavioItem item;
+        DayNumber eventDate;
     };
 
     void checkIndex(int index) const;

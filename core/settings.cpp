@@ -197,7 +197,7 @@ int LimitPeriod(qint64 value)
 
 // Ours rather than QStandardPaths, which takes a relative XDG_CONFIG_HOME and, without HOME,
 // the root directory as home.
-QString SettingsFilePath()
+QString ConfigHomeDirectory()
 {
     QString directory = absoluteDirectory(qEnvironmentVariable("XDG_CONFIG_HOME"));
     if (directory.isEmpty()) {
@@ -207,6 +207,12 @@ QString SettingsFilePath()
         }
         directory = (home == u"/" ? QString() : home) + QStringLiteral("/.config");
     }
+    return directory;
+}
+
+QString SettingsFilePath()
+{
+    const QString directory = ConfigHomeDirectory();
     return (directory == u"/" ? QString() : directory) + QStringLiteral("/Tavio.Ini");
 }
 
@@ -311,6 +317,11 @@ void saveValue(const QString &iniPath, const QByteArray &sectionName, const QByt
 }
 
 } // namespace
+
+bool IsUnreadableSettingsFile(const QString &iniPath)
+{
+    return QFileInfo(iniPath).isFile() && !readSettingsFile(iniPath);
+}
 
 int LoadPeriod(const QString &iniPath)
 {

@@ -17,10 +17,13 @@ std::optional<qint32> ReadInteger(const QString &text);
 // A warning period in [0, 365]: lower values give 0, higher ones 365.
 int LimitPeriod(qint64 value);
 
-// "Tavio.Ini" in the user's configuration directory: $XDG_CONFIG_HOME when it is an absolute
-// path (the XDG convention ignores a relative one, as an unset or empty one), else ".config" in
-// the home directory, which is $HOME when that is an absolute path and otherwise the one the
-// password database gives this user. Never throws.
+// The user's configuration directory: $XDG_CONFIG_HOME when it is an absolute path (the XDG
+// convention ignores a relative one, as an unset or empty one), else ".config" in the home
+// directory, which is $HOME when that is an absolute path and otherwise the one the password
+// database gives this user. Never throws.
+QString ConfigHomeDirectory();
+
+// "Tavio.Ini" in ConfigHomeDirectory(). Never throws.
 QString SettingsFilePath();
 
 // The ScanPeriod of section Settings, read with ReadInteger after a leading "0x" or "0X" is
@@ -30,6 +33,10 @@ QString SettingsFilePath();
 // ignore letter case and surrounding spaces; of several ScanPeriod keys the first counts.
 // Never throws.
 int LoadPeriod(const QString &iniPath = SettingsFilePath());
+
+// Whether iniPath names an ordinary file that LoadPeriod cannot read (refused, a read error, or
+// larger than any settings file), which it then takes for a missing one. Never throws.
+bool IsUnreadableSettingsFile(const QString &iniPath = SettingsFilePath());
 
 // Stores `days` as decimal text under Settings / ScanPeriod, creating the directory and file
 // when missing and keeping every other line of the file as it was (a later duplicate of the

@@ -712,12 +712,12 @@ ParsedDate parseDate(const Property &property)
         month = number(text, 5, 2);
         day = number(text, 8, 2);
     } else if (text.size() == 6 && text.startsWith("--")) {
-        year = UnknownYear;
+        year = YearUnknown;
         hasYear = false;
         month = number(text, 2, 2);
         day = number(text, 4, 2);
     } else if (text.size() == 7 && text.startsWith("--") && text[4] == '-') {
-        year = UnknownYear;
+        year = YearUnknown;
         hasYear = false;
         month = number(text, 2, 2);
         day = number(text, 5, 2);
@@ -728,7 +728,7 @@ ParsedDate parseDate(const Property &property)
     // Apple writes a date without a year in a year of its choosing and names that year.
     if (hasYear && !property.omitYear.isEmpty()
         && trimmed(property.omitYear) == QByteArray::number(year)) {
-        year = UnknownYear;
+        year = YearUnknown;
     }
     if (!isValidDate(year, month, day)) {
         return { std::nullopt, QStringLiteral("is not a date") };

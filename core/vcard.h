@@ -10,10 +10,6 @@
 
 namespace tavio {
 
-// The year a date gets when its card gives none: a leap year, so 29 February fits, and one no
-// living person was born in.
-constexpr int UnknownYear = 1604;
-
 // The longest text the reader keeps of one property, folds and soft line breaks included.
 // Longer lines are read past (a photo, say) or, for a property the import needs, reported.
 constexpr qsizetype MaxPropertyBytes = 64 * 1024;
@@ -34,7 +30,7 @@ struct ContactEvent
     // the data file has no place for.
     QString name;
     ContactEventKind kind = ContactEventKind::Birthday;
-    // A valid, whole day number; in UnknownYear when the card gives no year.
+    // A valid, whole day number; in YearUnknown when the card gives no year.
     DayNumber date = 0;
     // ContactEventDescription(name, kind).
     QString description;

@@ -9,7 +9,8 @@ runtime=(g++ cmake ninja-build pkgconf qt6-base-dev libical-dev libicu-dev fonts
     qt6-wayland qt6-tools-dev qt6-l10n-tools qt6-translations-l10n)
 # dpkg-dev (dpkg-shlibdeps) and file make and check the Debian package; bc is for bench/.
 testing=(xvfb xdotool xclip faketime x11-utils imagemagick clang libclang-rt-14-dev python3 libx11-dev
-    dpkg-dev file lintian appstream desktop-file-utils weston bc qt6-base-private-dev qt6ct)
+    dpkg-dev file lintian appstream desktop-file-utils weston bc qt6-base-private-dev qt6ct
+    dbus-daemon python3-dbus python3-gi)
 
 wanted=("${runtime[@]}")
 if [ "${1:-run}" = test ]; then

@@ -41,6 +41,11 @@ private slots:
     void nextOccurrence_data();
     void nextOccurrence();
     void nextOccurrenceOfUndecodableDateThrows();
+    void previousOccurrence_data();
+    void previousOccurrence();
+    void previousOccurrenceOfUndecodableDateThrows();
+    void yearsAt_data();
+    void yearsAt();
 
     void regionalSettings_data();
     void regionalSettings();
@@ -389,6 +394,86 @@ void TestDates::nextOccurrenceOfUndecodableDateThrows()
     // The last year has no next one.
     FixedToday end(day(9999, 12, 31));
     QVERIFY_THROWS_EXCEPTION(EConvertError, NextOccurrence(day(1990, 6, 1), Today()));
+}
+
+void TestDates::previousOccurrence_data()
+{
+    QTest::addColumn<double>("today");
+    QTest::addColumn<double>("event");
+    QTest::addColumn<double>("expected"); // 0 for none
+    QTest::newRow("yesterday") << day(1997, 3, 5) << day(1990, 3, 4) << day(1997, 3, 4);
+    QTest::newRow("earlier this year") << day(1997, 3, 5) << day(1990, 1, 20) << day(1997, 1, 20);
+    QTest::newRow("today is last year's") << day(1997, 3, 5) << day(1990, 3, 5) << day(1996, 3, 5);
+    QTest::newRow("tomorrow is last year's")
+        << day(1997, 3, 5) << day(1990, 3, 6) << day(1996, 3, 6);
+    QTest::newRow("dated yesterday") << day(1997, 3, 5) << day(1997, 3, 4) << day(1997, 3, 4);
+    QTest::newRow("dated today") << day(1997, 3, 5) << day(1997, 3, 5) << 0.0;
+    QTest::newRow("future event") << day(1997, 3, 5) << day(1999, 1, 1) << 0.0;
+    QTest::newRow("NaN") << day(1997, 3, 5) << std::numeric_limits<double>::quiet_NaN() << 0.0;
+    QTest::newRow("new year's day, event on new year's eve")
+        << day(1997, 1, 1) << day(1990, 12, 31) << day(1996, 12, 31);
+    QTest::newRow("new year's eve, event on new year's day")
+        << day(1997, 12, 31) << day(1990, 1, 1) << day(1997, 1, 1);
+    QTest::newRow("29 February, on 1 March of a leap year")
+        << day(1996, 3, 1) << day(1992, 2, 29) << day(1996, 2, 29);
+    QTest::newRow("29 February, on 1 March of a common year")
+        << day(1997, 3, 1) << day(1992, 2, 29) << day(1997, 2, 28);
+    QTest::newRow("29 February, on 28 February of a common year")
+        << day(1997, 2, 28) << day(1992, 2, 29) << day(1996, 2, 29);
+    QTest::newRow("29 February, on 29 February")
+        << day(1996, 2, 29) << day(1992, 2, 29) << day(1995, 2, 28);
+    QTest::newRow("year unknown") << day(1997, 3, 5) << day(YearUnknown, 2, 29) << day(1997, 2, 28);
+    QTest::newRow("first year") << day(1, 3, 5) << day(1, 1, 1) << day(1, 1, 1);
+}
+
+void TestDates::previousOccurrence()
+{
+    QFETCH(double, today);
+    QFETCH(double, event);
+    QFETCH(double, expected);
+    const std::optional<DayNumber> previous = PreviousOccurrence(event, today);
+    QCOMPARE(previous.value_or(0.0), expected);
+}
+
+void TestDates::previousOccurrenceOfUndecodableDateThrows()
+{
+    for (const double bad : { 0.0, -1.0, -std::numeric_limits<double>::infinity() }) {
+        QVERIFY_THROWS_EXCEPTION(EConvertError, PreviousOccurrence(bad, day(1997, 3, 1)));
+    }
+}
+
+void TestDates::yearsAt_data()
+{
+    QTest::addColumn<double>("stored");
+    QTest::addColumn<double>("occurrence");
+    QTest::addColumn<int>("expected"); // 0 for none
+    QTest::newRow("same day of the year") << day(1960, 3, 4) << day(1997, 3, 4) << 37;
+    QTest::newRow("first anniversary") << day(1996, 3, 4) << day(1997, 3, 4) << 1;
+    QTest::newRow("dated on the occurrence") << day(1997, 3, 4) << day(1997, 3, 4) << 0;
+    QTest::newRow("future event") << day(1999, 6, 10) << day(1999, 6, 10) << 0;
+    QTest::newRow("new year's day") << day(1990, 1, 1) << day(1998, 1, 1) << 8;
+    QTest::newRow("new year's eve") << day(1989, 12, 31) << day(1996, 12, 31) << 7;
+    QTest::newRow("29 February, leap year") << day(1992, 2, 29) << day(1996, 2, 29) << 4;
+    QTest::newRow("29 February, common year") << day(1992, 2, 29) << day(1997, 2, 28) << 5;
+    QTest::newRow("year unknown") << day(YearUnknown, 5, 17) << day(1997, 5, 17) << 0;
+    QTest::newRow("year unknown, 29 February") << day(YearUnknown, 2, 29) << day(1997, 2, 28) << 0;
+    QTest::newRow("year after the marker")
+        << day(YearUnknown + 1, 5, 17) << day(1997, 5, 17) << 1997 - YearUnknown - 1;
+    QTest::newRow("year before the marker")
+        << day(YearUnknown - 1, 5, 17) << day(1997, 5, 17) << 1997 - YearUnknown + 1;
+    QTest::newRow("undecodable stored date") << 0.0 << day(1997, 5, 17) << 0;
+    QTest::newRow("NaN stored date")
+        << std::numeric_limits<double>::quiet_NaN() << day(1997, 5, 17) << 0;
+    QTest::newRow("undecodable occurrence") << day(1990, 5, 17) << 1e12 << 0;
+}
+
+void TestDates::yearsAt()
+{
+    QFETCH(double, stored);
+    QFETCH(double, occurrence);
+    QFETCH(int, expected);
+    QCOMPARE(YearsAt(stored, occurrence).value_or(0), expected);
+    QVERIFY(YearsAt(stored, occurrence) != std::optional(0));
 }
 
 void TestDates::regionalSettings_data()

@@ -149,6 +149,9 @@ private slots:
     void loadIncompleteRecord_data();
     void loadIncompleteRecord();
     void loadAnyBytes();
+    void loadFilteredIsSubsequence_data();
+    void loadFilteredIsSubsequence();
+    void loadFilteredIncompleteRecord();
     void loadReadOnlyFile();
     void loadRefused();
     void loadReadFailingPartWay_data();
@@ -463,6 +466,62 @@ void TestEvents::loadIncompleteRecord()
     }
     QCOMPARE(descriptions(list), loaded);
     QCOMPARE(readFile(QStringLiteral("tavio.dat")), file);
+}
+
+void TestEvents::loadFilteredIsSubsequence_data()
+{
+    QTest::addColumn<int>("modulus"); // keeps the dates divisible by it; 0 keeps none
+    QTest::newRow("keep all") << 1;
+    QTest::newRow("keep every other") << 2;
+    QTest::newRow("keep one in seven") << 7;
+    QTest::newRow("keep none") << 0;
+}
+
+void TestEvents::loadFilteredIsSubsequence()
+{
+    QFETCH(int, modulus);
+    ScopedWorkspace workspace;
+    // Out of order, with texts that compare equal ignoring case and accents, so that both the
+    // sort and the order among equals decide where the kept ones land.
+    const QByteArrayList names = { "anna", "Anna", "\xC9mile", "emile", "Zoe", "zo\xEB", "b", "B" };
+    QByteArray file;
+    QRandomGenerator random(1997);
+    for (int i = 0; i < 400; ++i) {
+        file += record(names[random.bounded(names.size())], 730000 + random.bounded(100));
+    }
+    writeFile(QStringLiteral("tavio.dat"), file);
+
+    EventList whole;
+    LoadList(whole);
+    const auto kept = [modulus](DayNumber date) {
+        return modulus != 0 && static_cast<qint64>(date) % modulus == 0;
+    };
+    EventList filtered;
+    LoadList(filtered, QStringLiteral("tavio.dat"), kept);
+
+    QStringList expectedTexts;
+    QList<quint64> expectedDates;
+    for (int i = 0; i < whole.Count(); ++i) {
+        if (kept(whole.Item(i).GetDate())) {
+            expectedTexts.append(whole.Description(i));
+            expectedDates.append(std::bit_cast<quint64>(whole.Item(i).GetDate()));
+        }
+    }
+    QCOMPARE(descriptions(filtered), expectedTexts);
+    QCOMPARE(dateBits(filtered), expectedDates);
+}
+
+void TestEvents::loadFilteredIncompleteRecord()
+{
+    ScopedWorkspace workspace;
+    const QByteArray file
+        = record("Zoe", 2) + record("adam", 1) + record("eve", 4) + record("x", 4).left(100);
+    writeFile(QStringLiteral("tavio.dat"), file);
+    EventList list;
+    QVERIFY_THROWS_EXCEPTION(EInOutError,
+        LoadList(list, QStringLiteral("tavio.dat"),
+            [](DayNumber date) { return static_cast<qint64>(date) % 2 == 0; }));
+    QCOMPARE(descriptions(list), (QStringList { "eve", "Zoe" }));
 }
 
 void TestEvents::loadAnyBytes()

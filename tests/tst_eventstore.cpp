@@ -187,6 +187,12 @@ private slots:
             QCOMPARE(error.message(), QStringLiteral("Unable to insert a line"));
         }
         QCOMPARE(store.events().Count(), EventList::Capacity);
+
+        // Records left out by a filtered load count all the same.
+        EventStore filtered(dataPath, dir.filePath(QStringLiteral("Tavio.Ini")));
+        QVERIFY_THROWS_EXCEPTION(
+            EOutOfResources, filtered.loadEvents([](DayNumber) { return false; }));
+        QCOMPARE(filtered.events().Count(), 0);
     }
 
     void saveAfterIncompleteLoadKeepsTheOldFile()

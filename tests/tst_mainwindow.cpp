@@ -1,14 +1,20 @@
+#include "core/autostart.h"
 #include "core/reminders.h"
 #include "support/WindowsFixture.h"
 #include "ui/ListViews.h"
 #include "ui/SpinEdit.h"
 
+#include <QAction>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include <optional>
 
 using namespace tavio;
 using namespace tavio::test;
@@ -98,12 +104,16 @@ private slots:
         QTest::addColumn<int>("row");
         QTest::addColumn<int>("daysLater");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("today") << 0 << 0 << "Today";
-        QTest::newRow("tomorrow") << 1 << 0 << "Tomorrow";
-        QTest::newRow("three days") << 2 << 0 << "3 days to event";
-        // Left running past midnight, the list is not scanned again.
-        QTest::newRow("tomorrow after midnight") << 1 << 1 << "Today";
-        QTest::newRow("today after midnight") << 0 << 1 << "-1 days to event";
+        QTest::addColumn<QStringList>("rowsAfter");
+        QTest::newRow("today") << 0 << 0 << "Today" << DueRows;
+        QTest::newRow("tomorrow") << 1 << 0 << "Tomorrow" << DueRows;
+        QTest::newRow("three days") << 2 << 0 << "3 days to event" << DueRows;
+        // Past midnight, a click before the next tick of the day timer still finds the list of
+        // the day before, and counts from the new day; the tick then scans anew.
+        const QStringList nextDayRows
+            = { QStringLiteral("02/03/1997, Mum"), QStringLiteral("04/03/1997, Wedding") };
+        QTest::newRow("tomorrow after midnight") << 1 << 1 << "Today" << nextDayRows;
+        QTest::newRow("today after midnight") << 0 << 1 << "-1 days to event" << nextDayRows;
     }
 
     void clickShowsDaysToEvent()
@@ -111,6 +121,7 @@ private slots:
         QFETCH(int, row);
         QFETCH(int, daysLater);
         QFETCH(QString, caption);
+        QFETCH(QStringList, rowsAfter);
         MainFixture f;
         WriteDataFile(DueEvents);
         SavePeriod(14);
@@ -122,7 +133,7 @@ private slots:
         QVERIFY(f.timer()->isActive());
         QTRY_COMPARE(f.main().windowTitle(), QStringLiteral("Anniversaries: 14 days ahead"));
         QVERIFY(!f.timer()->isActive());
-        QCOMPARE(f.rows(), DueRows);
+        QTRY_COMPARE(f.rows(), rowsAfter);
     }
 
     void arrowKeysRunTheClick()
@@ -277,6 +288,226 @@ private slots:
         QCOMPARE(f.rows(), DueRows);
         QCOMPARE(f.setUp().events().Count(), DueEvents.size());
         QCOMPARE(f.main().windowTitle(), QStringLiteral("Anniversaries: 14 days ahead"));
+    }
+
+    void tooltipsSayDateDaysAndYears()
+    {
+        MainFixture f;
+        WriteDataFile(DueEvents);
+        SavePeriod(14);
+        f.start();
+        const QStringList expected = { QStringLiteral("01/03/1997, today, 7 years"),
+            QStringLiteral("02/03/1997, tomorrow, 37 years"),
+            QStringLiteral("04/03/1997, in 3 days, 17 years") };
+        for (int row = 0; row < 3; ++row) {
+            const QModelIndex index = f.list()->model()->index(row, 0);
+            QCOMPARE(index.data(Qt::ToolTipRole).toString(), expected[row]);
+            QCOMPARE(index.data(Qt::DisplayRole).toString(), DueRows[row]);
+        }
+        // Counted from the day the tooltip shows, not from the scan's.
+        FixedToday later(WindowsFixture::day(1997, 3, 2));
+        QCOMPARE(f.list()->model()->index(2, 0).data(Qt::ToolTipRole).toString(),
+            QStringLiteral("04/03/1997, in 2 days, 17 years"));
+    }
+
+    void contextMenuKeepsSelectionAndCaption_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("right button") << "mouse";
+        QTest::newRow("Menu key") << "menu";
+        QTest::newRow("Shift+F10") << "shift+f10";
+    }
+
+    void contextMenuKeepsSelectionAndCaption()
+    {
+        QFETCH(QString, how);
+        MainFixture f;
+        WriteDataFile(DueEvents);
+        SavePeriod(14);
+        f.start();
+        auto *menu = f.main().findChild<QMenu *>(QStringLiteral("ReminderMenu"));
+        auto *action = f.main().findChild<QAction *>(QStringLiteral("StartAtLoginAction"));
+        QVERIFY(menu && action);
+        QCOMPARE(action->text(), QStringLiteral("Start at login"));
+        QVERIFY(action->isCheckable());
+        QVERIFY(menu->actions().contains(action));
+
+        QSignalSpy selections(f.list()->selectionModel(), &QItemSelectionModel::selectionChanged);
+        QSignalSpy currents(f.list()->selectionModel(), &QItemSelectionModel::currentChanged);
+        const QRect rect = f.list()->visualRect(f.list()->model()->index(1, 0));
+        if (how == u"mouse") {
+            // The press and release a desktop sends, then the menu event it makes of them.
+            QTest::mouseClick(f.list()->viewport(), Qt::RightButton, {}, rect.center());
+            QTest::mouseDClick(f.list()->viewport(), Qt::RightButton, {}, rect.center());
+            QContextMenuEvent request(QContextMenuEvent::Mouse, rect.center(),
+                f.list()->viewport()->mapToGlobal(rect.center()));
+            QApplication::sendEvent(f.list()->viewport(), &request);
+        } else {
+            // A keyboard menu event as the X11 platform adds to the Menu key is left to the key.
+            QContextMenuEvent platformRequest(
+                QContextMenuEvent::Keyboard, QPoint(1, 1), f.list()->mapToGlobal(QPoint(1, 1)));
+            QApplication::sendEvent(f.list(), &platformRequest);
+            QVERIFY(!menu->isVisible());
+            if (how == u"menu") {
+                QTest::keyClick(f.list(), Qt::Key_Menu);
+            } else {
+                QTest::keyClick(f.list(), Qt::Key_F10, Qt::ShiftModifier);
+            }
+        }
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY(!action->isChecked());
+        QCOMPARE(selections.count(), 0);
+        QCOMPARE(currents.count(), 0);
+        QVERIFY(f.list()->selectionModel()->selectedRows().isEmpty());
+        QVERIFY(!f.timer()->isActive());
+        QCOMPARE(f.main().windowTitle(), QStringLiteral("Anniversaries: 14 days ahead"));
+        QCOMPARE(f.recorder.texts(), QStringList());
+        menu->close();
+    }
+
+    void menuKeyOpensAtTheCurrentRow()
+    {
+        MainFixture f;
+        WriteDataFile(DueEvents);
+        SavePeriod(14);
+        f.start();
+        f.clickRow(2);
+        auto *menu = f.main().findChild<QMenu *>(QStringLiteral("ReminderMenu"));
+        QTest::keyClick(f.list(), Qt::Key_Menu);
+        QTRY_VERIFY(menu->isVisible());
+        const QRect row = f.list()->visualRect(f.list()->model()->index(2, 0));
+        QCOMPARE(menu->pos(), f.list()->viewport()->mapToGlobal(row.center()));
+        QCOMPARE(f.list()->selectionModel()->selectedRows().front().row(), 2);
+        menu->close();
+    }
+
+    void startAtLoginWritesAndRemovesTheEntry()
+    {
+        MainFixture f;
+        f.start();
+        auto *menu = f.main().findChild<QMenu *>(QStringLiteral("ReminderMenu"));
+        auto *action = f.main().findChild<QAction *>(QStringLiteral("StartAtLoginAction"));
+        const QString entry
+            = f.workspace.configPath() + QStringLiteral("/autostart/anniversaries.desktop");
+
+        f.main().ReminderListContextMenu(QPoint(1, 1));
+        QVERIFY(menu->isVisible());
+        QVERIFY(!action->isChecked());
+        action->trigger();
+        QVERIFY(QFile::exists(entry));
+        const QByteArray written = FileBytes(entry);
+        QVERIFY(written.contains("Exec=anniversaries --notify\n"));
+        QVERIFY(written.contains("\nPath=" + f.workspace.path().toUtf8() + '\n'));
+
+        menu->close();
+        f.main().ReminderListContextMenu(QPoint(1, 1));
+        QVERIFY(action->isChecked());
+        action->trigger();
+        QVERIFY(!QFile::exists(entry));
+        QCOMPARE(f.recorder.texts(), QStringList());
+        menu->close();
+
+        // The item shows what is on disk when the menu opens, whoever wrote it.
+        EnableAutostart(DataFileName);
+        f.main().ReminderListContextMenu(QPoint(1, 1));
+        QVERIFY(action->isChecked());
+        menu->close();
+    }
+
+    void startAtLoginFailureIsReported()
+    {
+        MainFixture f;
+        f.start();
+        // A file where the autostart directory belongs.
+        QFile blocker(f.workspace.configPath() + QStringLiteral("/autostart"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        auto *action = f.main().findChild<QAction *>(QStringLiteral("StartAtLoginAction"));
+        f.main().ReminderListContextMenu(QPoint(1, 1));
+        action->trigger();
+        QCOMPARE(f.recorder.messages.size(), 1);
+        QCOMPARE(f.recorder.messages.front().kind, MessageKind::Error);
+        QVERIFY2(f.recorder.texts().front().startsWith(
+                     QStringLiteral("Unable to write %1: ").arg(AutostartFilePath())),
+            qPrintable(f.recorder.texts().front()));
+        f.main().findChild<QMenu *>(QStringLiteral("ReminderMenu"))->close();
+    }
+
+    void newDayScansAnew()
+    {
+        MainFixture f;
+        WriteDataFile(DueEvents);
+        SavePeriod(14);
+        f.start();
+        QCOMPARE(f.rows(), DueRows);
+        auto *dayTimer = f.main().findChild<QTimer *>(QStringLiteral("DayTimer"));
+        QVERIFY(dayTimer && dayTimer->isActive() && !dayTimer->isSingleShot());
+        // The period in the setup dialog's field counts, as after a confirmed setup.
+        f.setUp().setPeriod(2);
+        f.clickRow(0);
+        QCOMPARE(f.main().windowTitle(), QStringLiteral("Today"));
+
+        FixedToday nextDay(WindowsFixture::day(1997, 3, 2));
+        QTRY_COMPARE(f.rows(), QStringList { QStringLiteral("02/03/1997, Mum") });
+        QCOMPARE(f.main().windowTitle(), QStringLiteral("Anniversaries: 2 days ahead"));
+        QVERIFY(f.list()->selectionModel()->selectedRows().isEmpty());
+        QCOMPARE(f.recorder.texts(), QStringList());
+        // Nothing was saved by it.
+        QCOMPARE(LoadPeriod(), 14);
+    }
+
+    void newDayWaitsForTheDialog()
+    {
+        MainFixture f;
+        WriteDataFile(DueEvents);
+        SavePeriod(14);
+        f.start();
+        std::optional<FixedToday> nextDay;
+        QStringList rowsWhileOpen;
+        WhenModal([&](QWidget *modal) {
+            nextDay.emplace(WindowsFixture::day(1997, 3, 2));
+            f.main().DayTimerTimer();
+            rowsWhileOpen = f.rows();
+            f.child<QPushButton>(*modal, "CancelBtn")->click();
+        });
+        f.child<QPushButton>(f.main(), "SetUpBtn")->click();
+        QCOMPARE(rowsWhileOpen, DueRows);
+        // The first tick with no dialog open catches up.
+        f.main().DayTimerTimer();
+        QCOMPARE(f.rows(),
+            (QStringList {
+                QStringLiteral("02/03/1997, Mum"), QStringLiteral("04/03/1997, Wedding") }));
+    }
+
+    void newDayBeforeTheStartUpScanWaits()
+    {
+        MainFixture f;
+        WriteDataFile(DueEvents);
+        SavePeriod(14);
+        f.windows = std::make_unique<Application>();
+        FixedToday nextDay(WindowsFixture::day(1997, 3, 2));
+        f.main().DayTimerTimer();
+        QCOMPARE(f.main().windowTitle(), QStringLiteral("Anniversaries"));
+        QCOMPARE(f.rows(), QStringList());
+        QCOMPARE(f.recorder.texts(), QStringList());
+    }
+
+    void newDayScanFailureIsReportedOnce()
+    {
+        MainFixture f;
+        WriteDataFile(DueEvents);
+        SavePeriod(14);
+        f.start();
+        // An event whose date no scan can place, as a damaged file may hold.
+        EventList damaged = f.windows->store().events();
+        damaged.Insert(QStringLiteral("Broken"), TavioItem(0));
+        f.windows->store().saveEvents(damaged);
+        FixedToday nextDay(WindowsFixture::day(1997, 3, 2));
+        for (int tick = 0; tick < 2; ++tick) {
+            Guarded(&f.main(), [&] { f.main().DayTimerTimer(); });
+        }
+        QCOMPARE(
+            f.recorder.texts(), QStringList { QStringLiteral("Invalid argument to date encode.") });
     }
 
     void mnemonics()

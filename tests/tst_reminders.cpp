@@ -74,6 +74,7 @@ private slots:
     void listedWithinPeriod_data();
     void listedWithinPeriod();
     void sortedByDateNotByName();
+    void entriesKeepDescriptionAndStoredDate();
     void emptyListStillGivesCaption();
     void appendsWithoutClearing();
     void scanStopsAtBadDate();
@@ -219,6 +220,30 @@ void TestReminders::sortedByDateNotByName()
     RebuildReminders(events, reminders, 30, Today());
     QCOMPARE(texts(reminders),
         (QStringList { "02/03/1997, c second", "10/03/1997, a tenth", "20/03/1997, b twentieth" }));
+}
+
+void TestReminders::entriesKeepDescriptionAndStoredDate()
+{
+    const ScopedDateSettings dates(QStringLiteral("dd/mm/yyyy"), u'/');
+    const FixedToday today(day(1997, 3, 1));
+    // The sort moves every entry; each keeps its own event's description and stored date.
+    const EventList events = eventsOf({ { QStringLiteral("b twentieth"), day(1970, 3, 20) },
+        { QStringLiteral("c second"), day(1980, 3, 2) },
+        { QStringLiteral("a tenth"), day(1990, 3, 10) } });
+    ReminderList reminders;
+    RebuildReminders(events, reminders, 30, Today());
+    QCOMPARE(reminders.Count(), 3);
+    QCOMPARE(reminders.Description(0), QStringLiteral("c second"));
+    QCOMPARE(reminders.EventDate(0), day(1980, 3, 2));
+    QCOMPARE(reminders.Description(1), QStringLiteral("a tenth"));
+    QCOMPARE(reminders.EventDate(1), day(1990, 3, 10));
+    QCOMPARE(reminders.Description(2), QStringLiteral("b twentieth"));
+    QCOMPARE(reminders.EventDate(2), day(1970, 3, 20));
+
+    // An entry appended as one text has no description, and its own date as the stored one.
+    reminders.Append(QStringLiteral("whole text"), TavioItem(day(1997, 4, 1)));
+    QCOMPARE(reminders.Description(3), QString());
+    QCOMPARE(reminders.EventDate(3), day(1997, 4, 1));
 }
 
 void TestReminders::emptyListStillGivesCaption()
@@ -370,6 +395,8 @@ void TestReminders::indexOutOfBounds()
     ReminderList reminders = remindersDated({ 1 });
     QVERIFY_THROWS_EXCEPTION(EListError, reminders.Text(1));
     QVERIFY_THROWS_EXCEPTION(EListError, reminders.Item(-1));
+    QVERIFY_THROWS_EXCEPTION(EListError, reminders.Description(1));
+    QVERIFY_THROWS_EXCEPTION(EListError, reminders.EventDate(-1));
     reminders.Clear();
     QVERIFY_THROWS_EXCEPTION(EListError, reminders.Text(0));
 }

@@ -153,6 +153,15 @@ void TestSettings::settingsFilePath()
     const ScopedEnv home("HOME", workspace.path().toLocal8Bit());
     const ScopedEnv unset("XDG_CONFIG_HOME", std::nullopt);
     QCOMPARE(SettingsFilePath(), workspace.path() + QStringLiteral("/.config/Tavio.Ini"));
+    {
+        const ScopedEnv empty("XDG_CONFIG_HOME", QByteArray());
+        QCOMPARE(ConfigHomeDirectory(), workspace.path() + QStringLiteral("/.config"));
+    }
+    {
+        // A relative value would make the file depend on the working directory.
+        const ScopedEnv relative("XDG_CONFIG_HOME", QByteArray("config"));
+        QCOMPARE(ConfigHomeDirectory(), workspace.path() + QStringLiteral("/.config"));
+    }
 }
 
 void TestSettings::settingsFilePathInOddEnvironments_data()

@@ -256,6 +256,43 @@ private slots:
         QVERIFY(!f.setUp().listChanged());
     }
 
+    void tooltipsSayNextDateDaysAndYears()
+    {
+        SetupFixture f;
+        WriteDataFile({ { QStringLiteral("Anna"), WindowsFixture::day(1960, 3, 4) },
+            { QStringLiteral("Bob"), WindowsFixture::day(1990, 2, 28) },
+            { QStringLiteral("Cleo"), WindowsFixture::day(YearUnknown, 12, 1) },
+            { QStringLiteral("Dan"), WindowsFixture::day(1999, 6, 10) },
+            { QStringLiteral("Eve"), WindowsFixture::day(1997, 3, 1) } });
+        f.start();
+        f.openSetUp();
+        const QStringList expected = { QStringLiteral("04/03/1997, in 3 days, 37 years"),
+            QStringLiteral("28/02/1998, in 364 days, 8 years"),
+            QStringLiteral("01/12/1997, in 275 days"), QStringLiteral("10/06/1999, in 831 days"),
+            QStringLiteral("01/03/1997, today") };
+        for (int row = 0; row < expected.size(); ++row) {
+            const QModelIndex index = f.list()->model()->index(row, 0);
+            QCOMPARE(index.data(Qt::ToolTipRole).toString(), expected[row]);
+        }
+        QCOMPARE(f.list()->model()->index(0, 0).data().toString(), QStringLiteral("Anna"));
+        // An entry added in the dialog has its tooltip at once, before any save.
+        f.enter(QStringLiteral("Fay"), QStringLiteral("02/03/1995"));
+        f.click("AddBtn");
+        QCOMPARE(f.list()->model()->index(5, 0).data(Qt::ToolTipRole).toString(),
+            QStringLiteral("02/03/1997, tomorrow, 2 years"));
+    }
+
+    void tooltipOfAnUnplaceableDateIsEmpty()
+    {
+        SetupFixture f;
+        f.start();
+        EventList events;
+        events.Insert(QStringLiteral("Broken"), TavioItem(0));
+        f.setUp().setEvents(events);
+        QVERIFY(!f.list()->model()->index(0, 0).data(Qt::ToolTipRole).isValid());
+        QCOMPARE(f.list()->model()->index(0, 0).data().toString(), QStringLiteral("Broken"));
+    }
+
     void longDescriptionSurvivesDoubleClickAndReplace()
     {
         // Older files may hold descriptions longer than may be typed; taking one into the input

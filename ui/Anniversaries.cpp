@@ -1,18 +1,6 @@
-#include "core/dates.h"
-#include "core/safefile.h"
-#include "core/version.h"
-#include "ui/Application.h"
-#include "ui/Translations.h"
-
-#include <QApplication>
+#include "ui/CommandLine.h"
 
 int main(int argc, char *argv[])
 {
-    tavio::IgnoreFileSizeSignal();
-    QApplication app(argc, argv);
-    tavio::ReadRegionalDateSettings();
-    QApplication::setApplicationVersion(QStringLiteral(TAVIO_VERSION));
-    const tavio::ui::Translations translations;
-    tavio::ui::Application anniversaries;
-    return anniversaries.run();
+    return tavio::ui::RunProgram(argc, argv);
 }

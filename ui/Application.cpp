@@ -1,10 +1,14 @@
 #include "ui/Application.h"
 
+#include "core/version.h"
+#include "ui/Translations.h"
+
 #include "ui/Accessibility.h"
 #include "ui/Calend1.h"
 #include "ui/Main.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Settavio.h"
+#include "ui/WindowsModule.h"
 
 #include <QApplication>
 
@@ -46,6 +50,14 @@ int Application::run()
 {
     m_reminderFrm->show();
     return QApplication::exec();
+}
+
+int RunMainWindow(const QString &dataFilePath)
+{
+    QApplication::setApplicationVersion(QStringLiteral(TAVIO_VERSION));
+    const Translations translations;
+    Application anniversaries { EventStore(dataFilePath) };
+    return anniversaries.run();
 }
 
 } // namespace tavio::ui

@@ -2,8 +2,25 @@
 
 #include "core/errors.h"
 #include "core/eventstore.h"
+#include "core/listing.h"
 
 namespace tavio::ui {
+
+namespace {
+
+// A tooltip counts its days from the day it is shown on. A date that cannot be placed gives
+// none: the error boundary is not reachable from inside a view's paint.
+template<typename Summary>
+QVariant toolTip(Summary summary)
+{
+    try {
+        return summary(Today());
+    } catch (const Exception &) {
+        return {};
+    }
+}
+
+} // namespace
 
 EventListModel::EventListModel(QObject *parent)
     : QAbstractListModel(parent)
@@ -47,7 +64,16 @@ int EventListModel::rowCount(const QModelIndex &parent) const
 
 QVariant EventListModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid)) {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid)) {
+        return {};
+    }
+    if (role == Qt::ToolTipRole) {
+        const DayNumber stored = m_events.Item(index.row()).GetDate();
+        return toolTip([stored](DayNumber today) {
+            return OccurrenceSummary(NextOccurrence(stored, today), stored, today);
+        });
+    }
+    if (role != Qt::DisplayRole) {
         return {};
     }
     return m_events.Description(index.row());
@@ -84,7 +110,17 @@ int ReminderListModel::rowCount(const QModelIndex &parent) const
 
 QVariant ReminderListModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid)) {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid)) {
+        return {};
+    }
+    if (role == Qt::ToolTipRole) {
+        const DayNumber occurrence = m_reminders.Item(index.row()).GetDate();
+        const DayNumber stored = m_reminders.EventDate(index.row());
+        return toolTip([occurrence, stored](DayNumber today) {
+            return OccurrenceSummary(occurrence, stored, today);
+        });
+    }
+    if (role != Qt::DisplayRole) {
         return {};
     }
     return m_reminders.Text(index.row());

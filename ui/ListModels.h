@@ -12,8 +12,8 @@ class EventStore;
 namespace tavio::ui {
 
 // The setup dialog's working copy of the event list, which it edits until OK hands it back to
-// the store. Views only ask for the rows they paint, so 100,000 events cost no more to show
-// than ten.
+// the store. An entry's tooltip says when the event next falls, in how many days, and the years.
+// Views only ask for the rows they paint, so 100,000 events cost no more to show than ten.
 class EventListModel final : public QAbstractListModel
 {
     Q_OBJECT
@@ -36,7 +36,8 @@ private:
     EventList m_events;
 };
 
-// The main window's view of the reminder list, which lives here and nowhere else.
+// The main window's view of the reminder list, which lives here and nowhere else. An entry's
+// tooltip says its date, in how many days, and the years.
 class ReminderListModel final : public QAbstractListModel
 {
     Q_OBJECT

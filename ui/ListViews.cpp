@@ -1,5 +1,6 @@
 #include "ui/ListViews.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -79,10 +80,27 @@ FixedRowListView::FixedRowListView(int rowHeight, QWidget *parent)
     });
 }
 
+bool FixedRowListView::menuOwnsRightButton(const QMouseEvent *event) const
+{
+    return contextMenuPolicy() == Qt::CustomContextMenu && event->button() == Qt::RightButton;
+}
+
+bool FixedRowListView::event(QEvent *event)
+{
+    // The Menu key is answered in keyPressEvent, on every platform alike; the menu event that
+    // some platforms make of the same key as well would open the menu twice.
+    if (event->type() == QEvent::ContextMenu && contextMenuPolicy() == Qt::CustomContextMenu
+        && static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard) {
+        event->accept();
+        return true;
+    }
+    return QListView::event(event);
+}
+
 void FixedRowListView::mousePressEvent(QMouseEvent *event)
 {
     // The right button opens the context menu; in a list box it leaves the selection alone.
-    if (event->button() == Qt::RightButton) {
+    if (menuOwnsRightButton(event)) {
         event->accept();
         return;
     }
@@ -91,6 +109,24 @@ void FixedRowListView::mousePressEvent(QMouseEvent *event)
         ? QPersistentModelIndex(pressed)
         : QPersistentModelIndex();
     QListView::mousePressEvent(event);
+}
+
+void FixedRowListView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (menuOwnsRightButton(event)) {
+        event->accept();
+        return;
+    }
+    QListView::mouseReleaseEvent(event);
+}
+
+void FixedRowListView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (menuOwnsRightButton(event)) {
+        event->accept();
+        return;
+    }
+    QListView::mouseDoubleClickEvent(event);
 }
 
 void FixedRowListView::paintEvent(QPaintEvent *event)
@@ -105,6 +141,14 @@ void FixedRowListView::paintEvent(QPaintEvent *event)
 
 void FixedRowListView::keyPressEvent(QKeyEvent *event)
 {
+    const bool menuKey = (event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier)
+        || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    if (menuKey && contextMenuPolicy() == Qt::CustomContextMenu) {
+        const QRect current = visualRect(currentIndex());
+        emit customContextMenuRequested(current.isValid() ? current.center() : QPoint(0, 0));
+        event->accept();
+        return;
+    }
     // Focus parks Qt's cursor on the first row without selecting it; a list box with no
     // selection selects that row on the first Up or Down instead of skipping it.
     const bool upOrDown = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down;

@@ -38,6 +38,8 @@ private:
 // focus rectangle on its first row so the user sees where the keyboard is. With nothing
 // selected yet, the first arrow key selects the row the cursor is on rather than moving past it.
 // As in a list box, the user moves the selection but cannot take it away.
+// Given a menu of its own (Qt::CustomContextMenu), the right button only asks for it: it neither
+// selects nor clicks. The Menu key and Shift+F10 ask for it too, at the current row.
 class FixedRowListView : public QListView
 {
     Q_OBJECT
@@ -50,13 +52,18 @@ signals:
     void clickedWithoutChange();
 
 protected:
+    bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(
         const QModelIndex &index, const QEvent *event = nullptr) const override;
 
 private:
+    bool menuOwnsRightButton(const QMouseEvent *event) const;
+
     int m_rowHeight;
     QPersistentModelIndex m_pressedSelected;
 };

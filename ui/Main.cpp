@@ -1,6 +1,8 @@
 #include "ui/Main.h"
 
+#include "core/autostart.h"
 #include "core/dates.h"
+#include "core/errors.h"
 #include "core/eventstore.h"
 #include "core/reminders.h"
 #include "ui/Contrast.h"
@@ -9,8 +11,11 @@
 #include "ui/ListViews.h"
 #include "ui/MessageBoxes.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 
@@ -33,6 +38,9 @@ TReminderFrm::TReminderFrm(EventStore &store, QWidget *parent)
     , m_setUpBtn(DesignButton(this, "SetUpBtn", tr("&Setup...")))
     , m_quitBtn(DesignButton(this, "QuitBtn", tr("&Quit")))
     , m_timer1(new QTimer(this))
+    , m_reminderMenu(new QMenu(this))
+    , m_startAtLoginAction(new QAction(QStringLiteral("Start at login"), m_reminderMenu))
+    , m_dayTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("ReminderFrm"));
     setWindowTitle(tr("Anniversaries"));
@@ -58,6 +66,18 @@ TReminderFrm::TReminderFrm(EventStore &store, QWidget *parent)
     m_timer1->setSingleShot(true);
     m_timer1->setInterval(1000);
 
+    // The list's own menu, its items in menu order.
+    m_reminderMenu->setObjectName(QStringLiteral("ReminderMenu"));
+    m_startAtLoginAction->setObjectName(QStringLiteral("StartAtLoginAction"));
+    m_startAtLoginAction->setCheckable(true);
+    m_reminderMenu->addAction(m_startAtLoginAction);
+    m_reminderList->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    // A date that changes under a suspend or a clock set is found on the next tick, where a
+    // timer aimed at midnight would fire late or never.
+    m_dayTimer->setObjectName(QStringLiteral("DayTimer"));
+    m_dayTimer->setInterval(1000);
+
     // Every change of the selection the user makes, by mouse or keys, shows its distance; so
     // does a click on the entry already selected, which changes nothing. A click that selects
     // runs the handler once, for the change.
@@ -72,6 +92,14 @@ TReminderFrm::TReminderFrm(EventStore &store, QWidget *parent)
     ConnectHandler(m_timer1, &QTimer::timeout, this, &TReminderFrm::Timer1Timer);
     ConnectHandler(m_setUpBtn, &QPushButton::clicked, this, &TReminderFrm::SetUpBtnClick);
     ConnectHandler(m_quitBtn, &QPushButton::clicked, this, &TReminderFrm::QuitBtnClick);
+    connect(
+        m_reminderList, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
+            Guarded(this, [this, position] { ReminderListContextMenu(position); });
+        });
+    connect(m_startAtLoginAction, &QAction::triggered, this,
+        [this](bool checked) { Guarded(this, [this, checked] { StartAtLoginClick(checked); }); });
+    ConnectHandler(m_dayTimer, &QTimer::timeout, this, &TReminderFrm::DayTimerTimer);
+    m_dayTimer->start();
 
     CentreOnScreen(this);
 }
@@ -105,6 +133,9 @@ void TReminderFrm::clearReminders()
 
 void TReminderFrm::rebuildReminders(int period)
 {
+    // Read before the scan reads it: should midnight fall between the two, the next tick scans
+    // once more rather than not at all.
+    m_scanDay = Today();
     setWindowTitle(m_reminders->rebuild(m_store, period));
 }
 
@@ -167,6 +198,39 @@ void TReminderFrm::SetUpBtnClick()
 void TReminderFrm::QuitBtnClick()
 {
     close();
+}
+
+void TReminderFrm::ReminderListContextMenu(const QPoint &position)
+{
+    m_startAtLoginAction->setChecked(IsAutostartEnabled());
+    m_reminderMenu->popup(m_reminderList->viewport()->mapToGlobal(position));
+}
+
+void TReminderFrm::StartAtLoginClick(bool checked)
+{
+    if (checked) {
+        EnableAutostart(m_store.dataFilePath());
+    } else {
+        DisableAutostart();
+    }
+}
+
+void TReminderFrm::DayTimerTimer()
+{
+    // A dialog's owner expects the list as it left it; the first tick after it closes catches up.
+    if (!m_scanDay || QApplication::activeModalWidget()) {
+        return;
+    }
+    std::optional<DayNumber> today;
+    try {
+        today = Today();
+    } catch (const Exception &) {
+        // A clock outside the calendar: the scan would fail on it every second.
+        return;
+    }
+    if (*today != *m_scanDay) {
+        refreshReminders(period());
+    }
 }
 
 } // namespace tavio::ui

@@ -1,10 +1,15 @@
 #pragma once
 
+#include "core/dates.h"
+
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
+class QAction;
 class QDialog;
+class QMenu;
 class QPushButton;
 class QTimer;
 
@@ -19,7 +24,8 @@ class FixedRowListView;
 class ReminderListModel;
 
 // The main window: the reminders due within the warning period, earliest first, and the
-// period in the caption.
+// period in the caption. The list has a menu of its own ("ReminderMenu"); when the date
+// changes while the window is open, the list is scanned anew.
 class TReminderFrm final : public QWidget
 {
     Q_OBJECT
@@ -48,6 +54,13 @@ public:
     void Timer1Timer();
     void SetUpBtnClick();
     void QuitBtnClick();
+    // `position` in the list's viewport. Shows the menu; changes neither the selection nor the
+    // caption.
+    void ReminderListContextMenu(const QPoint &position);
+    void StartAtLoginClick(bool checked);
+    // Every second: the reminders anew, as after a confirmed setup, once the date is no longer
+    // the one of the last scan; not before the start-up scan, and not while a dialog is open.
+    void DayTimerTimer();
 
 signals:
     // The start-up load read the stored period (as LoadPeriod gives it, -1 for none).
@@ -70,7 +83,12 @@ private:
     QPushButton *m_setUpBtn;
     QPushButton *m_quitBtn;
     QTimer *m_timer1;
+    QMenu *m_reminderMenu;
+    QAction *m_startAtLoginAction;
+    QTimer *m_dayTimer;
     bool m_activated = false;
+    // The date the last scan was measured from; none before the start-up scan.
+    std::optional<DayNumber> m_scanDay;
 };
 
 } // namespace tavio::ui

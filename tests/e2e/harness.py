@@ -542,7 +542,7 @@ def _alive(pid):
     return True
 
 
-def run(scenarios):
+def run(scenarios, session_class=Session):
     """Runs the named scenario from argv: `SCRIPT PROGRAM SCENARIO`; exit status 0 on success.
 
     `SCRIPT --list` prints the scenarios' names, one a line: the build makes a test of each."""
@@ -560,7 +560,7 @@ def run(scenarios):
     for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal.signal(signum, stop)
 
-    with Session(program) as session:
+    with session_class(program) as session:
         try:
             scenarios[name](session)
         except Failure as failure:

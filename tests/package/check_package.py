@@ -7,10 +7,13 @@ the others read the package it made.
 """
 
 import gzip
+from datetime import date
 import os
 import re
 import subprocess
+import struct
 import sys
+import tempfile
 import xml.etree.ElementTree as ElementTree
 
 APP_ID = None  # the AppStream id, from the command line
@@ -20,10 +23,16 @@ def metainfo_path():
     return f"./usr/share/metainfo/{APP_ID}.metainfo.xml"
 
 
+def multiarch():
+    return subprocess.run(["dpkg-architecture", "-qDEB_HOST_MULTIARCH"], capture_output=True,
+                          text=True, check=True).stdout.strip()
+
+
 def expected_files():
     """Every regular file the package installs, with its mode; directories are checked apart."""
     return {
         "./usr/bin/anniversaries": "-rwxr-xr-x",
+        f"./usr/lib/{multiarch()}/anniversaries/anniversaries-windows.so": "-rw-r--r--",
         "./usr/share/applications/anniversaries.desktop": "-rw-r--r--",
         "./usr/share/icons/hicolor/scalable/apps/anniversaries.svg": "-rw-r--r--",
         metainfo_path(): "-rw-r--r--",
@@ -98,6 +107,31 @@ def contents(binary_dir, version):
 
     program = extract(deb, "./usr/bin/anniversaries")
     check(program[:4] == b"\x7fELF", "the program is no ELF file")
+
+    # Unpacked, the program finds its windows module where the package put it: with an event
+    # due today and no session bus, --notify opens the window from the module, which then keeps
+    # running; without the module it would end at once with an error.
+    with tempfile.TemporaryDirectory() as root:
+        run("dpkg-deb", "-x", deb, root)
+        record = bytes([3]) + b"Ann" + bytes(252) + struct.pack("<d", date.today().toordinal())
+        with open(os.path.join(root, "tavio.dat"), "wb") as data:
+            data.write(record)
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
+        env.update(HOME=root, XDG_CONFIG_HOME=os.path.join(root, "config"),
+                   QT_QPA_PLATFORM="offscreen")
+        os.makedirs(env["XDG_CONFIG_HOME"])
+        with open(os.path.join(env["XDG_CONFIG_HOME"], "Tavio.Ini"), "w") as ini:
+            ini.write("[Settings]\nScanPeriod=7\n")
+        process = subprocess.Popen([os.path.join(root, "usr/bin/anniversaries"), "--notify"],
+                                   cwd=root, env=env, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True)
+        try:
+            _, errors = process.communicate(timeout=3)
+            raise Failure(f"the unpacked program ended with {process.returncode}: {errors}")
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.communicate()
     described = subprocess.run(["file", "-"], input=program, capture_output=True).stdout
     check(b", stripped" in described, f"the program is not stripped: {described!r}")
 

@@ -1,0 +1,147 @@
+#include "core/autostart.h"
+
+#include "core/events.h"
+#include "core/safefile.h"
+#include "core/settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <algorithm>
+#include <cerrno>
+#include <unistd.h>
+
+namespace tavio {
+
+namespace {
+
+const QString ProgramName = QStringLiteral("anniversaries");
+
+// The characters that make the Exec key quote an argument.
+const QString ReservedCharacters = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+
+void checkWritable(const QString &path)
+{
+    const auto unwritable = [](QChar c) {
+        return (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
+            || c.unicode() == 0x7F;
+    };
+    if (std::any_of(path.begin(), path.end(), unwritable)) {
+        throw EAutostartError(QStringLiteral("write"), AutostartFilePath(),
+            QStringLiteral("the path '%1' holds a control character").arg(path));
+    }
+}
+
+// The escapes every string value of a desktop entry takes; for Exec they apply on top of its
+// quoting.
+QString escapedValue(const QString &value)
+{
+    QString out;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c == u'\\') {
+            out += QStringLiteral("\\\\");
+        } else if (c == u'\n') {
+            out += QStringLiteral("\\n");
+        } else if (c == u'\t') {
+            out += QStringLiteral("\\t");
+        } else if (c == u'\r') {
+            out += QStringLiteral("\\r");
+        } else if (c == u' ' && i == 0) {
+            // Spaces before a value are not part of it.
+            out += QStringLiteral("\\s");
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString quotedArgument(const QString &argument)
+{
+    QString quoted = argument;
+    quoted.replace(u'%', QStringLiteral("%%"));
+    if (std::none_of(argument.begin(), argument.end(),
+            [](QChar c) { return ReservedCharacters.contains(c); })) {
+        return quoted;
+    }
+    QString out = QStringLiteral("\"");
+    for (const QChar c : quoted) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') {
+            out += u'\\';
+        }
+        out += c;
+    }
+    return out + u'"';
+}
+
+} // namespace
+
+EAutostartError::EAutostartError(
+    const QString &action, const QString &fileName, const QString &reason)
+    : Exception(QStringLiteral("Unable to %1 %2: %3").arg(action, fileName, reason))
+{ }
+
+QString AutostartFilePath()
+{
+    return ConfigHomeDirectory() + QStringLiteral("/autostart/anniversaries.desktop");
+}
+
+bool IsAutostartEnabled()
+{
+    return QFileInfo::exists(AutostartFilePath());
+}
+
+QByteArray AutostartEntry(const QString &dataFilePath)
+{
+    const QFileInfo data(dataFilePath);
+    const QString directory = data.absolutePath();
+    QStringList command { ProgramName, QStringLiteral("--notify") };
+    if (dataFilePath != DataFileName) {
+        command << QStringLiteral("--file") << data.absoluteFilePath();
+    }
+    checkWritable(data.absoluteFilePath());
+    QStringList exec;
+    for (const QString &argument : std::as_const(command)) {
+        exec.append(quotedArgument(argument));
+    }
+    const QString entry = QStringLiteral("[Desktop Entry]\n"
+                                         "Type=Application\n"
+                                         "Name=Anniversaries\n"
+                                         "Comment=Shows the anniversaries due when you log in\n"
+                                         "Icon=anniversaries\n"
+                                         "Exec=%1\n"
+                                         "Path=%2\n"
+                                         "Terminal=false\n")
+                              .arg(escapedValue(exec.join(u' ')), escapedValue(directory));
+    return entry.toUtf8();
+}
+
+void EnableAutostart(const QString &dataFilePath)
+{
+    const QByteArray entry = AutostartEntry(dataFilePath);
+    const QString path = AutostartFilePath();
+    try {
+        if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+            throw EInOutError(EInOutError::FileAccessDenied);
+        }
+        SafeFileWriter file(path);
+        file.write(entry.constData(), static_cast<std::size_t>(entry.size()));
+        file.commit();
+    } catch (const EInOutError &error) {
+        throw EAutostartError(QStringLiteral("write"), path, error.message());
+    }
+}
+
+void DisableAutostart()
+{
+    const QString path = AutostartFilePath();
+    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) {
+        throw EAutostartError(
+            QStringLiteral("remove"), path, EInOutError::fromErrno(errno).message());
+    }
+}
+
+} // namespace tavio

@@ -1,0 +1,311 @@
+#include "core/listing.h"
+
+#include "core/errors.h"
+#include "core/eventstore.h"
+#include "core/reminders.h"
+#include "core/settings.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace tavio {
+
+namespace {
+
+bool isDue(DayNumber date, int period, DayNumber today)
+{
+    return DayDistance(today, NextOccurrence(date, today)) < period;
+}
+
+bool isJustMissed(DayNumber date, int past, DayNumber today)
+{
+    const std::optional<DayNumber> previous = PreviousOccurrence(date, today);
+    return previous && DayDistance(today, *previous) >= -past;
+}
+
+void appendPadded(QString &out, const QString &text, qsizetype width)
+{
+    out += text;
+    if (text.size() < width) {
+        out.resize(out.size() + width - text.size(), u' ');
+    }
+}
+
+void appendIsoDate(QString &out, DayNumber date)
+{
+    const DecodedDate d = DecodeDayNumber(date);
+    const auto digits = [&out](int value, int count) {
+        for (int unit = count == 4 ? 1000 : 10; unit > 0; unit /= 10) {
+            out += QChar(u'0' + value / unit % 10);
+        }
+    };
+    digits(d.year, 4);
+    out += u'-';
+    digits(d.month, 2);
+    out += u'-';
+    digits(d.day, 2);
+}
+
+// Built as one text and converted once: a listing may run to many thousands of lines.
+QByteArray humanLines(const std::vector<ListingEntry> &entries)
+{
+    qsizetype textWidth = 0;
+    qsizetype daysWidth = 0;
+    std::vector<QString> days;
+    days.reserve(entries.size());
+    for (const ListingEntry &entry : entries) {
+        textWidth = std::max(textWidth, std::min<qsizetype>(entry.text.size(), HumanTextColumn));
+        days.push_back(DaysInWords(entry.days));
+        daysWidth = std::max(daysWidth, days.back().size());
+    }
+    QString out;
+    out.reserve(static_cast<qsizetype>(entries.size()) * (textWidth + daysWidth + 16));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        appendPadded(out, WithoutControls(entries[i].text), textWidth);
+        out += QStringLiteral("  ");
+        if (entries[i].years) {
+            appendPadded(out, days[i], daysWidth);
+            out += QStringLiteral("  ");
+            out += YearsInWords(*entries[i].years);
+        } else {
+            out += days[i];
+        }
+        out += u'\n';
+    }
+    return out.toUtf8();
+}
+
+QByteArray tsvLines(const std::vector<ListingEntry> &entries)
+{
+    QString out;
+    out.reserve(static_cast<qsizetype>(entries.size()) * 48);
+    for (const ListingEntry &entry : entries) {
+        appendIsoDate(out, entry.date);
+        out += u'\t';
+        out += QString::number(entry.days);
+        out += u'\t';
+        if (entry.years) {
+            out += QString::number(*entry.years);
+        }
+        out += u'\t';
+        out += WithoutControls(entry.description);
+        out += u'\n';
+    }
+    return out.toUtf8();
+}
+
+} // namespace
+
+bool IsListed(DayNumber date, const ListingRange &range, DayNumber today)
+{
+    try {
+        return isDue(date, range.period, today)
+            || (range.past > 0 && isJustMissed(date, range.past, today));
+    } catch (const Exception &) {
+        return true;
+    }
+}
+
+namespace {
+
+// The day of a whole day number as DecodeDayNumber reads it, within a year counted from 1 March
+// (so that 29 February comes last, 365): Hinnant's civil-from-days, stopped before the month.
+// -1 for a number that decodes to no date.
+int dayFromMarch(DayNumber n)
+{
+    const double t = std::trunc(n + 1.0 / 172800000.0);
+    if (!(t > 0 && t <= 3652059)) {
+        return -1;
+    }
+    const auto z = static_cast<qint64>(t) + 305; // days since 1 March of year 0
+    const qint64 dayOfEra = z % 146097;
+    const qint64 yearOfEra
+        = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    return static_cast<int>(dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100));
+}
+
+} // namespace
+
+ListingFilter::ListingFilter(const ListingRange &range, DayNumber today)
+    : m_range(range)
+    , m_today(today)
+{
+    // Any leap year before today stands for every year before it, 29 February included.
+    const DayNumber first = EncodeDayNumber(4, 1, 1);
+    const DayNumber last = EncodeDayNumber(4, 12, 31);
+    if (!(last < today)) {
+        return;
+    }
+    for (DayNumber day = first; day <= last; ++day) {
+        m_listed[dayFromMarch(day)] = IsListed(day, range, today);
+    }
+    m_tabled = true;
+}
+
+bool ListingFilter::operator()(DayNumber date) const
+{
+    if (!m_tabled || !(date < m_today)) {
+        return IsListed(date, m_range, m_today);
+    }
+    const int day = dayFromMarch(date);
+    // An event that does not decode stops the scan, so it is kept for the scan to meet.
+    return day < 0 || m_listed[day];
+}
+
+void BuildListing(const EventList &events, const ListingRange &range, DayNumber today,
+    std::vector<ListingEntry> &entries)
+{
+    // The due ones first, as the window scans them, so that a bad date stops the listing where
+    // it stops the window's list.
+    ReminderList due;
+    std::exception_ptr failure;
+    try {
+        RebuildReminders(events, due, range.period, today);
+    } catch (const Exception &) {
+        failure = std::current_exception();
+    }
+
+    if (!failure && range.past > 0) {
+        // Every date decoded for the scan above, so none throws here.
+        std::vector<ListingEntry> missed;
+        for (int i = 0; i < events.Count(); ++i) {
+            const DayNumber stored = events.Item(i).GetDate();
+            const std::optional<DayNumber> previous = PreviousOccurrence(stored, today);
+            const int days = previous ? DayDistance(today, *previous) : 0;
+            if (previous && days >= -range.past) {
+                const QString description = events.Description(i);
+                missed.push_back(ListingEntry { *previous, days, YearsAt(stored, *previous),
+                    description, DateToText(*previous) + QStringLiteral(", ") + description });
+            }
+        }
+        std::stable_sort(missed.begin(), missed.end(),
+            [](const ListingEntry &a, const ListingEntry &b) { return a.date < b.date; });
+        entries.insert(entries.end(), std::make_move_iterator(missed.begin()),
+            std::make_move_iterator(missed.end()));
+    }
+
+    entries.reserve(entries.size() + static_cast<std::size_t>(due.Count()));
+    for (int i = 0; i < due.Count(); ++i) {
+        const DayNumber date = due.Item(i).GetDate();
+        entries.push_back(ListingEntry { date, DayDistance(today, date),
+            YearsAt(due.EventDate(i), date), due.Description(i), due.Text(i) });
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+DueListing ListDue(const QString &dataFilePath, std::optional<int> days, int past)
+{
+    DueListing listing;
+    EventStore store(dataFilePath);
+    if (days) {
+        listing.period = *days;
+    } else {
+        listing.period = LimitPeriod(store.loadPeriod());
+        if (IsUnreadableSettingsFile(store.settingsFilePath())) {
+            listing.failures.append(
+                QStringLiteral("Unable to read %1").arg(store.settingsFilePath()));
+        }
+    }
+    const DayNumber today = Today();
+    const ListingRange range { listing.period, past };
+    const auto fail = [&listing](const Exception &error) {
+        listing.failures.append(error.message());
+        listing.windowReports = true;
+    };
+    try {
+        store.loadEvents(ListingFilter(range, today));
+    } catch (const Exception &error) {
+        fail(error);
+    }
+    try {
+        BuildListing(store.events(), range, today, listing.entries);
+    } catch (const Exception &error) {
+        fail(error);
+    }
+    return listing;
+}
+
+QString DaysInWords(int days)
+{
+    switch (days) {
+    case 0:
+        return QStringLiteral("today");
+    case 1:
+        return QStringLiteral("tomorrow");
+    case -1:
+        return QStringLiteral("yesterday");
+    default:
+        return days > 0 ? QStringLiteral("in ") + QString::number(days) + QStringLiteral(" days")
+                        : QString::number(-qint64(days)) + QStringLiteral(" days ago");
+    }
+}
+
+QString YearsInWords(int years)
+{
+    return years == 1 ? QStringLiteral("1 year")
+                      : QString::number(years) + QStringLiteral(" years");
+}
+
+QString WithoutControls(const QString &text)
+{
+    const auto isControl = [](QChar c) {
+        return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F);
+    };
+    if (std::none_of(text.begin(), text.end(), isControl)) {
+        return text;
+    }
+    QString clean = text;
+    std::replace_if(clean.begin(), clean.end(), isControl, QChar(u' '));
+    return clean;
+}
+
+QByteArray FormatListing(const std::vector<ListingEntry> &entries, ListingFormat format)
+{
+    return format == ListingFormat::Tsv ? tsvLines(entries) : humanLines(entries);
+}
+
+QString NotificationSummary(int count, int period)
+{
+    const QString what = count == 1 ? QStringLiteral("1 anniversary")
+                                    : QStringLiteral("%1 anniversaries").arg(count);
+    return period == 1 ? what + QStringLiteral(" today")
+                       : what + QStringLiteral(" in the next %1 days").arg(period);
+}
+
+QString NotificationBody(const std::vector<ListingEntry> &entries, int shown)
+{
+    QStringList lines;
+    const std::size_t listed
+        = std::min(entries.size(), static_cast<std::size_t>(std::max(shown, 0)));
+    for (std::size_t i = 0; i < listed; ++i) {
+        const ListingEntry &entry = entries[i];
+        QString days = DaysInWords(entry.days);
+        days[0] = days[0].toUpper();
+        QString line = days + QStringLiteral(": ") + WithoutControls(entry.text);
+        if (entry.years) {
+            line += QStringLiteral(" (") + YearsInWords(*entry.years) + u')';
+        }
+        lines.append(line);
+    }
+    if (entries.size() > listed) {
+        lines.append(QStringLiteral("and %1 more").arg(entries.size() - listed));
+    }
+    return lines.join(u'\n');
+}
+
+QString OccurrenceSummary(DayNumber occurrence, DayNumber eventDate, DayNumber today)
+{
+    QString summary = DateToText(occurrence) + QStringLiteral(", ")
+        + DaysInWords(DayDistance(today, occurrence));
+    if (const std::optional<int> years = YearsAt(eventDate, occurrence)) {
+        summary += QStringLiteral(", ") + YearsInWords(*years);
+    }
+    return summary;
+}
+
+} // namespace tavio

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "core/dates.h"
+#include "core/events.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace tavio {
+
+// One line of the terminal listing: an occurrence of an event, due or just missed.
+struct ListingEntry
+{
+    DayNumber date; // the occurrence
+    int days; // from today: 0 today, negative for one just missed
+    std::optional<int> years; // as YearsAt gives them
+    QString description; // as stored
+    QString text; // the main window's entry text, "<date>, <description>"
+};
+
+// The events listed: those due, fewer than `period` days ahead as in the main window, and
+// before them those that fell in the last `past` days (0 lists none of them).
+struct ListingRange
+{
+    int period = 0;
+    int past = 0;
+};
+
+// Whether an event dated `date` takes part in the listing on `today`: due, just missed, or a
+// date the scan cannot place, which is kept so that the listing fails on it where the window's
+// scan does. Never throws.
+bool IsListed(DayNumber date, const ListingRange &range, DayNumber today);
+
+// IsListed for one range and day, answering for most dates with a little integer arithmetic
+// and a table lookup: what a listing of a large file spends on each event it leaves out. An
+// event dated before `today` recurs by its day of the year alone, so each of the 366 is worked
+// out once, by IsListed itself.
+class ListingFilter
+{
+public:
+    ListingFilter(const ListingRange &range, DayNumber today);
+    // IsListed(date, range, today). Never throws.
+    bool operator()(DayNumber date) const;
+
+private:
+    ListingRange m_range;
+    DayNumber m_today;
+    bool m_tabled = false; // false only for a today in the first years of the calendar
+    bool m_listed[366] = {}; // by day of the year counted from 1 March, for an event before today
+};
+
+// Appends to `entries` the events that fell in the last range.past days, earliest first and
+// those of one day in list order, then the ones due within range.period days in the main
+// window's order, made by the window's own scan and sort (RebuildReminders).
+// Throws what RebuildReminders throws (an event date that is not a valid date); `entries` then
+// holds the due ones made before it, unsorted, as the window keeps them, and no missed ones.
+void BuildListing(const EventList &events, const ListingRange &range, DayNumber today,
+    std::vector<ListingEntry> &entries);
+
+// The data file's events due within `days` (the stored warning period when not given) and
+// missed in the last `past` days, listed as above, measured from one reading of the clock, and
+// what failed on the way. Only the events listed are read from the file.
+struct DueListing
+{
+    int period = 0;
+    std::vector<ListingEntry> entries;
+    // The messages of what failed, without a final "."; what was read before a failure is
+    // listed all the same.
+    QStringList failures;
+    // Whether the main window reports a failure itself when it loads: a data file that cannot be
+    // read or a date the scan cannot place. It says nothing of an unreadable settings file.
+    bool windowReports = false;
+};
+// Throws EConvertError when the clock lies outside the years 1 to 9999, as Today() does.
+DueListing ListDue(
+    const QString &dataFilePath, std::optional<int> days = std::nullopt, int past = 0);
+
+// "today", "tomorrow", "in <n> days"; "yesterday", "<n> days ago" for negative days.
+QString DaysInWords(int days);
+// "1 year", "<n> years".
+QString YearsInWords(int years);
+
+// The text with every control character (U+0000 to U+001F, U+007F to U+009F) written as a space,
+// so that no description can break a line or send a terminal an escape sequence.
+QString WithoutControls(const QString &text);
+
+enum class ListingFormat {
+    // The entry text in a column padded to the longest one (up to HumanTextColumn characters;
+    // a longer one pushes its own line's rest along), two spaces, the days in words in a column
+    // of their own, two spaces and the years when shown; no trailing spaces.
+    Human,
+    // "YYYY-MM-DD<TAB>days<TAB>years<TAB>description", no header: the occurrence in ISO 8601,
+    // the signed day distance, the years or nothing, and the description as stored.
+    Tsv,
+};
+constexpr int HumanTextColumn = 48;
+
+// The listing in UTF-8, one line per entry, each ending in "\n", control characters written
+// as spaces.
+QByteArray FormatListing(const std::vector<ListingEntry> &entries, ListingFormat format);
+
+// The desktop notification's summary: "<count> anniversaries in the next <period> days", "1
+// anniversary" for one, "today" for a period of 1 (which lists today's only).
+QString NotificationSummary(int count, int period);
+
+// Its body: the first `shown` entries a line each, "<Days in words>: <entry text>" and
+// " (<years>)" when shown, then "and <n> more" for the rest; control characters as spaces.
+QString NotificationBody(const std::vector<ListingEntry> &entries, int shown = 5);
+
+// What a tooltip says of an occurrence: "<date>, <days in words>[, <years>]", the date as
+// DateToText writes it and the days counted from `today`. Throws what DateToText throws.
+QString OccurrenceSummary(DayNumber occurrence, DayNumber eventDate, DayNumber today);
+
+} // namespace tavio

@@ -1,0 +1,562 @@
+// The built program run as a process, as a user runs it from a terminal: no display, no
+// session bus, a date faked with faketime.
+#include "core/autostart.h"
+#include "core/dates.h"
+#include "core/events.h"
+#include "core/settings.h"
+#include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace tavio;
+using tavio::test::readFile;
+using tavio::test::ScopedWorkspace;
+using tavio::test::writeFile;
+
+namespace {
+
+const QString Program = QStringLiteral(ANNIVERSARIES_PROGRAM);
+const QString ProjectVersion = QStringLiteral(PROJECT_VERSION_TEXT);
+// A moment of the day, so that the clock can run on for a while without the date changing.
+const QString FakeNow = QStringLiteral("@1997-03-01 12:00:00");
+
+// faketime's library, preloaded into the program itself: the faketime wrapper names its
+// shared memory by its process id and refuses to start where a killed run left one behind.
+QString libFaketime()
+{
+    for (const QString &directory : QDir(QStringLiteral("/usr/lib")).entryList(QDir::Dirs)) {
+        const QString library
+            = QStringLiteral("/usr/lib/%1/faketime/libfaketime.so.1").arg(directory);
+        if (QFile::exists(library)) {
+            return library;
+        }
+    }
+    return {};
+}
+
+DayNumber day(int year, int month, int d)
+{
+    return EncodeDayNumber(year, month, d);
+}
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+struct Event
+{
+    QString description;
+    DayNumber date;
+};
+
+void writeEvents(const QString &path, const QList<Event> &events)
+{
+    EventList list;
+    for (const Event &event : events) {
+        list.Insert(event.description, TavioItem(event.date));
+    }
+    SaveList(list, path);
+}
+
+// Due today (in an earlier year), tomorrow and in three days; an event without a known year;
+// one that fell two days ago; one not due.
+const QList<Event> Events = {
+    { QStringLiteral("Wedding"), day(1980, 3, 4) },
+    { QStringLiteral("Dentist"), day(1990, 3, 1) },
+    { QStringLiteral("Mum"), day(1960, 3, 2) },
+    { QStringLiteral("\u00C9mile"), day(YearUnknown, 3, 10) },
+    { QStringLiteral("Grandad"), day(1930, 2, 27) },
+    { QStringLiteral("Holiday"), day(1990, 8, 1) },
+};
+
+class ProgramFixture
+{
+public:
+    ProgramFixture()
+    {
+        QVERIFY(QDir().mkpath(m_workspace.path() + QStringLiteral("/home")));
+        QVERIFY(QDir().mkpath(m_workspace.path() + QStringLiteral("/runtime")));
+        QFile::setPermissions(m_workspace.path() + QStringLiteral("/runtime"),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    // The program in the workspace, with an environment of its own: no display, no bus.
+    Run run(const QStringList &arguments, const QString &fakeNow = FakeNow,
+        const QString &program = Program) const
+    {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+        env.insert(QStringLiteral("HOME"), m_workspace.path() + QStringLiteral("/home"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_workspace.configPath());
+        env.insert(
+            QStringLiteral("XDG_RUNTIME_DIR"), m_workspace.path() + QStringLiteral("/runtime"));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+            QStringLiteral("unix:path=") + m_workspace.path() + QStringLiteral("/no-bus"));
+        env.insert(QStringLiteral("LANG"), m_lang);
+        env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+        // faketime preloads its library ahead of the sanitizer runtime, which would refuse to
+        // start for that alone.
+        QString asan = qEnvironmentVariable("ASAN_OPTIONS");
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+            (asan.isEmpty() ? QString() : asan + u':')
+                + QStringLiteral("verify_asan_link_order=0"));
+        for (const char *name : { "UBSAN_OPTIONS", "LSAN_OPTIONS" }) {
+            if (qEnvironmentVariableIsSet(name)) {
+                env.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
+            }
+        }
+        QProcess process;
+        process.setWorkingDirectory(m_workspace.path());
+        if (!m_stdoutFile.isEmpty()) {
+            process.setStandardOutputFile(m_stdoutFile);
+        }
+        if (!fakeNow.isEmpty()) {
+            env.insert(QStringLiteral("LD_PRELOAD"), libFaketime());
+            env.insert(QStringLiteral("FAKETIME"), fakeNow);
+        }
+        process.setProcessEnvironment(env);
+        process.start(program, arguments);
+        process.closeWriteChannel();
+        Run result;
+        // A bound on a hung program, not a timing: every run here ends at once.
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished();
+            result.err = "did not end";
+            return result;
+        }
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = process.readAllStandardOutput();
+        result.err = process.readAllStandardError();
+        return result;
+    }
+
+    QString path(const QString &name) const { return m_workspace.filePath(name); }
+    QString workspacePath() const { return m_workspace.path(); }
+    QString settingsPath() const { return m_workspace.configPath() + QStringLiteral("/Tavio.Ini"); }
+    void writeData(const QList<Event> &events) const { writeEvents(path(DataFileName), events); }
+    void writePeriod(int days) const { SavePeriod(days, settingsPath()); }
+    void setLang(const QString &lang) { m_lang = lang; }
+    void setStdoutFile(const QString &file) { m_stdoutFile = file; }
+    QString autostartPath() const
+    {
+        return m_workspace.configPath() + QStringLiteral("/autostart/anniversaries.desktop");
+    }
+
+private:
+    ScopedWorkspace m_workspace;
+    QString m_lang = QStringLiteral("en_GB.UTF-8");
+    QString m_stdoutFile;
+};
+
+QString validatorComplaints(const QString &path)
+{
+    QProcess validate;
+    validate.start(QStringLiteral("desktop-file-validate"), { path });
+    if (!validate.waitForFinished(60000)) {
+        return QStringLiteral("desktop-file-validate did not run");
+    }
+    const QByteArray output = validate.readAllStandardOutput() + validate.readAllStandardError();
+    return validate.exitCode() == 0 && output.isEmpty() ? QString() : QString::fromUtf8(output);
+}
+
+} // namespace
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (libFaketime().isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate")).isEmpty()) {
+            QFAIL("faketime or desktop-file-utils is missing (scripts/install-deps.sh test)");
+        }
+    }
+
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        const auto row
+            = [](const char *name, const QStringList &arguments, const QString &message) {
+                  QTest::newRow(name) << arguments << message;
+              };
+        row("unknown option", { "--frob" }, "Unknown option 'frob'.");
+        row("unknown short option", { "-x" }, "Unknown option 'x'.");
+        row("long option with one dash", { "-list" }, "Unknown options: l, i, s, t.");
+        row("value missing", { "--list", "--days" }, "Missing value after '--days'.");
+        row("value on a flag", { "--list=yes" }, "Unexpected value after '--list'.");
+        row("days not a number", { "--list", "--days", "ten" },
+            "--days takes a number from 0 to 365, not 'ten'.");
+        row("days negative", { "--list", "--days", "-1" },
+            "--days takes a number from 0 to 365, not '-1'.");
+        row("days with a sign", { "--list", "--days", "+5" },
+            "--days takes a number from 0 to 365, not '+5'.");
+        row("days with a space", { "--list", "--days", " 5" },
+            "--days takes a number from 0 to 365, not ' 5'.");
+        row("days empty", { "--list", "--days", "" },
+            "--days takes a number from 0 to 365, not ''.");
+        row("days above the period", { "--list", "--days", "366" },
+            "--days takes a number from 0 to 365, not '366'.");
+        row("days far beyond int", { "--list", "--days=99999999999999999999" },
+            "--days takes a number from 0 to 365, not '99999999999999999999'.");
+        row("past zero", { "--list", "--past", "0" },
+            "--past takes a number from 1 to 31, not '0'.");
+        row("past above a month", { "--list", "--past", "32" },
+            "--past takes a number from 1 to 31, not '32'.");
+        row("tsv without list", { "--tsv" }, "--tsv needs --list.");
+        row("days without list", { "--days", "3" }, "--days needs --list.");
+        row("past with notify", { "--notify", "--past", "3" }, "--past needs --list.");
+        row("two modes", { "--list", "--notify" }, "--list and --notify cannot be used together.");
+        row("if-due and autostart", { "--if-due", "--autostart", "on" },
+            "--if-due and --autostart cannot be used together.");
+        row("autostart maybe", { "--autostart", "maybe" },
+            "--autostart takes 'on' or 'off', not 'maybe'.");
+        row("autostart in capitals", { "--autostart", "ON" },
+            "--autostart takes 'on' or 'off', not 'ON'.");
+        row("autostart without value", { "--autostart" }, "Missing value after '--autostart'.");
+        row("option twice", { "--list", "--days", "3", "--days", "3" },
+            "--days is given more than once.");
+        row("mode twice", { "--list", "--list" }, "--list is given more than once.");
+        row("file twice", { "--file", "a", "--file", "b" }, "--file is given more than once.");
+        row("file empty", { "--file", "" }, "--file needs a path.");
+        row("argument", { "--list", "tavio.dat" }, "Unexpected argument 'tavio.dat'.");
+        row("Qt's own option", { "-platform", "offscreen" },
+            "Unknown options: p, l, a, t, f, o, r, m.");
+    }
+
+    void usageErrors()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        ProgramFixture f;
+        const Run run = f.run(arguments);
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.out, QByteArray());
+        QCOMPARE(QString::fromUtf8(run.err),
+            QStringLiteral("anniversaries: ") + message + QStringLiteral(" See --help.\n"));
+        QVERIFY(!QFile::exists(f.path(DataFileName)));
+        QVERIFY(!QFile::exists(f.settingsPath()));
+    }
+
+    void helpAndVersion()
+    {
+        ProgramFixture f;
+        const Run help = f.run({ QStringLiteral("--help") });
+        QCOMPARE(help.exitCode, 0);
+        QCOMPARE(help.err, QByteArray());
+        for (const char *option : { "--list", "--tsv", "--days <N>", "--past <N>", "--file <PATH>",
+                 "--if-due", "--notify", "--autostart <on|off>", "--version" }) {
+            QVERIFY2(help.out.contains(option), option);
+        }
+        const Run version = f.run({ QStringLiteral("--version") });
+        QCOMPARE(version.exitCode, 0);
+        QCOMPARE(version.out, QByteArray("anniversaries " + ProjectVersion.toUtf8() + '\n'));
+        // --help wins over whatever else is given.
+        QCOMPARE(f.run({ QStringLiteral("--list"), QStringLiteral("--help") }).out, help.out);
+    }
+
+    void listsAtTheFakedDate_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("output");
+        const QStringList list { QStringLiteral("--list") };
+        QTest::newRow("human") << "en_GB.UTF-8" << list
+                               << QByteArray("01/03/1997, Dentist  today      7 years\n"
+                                             "02/03/1997, Mum      tomorrow   37 years\n"
+                                             "04/03/1997, Wedding  in 3 days  17 years\n"
+                                             "10/03/1997, \xC3\x89mile    in 9 days\n");
+        QTest::newRow("tsv") << "en_GB.UTF-8" << list + QStringList { "--tsv" }
+                             << QByteArray("1997-03-01\t0\t7\tDentist\n"
+                                           "1997-03-02\t1\t37\tMum\n"
+                                           "1997-03-04\t3\t17\tWedding\n"
+                                           "1997-03-10\t9\t\t\xC3\x89mile\n");
+        // The window's dates: a two-digit year in the locale becomes four, as the setup dialog
+        // makes it; the TSV dates stay ISO.
+        QTest::newRow("German dates") << "de_DE.UTF-8" << list + QStringList { "--days", "3" }
+                                      << QByteArray("01.03.1997, Dentist  today     7 years\n"
+                                                    "02.03.1997, Mum      tomorrow  37 years\n");
+        QTest::newRow("German TSV") << "de_DE.UTF-8" << list + QStringList { "--days=2", "--tsv" }
+                                    << QByteArray("1997-03-01\t0\t7\tDentist\n"
+                                                  "1997-03-02\t1\t37\tMum\n");
+        QTest::newRow("days 0 lists nothing")
+            << "en_GB.UTF-8" << list + QStringList { "--days", "0" } << QByteArray();
+        QTest::newRow("just missed first")
+            << "en_GB.UTF-8" << list + QStringList { "--past", "3", "--days", "2", "--tsv" }
+            << QByteArray("1997-02-27\t-2\t67\tGrandad\n"
+                          "1997-03-01\t0\t7\tDentist\n"
+                          "1997-03-02\t1\t37\tMum\n");
+        QTest::newRow("just missed, in words")
+            << "en_GB.UTF-8" << list + QStringList { "--past=31", "--days=1" }
+            << QByteArray("27/02/1997, Grandad  2 days ago  67 years\n"
+                          "01/03/1997, Dentist  today       7 years\n");
+        QTest::newRow("C locale") << "C" << list + QStringList { "--days", "2" }
+                                  << QByteArray("03/01/1997, Dentist  today     7 years\n"
+                                                "03/02/1997, Mum      tomorrow  37 years\n");
+    }
+
+    void listsAtTheFakedDate()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, output);
+        ProgramFixture f;
+        f.setLang(lang);
+        f.writeData(Events);
+        f.writePeriod(14);
+        const QByteArray settings = readFile(f.settingsPath());
+        const QByteArray data = readFile(f.path(DataFileName));
+
+        const Run run = f.run(arguments);
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, output);
+        // Nothing is saved, --days included.
+        QCOMPARE(readFile(f.settingsPath()), settings);
+        QCOMPARE(readFile(f.path(DataFileName)), data);
+    }
+
+    void givenFileAndNoFiles()
+    {
+        ProgramFixture f;
+        QVERIFY(QDir().mkpath(f.path(QStringLiteral("elsewhere"))));
+        writeEvents(f.path(QStringLiteral("elsewhere/mine.dat")),
+            { { QStringLiteral("Mine"), day(1990, 3, 2) } });
+        writeEvents(f.path(DataFileName), { { QStringLiteral("Not mine"), day(1990, 3, 2) } });
+        Run run = f.run({ "--list", "--days", "5", "--file", "elsewhere/mine.dat" });
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QByteArray("02/03/1997, Mine  tomorrow  7 years\n"));
+
+        // Neither file there: nothing due, and no complaint, as on a first run.
+        run = f.run({ "--list", "--file", "missing.dat" });
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QByteArray());
+        QCOMPARE(run.err, QByteArray());
+    }
+
+    void notOrdinaryDataFileLoadsNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("fifo") << "fifo";
+        QTest::newRow("directory") << "directory";
+        QTest::newRow("device") << "device";
+    }
+
+    void notOrdinaryDataFileLoadsNothing()
+    {
+        QFETCH(QString, kind);
+        ProgramFixture f;
+        f.writePeriod(14);
+        QString file = f.path(QStringLiteral("odd.dat"));
+        if (kind == u"fifo") {
+            // Nobody ever writes to it: a read would wait for ever.
+            QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        } else if (kind == u"directory") {
+            QVERIFY(QDir().mkdir(file));
+        } else {
+            file = QStringLiteral("/dev/zero");
+        }
+        for (const QString &mode :
+            { QStringLiteral("--list"), QStringLiteral("--if-due"), QStringLiteral("--notify") }) {
+            const Run run = f.run({ mode, QStringLiteral("--file"), file });
+            QCOMPARE(run.err, QByteArray());
+            QCOMPARE(run.exitCode, 0);
+            QCOMPARE(run.out, QByteArray());
+        }
+    }
+
+    void failedReadStillLists()
+    {
+        ProgramFixture f;
+        f.writeData(Events);
+        f.writePeriod(14);
+        // A last record cut short: the whole ones before it are listed.
+        QFile file(f.path(DataFileName));
+        QVERIFY(file.open(QIODevice::Append));
+        file.write(QByteArray(100, 'x'));
+        file.close();
+        const Run run = f.run({ QStringLiteral("--list"), QStringLiteral("--tsv") });
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, QByteArray("anniversaries: Read beyond end of file.\n"));
+        QCOMPARE(run.out,
+            QByteArray("1997-03-01\t0\t7\tDentist\n1997-03-02\t1\t37\tMum\n"
+                       "1997-03-04\t3\t17\tWedding\n1997-03-10\t9\t\t\xC3\x89mile\n"));
+    }
+
+    void unplaceableDateStopsTheListing()
+    {
+        ProgramFixture f;
+        f.writeData(
+            { { QStringLiteral("a"), day(1990, 3, 10) }, { QStringLiteral("b"), day(1990, 3, 5) },
+                { QStringLiteral("c"), 0.0 }, { QStringLiteral("d"), day(1990, 3, 2) } });
+        f.writePeriod(30);
+        const Run run = f.run({ QStringLiteral("--list"), QStringLiteral("--tsv") });
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, QByteArray("anniversaries: Invalid argument to date encode.\n"));
+        // As the window's list: what the scan made before it, unsorted.
+        QCOMPARE(run.out, QByteArray("1997-03-10\t9\t7\ta\n1997-03-05\t4\t7\tb\n"));
+    }
+
+    void unreadableSettingsFile()
+    {
+        ProgramFixture f;
+        f.writeData(Events);
+        // Larger than any settings file, so the period is not read from it.
+        writeFile(
+            f.settingsPath(), "[Settings]\nScanPeriod=14\n" + QByteArray(16 * 1024 * 1024, '\n'));
+        Run run = f.run({ QStringLiteral("--list") });
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(QString::fromUtf8(run.err),
+            QStringLiteral("anniversaries: Unable to read %1.\n").arg(f.settingsPath()));
+        QCOMPARE(run.out, QByteArray());
+        // --days does without the settings file.
+        run = f.run({ QStringLiteral("--list"), QStringLiteral("--days"), QStringLiteral("1") });
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QByteArray("01/03/1997, Dentist  today  7 years\n"));
+    }
+
+    void stdoutThatCannotTakeIt()
+    {
+        ProgramFixture f;
+        f.writeData(Events);
+        f.writePeriod(14);
+        f.setStdoutFile(QStringLiteral("/dev/full"));
+        const Run run = f.run({ QStringLiteral("--list") });
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, QByteArray("anniversaries: Unable to write to standard output.\n"));
+    }
+
+    void terminalModesNeedNoWindows()
+    {
+        // The program alone, without the windows module beside it or installed.
+        ProgramFixture f;
+        const QString alone = f.path(QStringLiteral("bin/anniversaries"));
+        QVERIFY(QDir().mkpath(f.path(QStringLiteral("bin"))));
+        QVERIFY(QFile::copy(Program, alone));
+        f.writeData(Events);
+        f.writePeriod(2);
+        Run run = f.run({ QStringLiteral("--list"), QStringLiteral("--tsv") }, FakeNow, alone);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QByteArray("1997-03-01\t0\t7\tDentist\n1997-03-02\t1\t37\tMum\n"));
+        run = f.run({ QStringLiteral("--autostart"), QStringLiteral("on") }, FakeNow, alone);
+        QCOMPARE(run.exitCode, 0);
+        // With nothing due, neither needs them either.
+        f.writePeriod(0);
+        QCOMPARE(f.run({ QStringLiteral("--if-due") }, FakeNow, alone).exitCode, 0);
+        QCOMPARE(f.run({ QStringLiteral("--notify") }, FakeNow, alone).exitCode, 0);
+        // The window does, and says so.
+        run = f.run({}, FakeNow, alone);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.startsWith("anniversaries: Unable to load the windows: "), run.err);
+        QCOMPARE(run.out, QByteArray());
+    }
+
+    void ifDueWithNothingDueShowsNothing()
+    {
+        // No display at all: a window would fail to open, so this ends only by opening none.
+        ProgramFixture f;
+        f.writeData(Events);
+        f.writePeriod(14);
+        const Run run
+            = f.run({ QStringLiteral("--if-due") }, QStringLiteral("@1997-05-01 12:00:00"));
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QByteArray());
+    }
+
+    void notifyWithNothingDueSendsNothing()
+    {
+        ProgramFixture f;
+        f.writeData(Events);
+        f.writePeriod(14);
+        const Run run
+            = f.run({ QStringLiteral("--notify") }, QStringLiteral("@1997-05-01 12:00:00"));
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QByteArray());
+    }
+
+    void notifyWithoutBusOrDisplayPrints()
+    {
+        ProgramFixture f;
+        f.writeData(Events);
+        f.writePeriod(3);
+        const Run run = f.run({ QStringLiteral("--notify") });
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out,
+            QByteArray("01/03/1997, Dentist  today     7 years\n"
+                       "02/03/1997, Mum      tomorrow  37 years\n"));
+    }
+
+    void autostartOnAndOff()
+    {
+        ProgramFixture f;
+        QVERIFY(QDir().mkpath(f.path(QStringLiteral("my events"))));
+        Run run = f.run({ "--autostart", "on", "--file", "my events/family.dat" });
+        QCOMPARE(run.exitCode, 0);
+        const QString dataFile = f.path(QStringLiteral("my events/family.dat"));
+        QCOMPARE(QString::fromUtf8(run.out),
+            QStringLiteral("Anniversaries will start at login with the events of %1 (wrote %2).\n")
+                .arg(dataFile, f.autostartPath()));
+        const QByteArray entry = readFile(f.autostartPath());
+        QVERIFY2(
+            entry.contains("\nExec=anniversaries --notify --file \"" + dataFile.toUtf8() + "\"\n"),
+            entry);
+        QVERIFY2(
+            entry.contains("\nPath=" + f.path(QStringLiteral("my events")).toUtf8() + '\n'), entry);
+        QCOMPARE(validatorComplaints(f.autostartPath()), QString());
+
+        run = f.run({ "--autostart", "off" });
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(QString::fromUtf8(run.out),
+            QStringLiteral("Anniversaries will no longer start at login (removed %1).\n")
+                .arg(f.autostartPath()));
+        QVERIFY(!QFile::exists(f.autostartPath()));
+
+        run = f.run({ "--autostart", "off" });
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(QString::fromUtf8(run.out),
+            QStringLiteral("Anniversaries was not set to start at login (there is no %1).\n")
+                .arg(f.autostartPath()));
+    }
+
+    void autostartForTheWorkingDirectory()
+    {
+        ProgramFixture f;
+        const Run run = f.run({ "--autostart", "on" });
+        QCOMPARE(run.exitCode, 0);
+        const QByteArray entry = readFile(f.autostartPath());
+        QVERIFY2(entry.contains("\nExec=anniversaries --notify\n"), entry);
+        QVERIFY2(entry.contains("\nPath=" + f.workspacePath().toUtf8() + '\n'), entry);
+        QCOMPARE(validatorComplaints(f.autostartPath()), QString());
+    }
+
+    void autostartFailure()
+    {
+        ProgramFixture f;
+        writeFile(QFileInfo(f.autostartPath()).absolutePath(), "in the way");
+        const Run run = f.run({ "--autostart", "on" });
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY2(run.err.startsWith(
+                     "anniversaries: Unable to write " + f.autostartPath().toUtf8() + ": "),
+            run.err);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"
