@@ -1,5 +1,6 @@
 #include "core/autostart.h"
 #include "core/reminders.h"
+#include "support/TestFiles.h"
 #include "support/WindowsFixture.h"
 #include "ui/ListViews.h"
 #include "ui/SpinEdit.h"
@@ -7,6 +8,8 @@
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
@@ -508,6 +511,42 @@ private slots:
         }
         QCOMPARE(
             f.recorder.texts(), QStringList { QStringLiteral("Invalid argument to date encode.") });
+    }
+
+    void listMenuImportsAndExports()
+    {
+        MainFixture f;
+        WriteDataFile(DueEvents);
+        SavePeriod(14);
+        f.start();
+        auto *menu = f.main().findChild<QMenu *>(QStringLiteral("ReminderMenu"));
+        QVERIFY(menu);
+        QStringList names;
+        for (const QAction *action : menu->actions()) {
+            if (!action->isSeparator()) {
+                names.append(action->text());
+            }
+        }
+        QCOMPARE(names,
+            (QStringList { "Start at login", "Import from contacts…", "Export to calendar…" }));
+
+        // Export: the dialog asks where, the file gets every event of the list.
+        const QString calendar = f.workspace.filePath(QStringLiteral("all.ics"));
+        WhenModal([&](QWidget *modal) {
+            modal->findChild<QLineEdit *>(QStringLiteral("FileName"))->setText(calendar);
+            modal->findChild<QPushButton *>(QStringLiteral("ExportBtn"))->click();
+        });
+        f.main().findChild<QAction *>(QStringLiteral("ExportCalendarAction"))->trigger();
+        QCOMPARE(readFile(calendar).count("BEGIN:VEVENT"), DueEvents.size());
+
+        // Import: asks for a contacts file first; nothing changes when the user cancels.
+        WhenModal([](QWidget *modal) {
+            QVERIFY(qobject_cast<QFileDialog *>(modal));
+            qobject_cast<QFileDialog *>(modal)->reject();
+        });
+        f.main().findChild<QAction *>(QStringLiteral("ImportContactsAction"))->trigger();
+        QCOMPARE(f.setUp().events().Count(), DueEvents.size());
+        QCOMPARE(f.rows(), DueRows);
     }
 
     void mnemonics()

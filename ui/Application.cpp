@@ -39,6 +39,10 @@ Application::Application(EventStore store)
     QObject::connect(&main, &TReminderFrm::periodLoaded, &setUp, &TSetUpFrm::setPeriod);
     QObject::connect(&main, &TReminderFrm::eventsLoaded, &setUp,
         [this, &setUp] { setUp.setEvents(m_store.events()); });
+    QObject::connect(&main, &TReminderFrm::importContactsRequested, &setUp, [&main, &setUp] {
+        Guarded(&main,
+            [&main, &setUp] { setUp.importFromContacts(&main, TSetUpFrm::ImportSave::AtOnce); });
+    });
     QObject::connect(&setUp, &TSetUpFrm::remindersOutdated, &main, [&main](int period) {
         Guarded(&main, [&main, period] { main.refreshReminders(period); });
     });

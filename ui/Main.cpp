@@ -7,6 +7,7 @@
 #include "core/reminders.h"
 #include "ui/Contrast.h"
 #include "ui/Design.h"
+#include "ui/ExportDialog.h"
 #include "ui/ListModels.h"
 #include "ui/ListViews.h"
 #include "ui/MessageBoxes.h"
@@ -39,7 +40,9 @@ TReminderFrm::TReminderFrm(EventStore &store, QWidget *parent)
     , m_quitBtn(DesignButton(this, "QuitBtn", tr("&Quit")))
     , m_timer1(new QTimer(this))
     , m_reminderMenu(new QMenu(this))
-    , m_startAtLoginAction(new QAction(QStringLiteral("Start at login"), m_reminderMenu))
+    , m_startAtLoginAction(new QAction(tr("Start at login"), m_reminderMenu))
+    , m_importAction(new QAction(tr("Import from contacts…"), m_reminderMenu))
+    , m_exportAction(new QAction(tr("Export to calendar…"), m_reminderMenu))
     , m_dayTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("ReminderFrm"));
@@ -71,6 +74,11 @@ TReminderFrm::TReminderFrm(EventStore &store, QWidget *parent)
     m_startAtLoginAction->setObjectName(QStringLiteral("StartAtLoginAction"));
     m_startAtLoginAction->setCheckable(true);
     m_reminderMenu->addAction(m_startAtLoginAction);
+    m_reminderMenu->addSeparator();
+    m_importAction->setObjectName(QStringLiteral("ImportContactsAction"));
+    m_reminderMenu->addAction(m_importAction);
+    m_exportAction->setObjectName(QStringLiteral("ExportCalendarAction"));
+    m_reminderMenu->addAction(m_exportAction);
     m_reminderList->setContextMenuPolicy(Qt::CustomContextMenu);
 
     // A date that changes under a suspend or a clock set is found on the next tick, where a
@@ -98,6 +106,8 @@ TReminderFrm::TReminderFrm(EventStore &store, QWidget *parent)
         });
     connect(m_startAtLoginAction, &QAction::triggered, this,
         [this](bool checked) { Guarded(this, [this, checked] { StartAtLoginClick(checked); }); });
+    connect(m_importAction, &QAction::triggered, this, &TReminderFrm::importContactsRequested);
+    ConnectHandler(m_exportAction, &QAction::triggered, this, &TReminderFrm::ExportCalendarClick);
     ConnectHandler(m_dayTimer, &QTimer::timeout, this, &TReminderFrm::DayTimerTimer);
     m_dayTimer->start();
 
@@ -213,6 +223,11 @@ void TReminderFrm::StartAtLoginClick(bool checked)
     } else {
         DisableAutostart();
     }
+}
+
+void TReminderFrm::ExportCalendarClick()
+{
+    ExportToCalendar(this, m_store);
 }
 
 void TReminderFrm::DayTimerTimer()

@@ -58,11 +58,14 @@ public:
     // caption.
     void ReminderListContextMenu(const QPoint &position);
     void StartAtLoginClick(bool checked);
+    void ExportCalendarClick();
     // Every second: the reminders anew, as after a confirmed setup, once the date is no longer
     // the one of the last scan; not before the start-up scan, and not while a dialog is open.
     void DayTimerTimer();
 
 signals:
+    // The list's menu asks to import from contacts, into the list the setup dialog holds.
+    void importContactsRequested();
     // The start-up load read the stored period (as LoadPeriod gives it, -1 for none).
     void periodLoaded(int days);
     // The start-up load put the data file's events in the store, all of them or those read
@@ -85,6 +88,8 @@ private:
     QTimer *m_timer1;
     QMenu *m_reminderMenu;
     QAction *m_startAtLoginAction;
+    QAction *m_importAction;
+    QAction *m_exportAction;
     QTimer *m_dayTimer;
     bool m_activated = false;
     // The date the last scan was measured from; none before the start-up scan.
