@@ -233,6 +233,12 @@ private slots:
         row("file twice", { "--file", "a", "--file", "b" }, "--file is given more than once.");
         row("file empty", { "--file", "" }, "--file needs a path.");
         row("argument", { "--list", "tavio.dat" }, "Unexpected argument 'tavio.dat'.");
+        row("import without file", { "--import" }, "Missing value after '--import'.");
+        row("dry run without import", { "--dry-run" }, "--dry-run needs --import.");
+        row("dry run with list", { "--list", "--dry-run" }, "--dry-run needs --import.");
+        row("import and export", { "--import", "a.vcf", "--export", "b.ics" },
+            "--import and --export cannot be used together.");
+        row("export without file", { "--export" }, "Missing value after '--export'.");
         row("Qt's own option", { "-platform", "offscreen" },
             "Unknown options: p, l, a, t, f, o, r, m.");
     }
@@ -543,6 +549,102 @@ private slots:
         QVERIFY2(entry.contains("\nExec=anniversaries --notify\n"), entry);
         QVERIFY2(entry.contains("\nPath=" + f.workspacePath().toUtf8() + '\n'), entry);
         QCOMPARE(validatorComplaints(f.autostartPath()), QString());
+    }
+
+    void importFromContacts()
+    {
+        ProgramFixture f;
+        f.writeData({ { QStringLiteral("Ann's birthday"), day(1990, 5, 1) } });
+        writeFile(f.path(QStringLiteral("contacts.vcf")),
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nBDAY:1990-05-01\r\nEND:VCARD\r\n"
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\xC5\x81ukasz\r\nBDAY:19850412\r\nEND:VCARD\r\n"
+            "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Bob\r\nBDAY:--0612\r\nEND:VCARD\r\n"
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nBDAY:1970-01-01\r\nEND:VCARD\r\n");
+        const QByteArray before = readFile(f.path(DataFileName));
+        const QByteArray report
+            = "already in the list: 01/05/1990  Ann's birthday, line 4\n"
+              "%1: 12/04/1985  Lukasz's birthday  (on the card: \xC5\x81ukasz's birthday), line 9\n"
+              "%1: 12/06/1604 (year unknown)  Bob's birthday, line 14\n"
+              "skipped: line 16: the card has no name (FN, N or ORG); its date is not imported\n";
+
+        const Run dry = f.run({ "--import", "contacts.vcf", "--dry-run" });
+        QCOMPARE(dry.exitCode, 0);
+        QCOMPARE(dry.err, QByteArray());
+        QCOMPARE(QString::fromUtf8(dry.out),
+            QString::fromUtf8(report).arg(QStringLiteral("would add"))
+                + QStringLiteral("Would add 2 events from contacts.vcf to %1; 1 already in the "
+                                 "list, 1 skipped. Nothing was saved (--dry-run).\n")
+                      .arg(f.path(DataFileName)));
+        QCOMPARE(readFile(f.path(DataFileName)), before);
+
+        const Run run = f.run({ "--import", "contacts.vcf" });
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(QString::fromUtf8(run.out),
+            QString::fromUtf8(report).arg(QStringLiteral("added"))
+                + QStringLiteral("Added 2 events from contacts.vcf to %1; 1 already in the list, "
+                                 "1 skipped.\n")
+                      .arg(f.path(DataFileName)));
+        EventList saved;
+        LoadList(saved, f.path(DataFileName));
+        QCOMPARE(saved.Count(), 3);
+
+        // Again: everything is there already, and the file stays as it is.
+        const QByteArray afterFirst = readFile(f.path(DataFileName));
+        QCOMPARE(f.run({ "--import", "contacts.vcf" }).exitCode, 0);
+        QCOMPARE(readFile(f.path(DataFileName)), afterFirst);
+    }
+
+    void importFailures_data()
+    {
+        QTest::addColumn<QByteArray>("contacts");
+        QTest::addColumn<QByteArray>("dataFile");
+        QTest::addColumn<QString>("message");
+        const QByteArray card = "BEGIN:VCARD\r\nFN:Ann\r\nBDAY:1990-05-01\r\nEND:VCARD\r\n";
+        const QByteArray record(264, '\0');
+        QTest::newRow("no contacts file")
+            << QByteArray() << QByteArray() << "missing.vcf: File not found.";
+        QTest::newRow("not a contacts file")
+            << QByteArray("\x00\x01\x02 junk", 8) << QByteArray()
+            << QString::fromUtf8("contacts.vcf: The file holds no contact cards (no line "
+                                 "BEGIN:VCARD); line 1 reads '\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD "
+                                 "junk'.");
+        QTest::newRow("data file damaged")
+            << card << record.left(100) << "Read beyond end of file.";
+    }
+
+    void importFailures()
+    {
+        QFETCH(QByteArray, contacts);
+        QFETCH(QByteArray, dataFile);
+        QFETCH(QString, message);
+        ProgramFixture f;
+        if (!contacts.isEmpty()) {
+            writeFile(f.path(QStringLiteral("contacts.vcf")), contacts);
+        }
+        if (!dataFile.isEmpty()) {
+            writeFile(f.path(DataFileName), dataFile);
+        }
+        const Run run = f.run({ "--import", contacts.isEmpty() ? "missing.vcf" : "contacts.vcf" });
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QByteArray());
+        QCOMPARE(QString::fromUtf8(run.err), QStringLiteral("anniversaries: ") + message + u'\n');
+        QCOMPARE(readFile(f.path(DataFileName)), dataFile);
+    }
+
+    void exportToCalendar()
+    {
+        ProgramFixture f;
+        f.writeData(Events);
+        const Run run = f.run({ "--export", "all.ics" });
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(QString::fromUtf8(run.out),
+            QStringLiteral("Wrote 6 events to %1.\n").arg(f.path(QStringLiteral("all.ics"))));
+        QCOMPARE(readFile(f.path(QStringLiteral("all.ics"))).count("BEGIN:VEVENT"), 6);
+
+        const Run refused = f.run({ "--export", "missing/all.ics" });
+        QCOMPARE(refused.exitCode, 1);
+        QCOMPARE(refused.out, QByteArray());
+        QCOMPARE(refused.err, QByteArray("anniversaries: missing/all.ics: File not found.\n"));
     }
 
     void autostartFailure()

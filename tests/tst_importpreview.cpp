@@ -10,6 +10,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -175,6 +176,39 @@ private slots:
         QCOMPARE(f.recorder.messages.size(), 1);
         QCOMPARE(f.recorder.messages[0].kind, ui::MessageKind::Error);
         QVERIFY(!QFile::exists(QStringLiteral("tavio.dat")));
+    }
+
+    // The command line imports while the window is open; the window's next save keeps both.
+    void importFromTheCommandLineWhileTheWindowIsOpen()
+    {
+        ImportFixture f;
+        WriteDataFile({ { QStringLiteral("Ann's birthday"), WindowsFixture::day(1990, 5, 1) } });
+        f.start();
+        f.setUp().open();
+        QTRY_COMPARE(QApplication::activeWindow(), &f.setUp());
+
+        QProcess import;
+        import.setWorkingDirectory(f.workspace.path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), f.workspace.configPath());
+        env.remove(QStringLiteral("DISPLAY"));
+        import.setProcessEnvironment(env);
+        import.start(QStringLiteral(ANNIVERSARIES_PROGRAM), { "--import", f.contactsFile() });
+        QVERIFY(import.waitForFinished(120000));
+        QCOMPARE(import.exitCode(), 0);
+
+        f.child<QLineEdit>(f.setUp(), "DateDueEditBox")->setText(QStringLiteral("24/12/1990"));
+        f.child<QLineEdit>(f.setUp(), "InputLine")->setText(QStringLiteral("Typed here"));
+        f.child<QPushButton>(f.setUp(), "AddBtn")->click();
+        f.child<QPushButton>(f.setUp(), "OKBtn")->click();
+
+        QCOMPARE(f.recorder.texts(),
+            QStringList { QStringLiteral("Another program changed the data file since it was "
+                                         "read. Its changes were kept together with yours.") });
+        QCOMPARE(f.descriptions(), Imported + QStringList { "Typed here" });
+        EventList saved;
+        LoadList(saved);
+        QCOMPARE(saved.Count(), 5);
     }
 
     void listMenuLeavesTheSelection()

@@ -1,10 +1,14 @@
 #include "ui/Modes.h"
 
 #include "core/autostart.h"
+#include "core/calendarexport.h"
+#include "core/contactimport.h"
 #include "core/dates.h"
+#include "core/errors.h"
 #include "core/eventstore.h"
 #include "core/listing.h"
 #include "core/settings.h"
+#include "core/vcard.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -143,11 +147,161 @@ Mode autostartMode()
         } };
 }
 
+// Runs `work` on the file a mode was given, so that its failure names the file: the data file's
+// messages do without, as there is only one of it.
+template<typename Work>
+auto WithFileName(const QString &fileName, Work work)
+{
+    try {
+        return work();
+    } catch (const Exception &error) {
+        throw Exception(QStringLiteral("%1: %2").arg(fileName, error.message()));
+    }
+}
+
+// A date as the report shows it: as the window would, and said so when the year is not known.
+QString reportDate(DayNumber date)
+{
+    const QString text = DateToText(date);
+    return DateElement(date, 1) == YearUnknown ? text + QStringLiteral(" (year unknown)") : text;
+}
+
+QString reportRow(const ImportRow &row)
+{
+    QString line = reportDate(row.date) + QStringLiteral("  ") + row.storedDescription;
+    if (row.originalDescription != row.storedDescription) {
+        line += QStringLiteral("  (on the card: %1)").arg(row.originalDescription);
+    }
+    return WithoutControls(line + QStringLiteral(", line %1").arg(row.line));
+}
+
+QString events(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 event") : QStringLiteral("%1 events").arg(count);
+}
+
+Mode importMode()
+{
+    const QCommandLineOption option(QStringLiteral("import"),
+        QStringLiteral("Adds the birthdays and anniversaries of the contacts in FILE.vcf (vCard "
+                       "2.1, 3.0 or 4.0) that the list does not hold yet, saves, and prints one "
+                       "line per event added."),
+        QStringLiteral("FILE.vcf"));
+    const QCommandLineOption dryRun(QStringLiteral("dry-run"),
+        QStringLiteral("With --import: prints what would be added, and saves nothing."));
+    return Mode { option, { dryRun },
+        [option, dryRun](const QCommandLineParser &parser) -> ModeRun {
+            const QString contacts = parser.value(option);
+            const bool save = !parser.isSet(dryRun);
+            return [contacts, save](Start &start) {
+                start.useTerminal();
+                NormaliseDatePattern();
+                EventStore store(start.dataFilePath());
+                // Nothing is added to a list that could not be read whole.
+                store.loadEvents();
+                const VCardRead read
+                    = WithFileName(contacts, [&] { return ReadVCardFile(contacts); });
+                std::vector<ImportRow> rows = PlanImport(store.events(), read.events);
+
+                QByteArray report;
+                qsizetype added = 0;
+                qsizetype known = 0;
+                for (const ImportRow &row : rows) {
+                    const QString verb = row.chosen
+                        ? (save ? QStringLiteral("added") : QStringLiteral("would add"))
+                        : QStringLiteral("already in the list");
+                    report += (verb + QStringLiteral(": ") + reportRow(row) + u'\n').toUtf8();
+                    (row.chosen ? added : known) += 1;
+                }
+                for (const SkippedItem &item : read.skipped) {
+                    report += WithoutControls(QStringLiteral("skipped: line %1: %2")
+                                                  .arg(item.line)
+                                                  .arg(item.reason))
+                                  .toUtf8()
+                        + '\n';
+                }
+                SaveOutcome outcome;
+                if (save && added > 0) {
+                    EventList list = store.events();
+                    ApplyImport(list, rows);
+                    outcome = store.saveEvents(list);
+                }
+                const QString file = QFileInfo(start.dataFilePath()).absoluteFilePath();
+                QString summary = save
+                    ? QStringLiteral("Added %1 from %2 to %3").arg(events(added), contacts, file)
+                    : QStringLiteral("Would add %1 from %2 to %3")
+                          .arg(events(added), contacts, file);
+                summary += QStringLiteral("; %1 already in the list, %2 skipped.")
+                               .arg(known)
+                               .arg(read.skippedCount);
+                if (!save) {
+                    summary += QStringLiteral(" Nothing was saved (--dry-run).");
+                }
+                report += WithoutControls(summary).toUtf8() + '\n';
+                if (!outcome.backupPath.isEmpty()) {
+                    report += QStringLiteral("The data file was not read completely before; it was "
+                                             "kept as %1.\n")
+                                  .arg(outcome.backupPath)
+                                  .toUtf8();
+                }
+                if (outcome.mergedChangesFromElsewhere) {
+                    report += QByteArrayLiteral("Another program had changed the data file; its "
+                                                "changes were kept.\n");
+                }
+                PrintOut(report);
+                if (!outcome.calendarError.isEmpty()) {
+                    PrintError(QStringLiteral("The calendar file %1 could not be brought up to "
+                                              "date: %2.")
+                                   .arg(outcome.calendarFile, outcome.calendarError));
+                    return int(ExitFailure);
+                }
+                return int(ExitSuccess);
+            };
+        } };
+}
+
+Mode exportMode()
+{
+    const QCommandLineOption option(QStringLiteral("export"),
+        QStringLiteral("Writes every event to FILE.ics as a yearly all-day event (iCalendar), "
+                       "for any calendar to read."),
+        QStringLiteral("FILE.ics"));
+    return Mode { option, {},
+        [option](const QCommandLineParser &parser) -> ModeRun {
+            const QString calendar = parser.value(option);
+            return [calendar](Start &start) {
+                start.useTerminal();
+                EventStore store(start.dataFilePath());
+                // A calendar of part of the list would take the rest out of the user's
+                // calendar.
+                store.loadEvents();
+                const std::vector<int> skipped = WithFileName(
+                    calendar, [&] { return ExportCalendar(store.events(), calendar); });
+                QByteArray report
+                    = WithoutControls(QStringLiteral("Wrote %1 to %2.")
+                                          .arg(events(store.events().Count()
+                                                   - static_cast<qsizetype>(skipped.size())),
+                                              QFileInfo(calendar).absoluteFilePath()))
+                          .toUtf8()
+                    + '\n';
+                for (const int position : skipped) {
+                    report += WithoutControls(QStringLiteral("Left out, as its date is no day a "
+                                                             "calendar can show: %1")
+                                                  .arg(store.events().Description(position)))
+                                  .toUtf8()
+                        + '\n';
+                }
+                PrintOut(report);
+                return int(ExitSuccess);
+            };
+        } };
+}
+
 } // namespace
 
 std::vector<Mode> ProgramModes()
 {
-    return { listMode(), ifDueMode(), notifyMode(), autostartMode() };
+    return { listMode(), ifDueMode(), notifyMode(), autostartMode(), importMode(), exportMode() };
 }
 
 } // namespace tavio::ui
