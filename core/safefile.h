@@ -27,6 +27,9 @@ void IgnoreFileSizeSignal();
 // end the process.
 //
 // Every step throws EInOutError::fromErrno with the failing call's errno.
+//
+// Ours rather than QSaveFile, which cannot tell "Disk full" from "File access denied" and
+// always replaces the file, taking its links and owner away.
 class SafeFileWriter
 {
 public:

@@ -7,6 +7,10 @@
 
 namespace tavio {
 
+// The settings file is read and written by our own code rather than QSettings, which rewrites
+// the whole file in its own form (losing other sections' layout and comments) and reads values
+// by rules of its own rather than the period's.
+
 // Reads an integer as the period field does: leading spaces, then an optional sign, then
 // either decimal digits or "$" and hexadecimal digits (either case), and nothing after them,
 // not even a space. The value, sign included, must lie in the signed 32-bit range, for hex
