@@ -108,6 +108,139 @@
     </message>
 </context>
 <context>
+    <name>tavio::ui::ExportDialog</name>
+    <message>
+        <source>&amp;Keep this file up to date</source>
+        <translation>Datei &amp;aktuell halten</translation>
+    </message>
+    <message>
+        <source>Export to calendar</source>
+        <translation>In Kalender exportieren</translation>
+    </message>
+    <message>
+        <source>Rewrite the file after every change of the list, for a calendar that subscribes to it</source>
+        <translation>Die Datei nach jeder Änderung der Liste neu schreiben, für einen Kalender, der sie abonniert</translation>
+    </message>
+    <message>
+        <source>&amp;Browse…</source>
+        <translation>&amp;Durchsuchen…</translation>
+    </message>
+    <message>
+        <source>&amp;Export</source>
+        <translation>&amp;Exportieren</translation>
+    </message>
+    <message>
+        <source>Calendar &amp;file:</source>
+        <translation>&amp;Kalenderdatei:</translation>
+    </message>
+    <message>
+        <source>Calendars (*.ics);;All files (*)</source>
+        <translation>Kalender (*.ics);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>1 event was written to %1.</source>
+        <translation>1 Ereignis wurde nach %1 geschrieben.</translation>
+    </message>
+    <message>
+        <source>%1 events were written to %2.</source>
+        <translation>%1 Ereignisse wurden nach %2 geschrieben.</translation>
+    </message>
+    <message>
+        <source>Left out, as their dates are no days a calendar can show: %1.</source>
+        <translation>Ausgelassen, weil ihr Datum kein Tag ist, den ein Kalender zeigen kann: %1.</translation>
+    </message>
+    <message>
+        <source>It will be rewritten after every change of the list.</source>
+        <translation>Sie wird nach jeder Änderung der Liste neu geschrieben.</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::ui::ImportPreview</name>
+    <message>
+        <source>Import from contacts: %1</source>
+        <translation>Aus Kontakten importieren: %1</translation>
+    </message>
+    <message>
+        <source>Events found</source>
+        <translation>Gefundene Ereignisse</translation>
+    </message>
+    <message>
+        <source>Line %1: %2</source>
+        <translation>Zeile %1: %2</translation>
+    </message>
+    <message>
+        <source>… and %1 more.</source>
+        <translation>… und %1 weitere.</translation>
+    </message>
+    <message>
+        <source>Nothing was skipped.</source>
+        <translation>Nichts wurde übersprungen.</translation>
+    </message>
+    <message>
+        <source>Skipped (%1):</source>
+        <translation>Übersprungen (%1):</translation>
+    </message>
+    <message>
+        <source>&amp;Import</source>
+        <translation>&amp;Importieren</translation>
+    </message>
+    <message>
+        <source>1 event found</source>
+        <translation>1 Ereignis gefunden</translation>
+    </message>
+    <message>
+        <source>%1 events found</source>
+        <translation>%1 Ereignisse gefunden</translation>
+    </message>
+    <message>
+        <source>on 1 card</source>
+        <translation>auf 1 Karte</translation>
+    </message>
+    <message>
+        <source>on %1 cards</source>
+        <translation>auf %1 Karten</translation>
+    </message>
+    <message>
+        <source>%1 %2, %3 already in the list; %4 ticked to be added.</source>
+        <translation>%1 %2, %3 schon in der Liste; %4 zum Hinzufügen angekreuzt.</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::ui::ImportRowsModel</name>
+    <message>
+        <source>The list has this event already.</source>
+        <translation>Die Liste enthält dieses Ereignis schon.</translation>
+    </message>
+    <message>
+        <source>d MMMM</source>
+        <translation>d. MMMM</translation>
+    </message>
+    <message>
+        <source>(no year)</source>
+        <translation>(ohne Jahr)</translation>
+    </message>
+    <message>
+        <source>%1 (in the list)</source>
+        <translation>%1 (in der Liste)</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+    <message>
+        <source>Event</source>
+        <translation>Ereignis</translation>
+    </message>
+    <message>
+        <source>As the card writes it</source>
+        <translation>Wie auf der Karte</translation>
+    </message>
+    <message>
+        <source>Line</source>
+        <translation>Zeile</translation>
+    </message>
+</context>
+<context>
     <name>tavio::ui::MessageBoxes</name>
     <message>
         <source>&amp;OK</source>
@@ -236,6 +369,18 @@
         <source>Reminders</source>
         <translation>Erinnerungen</translation>
     </message>
+    <message>
+        <source>Start at login</source>
+        <translation>Beim Anmelden starten</translation>
+    </message>
+    <message>
+        <source>Import from contacts…</source>
+        <translation>Aus Kontakten importieren…</translation>
+    </message>
+    <message>
+        <source>Export to calendar…</source>
+        <translation>In Kalender exportieren…</translation>
+    </message>
 </context>
 <context>
     <name>tavio::ui::TSetUpFrm</name>
@@ -322,6 +467,34 @@
     <message>
         <source>You must select the item you wish to replace.</source>
         <translation>Wählen Sie den Eintrag aus, den Sie ersetzen möchten.</translation>
+    </message>
+    <message>
+        <source>Another program changed the warning period since it was read. Its value, %1 days, was kept.</source>
+        <translation>Ein anderes Programm hat die Vorwarnzeit geändert, seit sie gelesen wurde. Sein Wert, %1 Tage, wurde beibehalten.</translation>
+    </message>
+    <message>
+        <source>Import from contacts…</source>
+        <translation>Aus Kontakten importieren…</translation>
+    </message>
+    <message>
+        <source>Import from contacts</source>
+        <translation>Aus Kontakten importieren</translation>
+    </message>
+    <message>
+        <source>Contacts (*.vcf *.VCF);;All files (*)</source>
+        <translation>Kontakte (*.vcf *.VCF);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>The data file was not read completely when the program started. Before saving, it was kept as %1.</source>
+        <translation>Die Datendatei wurde beim Start des Programms nicht vollständig gelesen. Vor dem Speichern wurde sie als %1 aufbewahrt.</translation>
+    </message>
+    <message>
+        <source>Another program changed the data file since it was read. Its changes were kept together with yours.</source>
+        <translation>Ein anderes Programm hat die Datendatei geändert, seit sie gelesen wurde. Seine Änderungen wurden zusammen mit Ihren beibehalten.</translation>
+    </message>
+    <message>
+        <source>The calendar file %1 could not be brought up to date: %2</source>
+        <translation>Die Kalenderdatei %1 konnte nicht aktualisiert werden: %2</translation>
     </message>
 </context>
 </TS>

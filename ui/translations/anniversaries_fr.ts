@@ -108,6 +108,139 @@
     </message>
 </context>
 <context>
+    <name>tavio::ui::ExportDialog</name>
+    <message>
+        <source>&amp;Keep this file up to date</source>
+        <translation>&amp;Tenir ce fichier à jour</translation>
+    </message>
+    <message>
+        <source>Export to calendar</source>
+        <translation>Exporter vers un agenda</translation>
+    </message>
+    <message>
+        <source>Rewrite the file after every change of the list, for a calendar that subscribes to it</source>
+        <translation>Réécrire le fichier après chaque modification de la liste, pour un agenda qui s'y abonne</translation>
+    </message>
+    <message>
+        <source>&amp;Browse…</source>
+        <translation>&amp;Parcourir…</translation>
+    </message>
+    <message>
+        <source>&amp;Export</source>
+        <translation>&amp;Exporter</translation>
+    </message>
+    <message>
+        <source>Calendar &amp;file:</source>
+        <translation>&amp;Fichier d'agenda :</translation>
+    </message>
+    <message>
+        <source>Calendars (*.ics);;All files (*)</source>
+        <translation>Agendas (*.ics);;Tous les fichiers (*)</translation>
+    </message>
+    <message>
+        <source>1 event was written to %1.</source>
+        <translation>1 événement a été écrit dans %1.</translation>
+    </message>
+    <message>
+        <source>%1 events were written to %2.</source>
+        <translation>%1 événements ont été écrits dans %2.</translation>
+    </message>
+    <message>
+        <source>Left out, as their dates are no days a calendar can show: %1.</source>
+        <translation>Omis, car leur date n'est pas un jour qu'un agenda peut afficher : %1.</translation>
+    </message>
+    <message>
+        <source>It will be rewritten after every change of the list.</source>
+        <translation>Il sera réécrit après chaque modification de la liste.</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::ui::ImportPreview</name>
+    <message>
+        <source>Import from contacts: %1</source>
+        <translation>Importer depuis les contacts : %1</translation>
+    </message>
+    <message>
+        <source>Events found</source>
+        <translation>Événements trouvés</translation>
+    </message>
+    <message>
+        <source>Line %1: %2</source>
+        <translation>Ligne %1 : %2</translation>
+    </message>
+    <message>
+        <source>… and %1 more.</source>
+        <translation>… et %1 de plus.</translation>
+    </message>
+    <message>
+        <source>Nothing was skipped.</source>
+        <translation>Rien n'a été ignoré.</translation>
+    </message>
+    <message>
+        <source>Skipped (%1):</source>
+        <translation>Ignorés (%1) :</translation>
+    </message>
+    <message>
+        <source>&amp;Import</source>
+        <translation>&amp;Importer</translation>
+    </message>
+    <message>
+        <source>1 event found</source>
+        <translation>1 événement trouvé</translation>
+    </message>
+    <message>
+        <source>%1 events found</source>
+        <translation>%1 événements trouvés</translation>
+    </message>
+    <message>
+        <source>on 1 card</source>
+        <translation>sur 1 fiche</translation>
+    </message>
+    <message>
+        <source>on %1 cards</source>
+        <translation>sur %1 fiches</translation>
+    </message>
+    <message>
+        <source>%1 %2, %3 already in the list; %4 ticked to be added.</source>
+        <translation>%1 %2, %3 déjà dans la liste ; %4 cochés pour être ajoutés.</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::ui::ImportRowsModel</name>
+    <message>
+        <source>The list has this event already.</source>
+        <translation>La liste contient déjà cet événement.</translation>
+    </message>
+    <message>
+        <source>d MMMM</source>
+        <translation>d MMMM</translation>
+    </message>
+    <message>
+        <source>(no year)</source>
+        <translation>(sans année)</translation>
+    </message>
+    <message>
+        <source>%1 (in the list)</source>
+        <translation>%1 (dans la liste)</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>Event</source>
+        <translation>Événement</translation>
+    </message>
+    <message>
+        <source>As the card writes it</source>
+        <translation>Tel que sur la fiche</translation>
+    </message>
+    <message>
+        <source>Line</source>
+        <translation>Ligne</translation>
+    </message>
+</context>
+<context>
     <name>tavio::ui::MessageBoxes</name>
     <message>
         <source>&amp;OK</source>
@@ -236,6 +369,18 @@
         <source>Reminders</source>
         <translation>Rappels</translation>
     </message>
+    <message>
+        <source>Start at login</source>
+        <translation>Démarrer à la connexion</translation>
+    </message>
+    <message>
+        <source>Import from contacts…</source>
+        <translation>Importer depuis les contacts…</translation>
+    </message>
+    <message>
+        <source>Export to calendar…</source>
+        <translation>Exporter vers un agenda…</translation>
+    </message>
 </context>
 <context>
     <name>tavio::ui::TSetUpFrm</name>
@@ -322,6 +467,34 @@
     <message>
         <source>You must select the item you wish to replace.</source>
         <translation>Vous devez sélectionner l’élément à remplacer.</translation>
+    </message>
+    <message>
+        <source>Another program changed the warning period since it was read. Its value, %1 days, was kept.</source>
+        <translation>Un autre programme a modifié le délai d'alerte depuis sa lecture. Sa valeur, %1 jours, a été conservée.</translation>
+    </message>
+    <message>
+        <source>Import from contacts…</source>
+        <translation>Importer depuis les contacts…</translation>
+    </message>
+    <message>
+        <source>Import from contacts</source>
+        <translation>Importer depuis les contacts</translation>
+    </message>
+    <message>
+        <source>Contacts (*.vcf *.VCF);;All files (*)</source>
+        <translation>Contacts (*.vcf *.VCF);;Tous les fichiers (*)</translation>
+    </message>
+    <message>
+        <source>The data file was not read completely when the program started. Before saving, it was kept as %1.</source>
+        <translation>Le fichier de données n'a pas été lu entièrement au démarrage du programme. Avant l'enregistrement, il a été conservé sous %1.</translation>
+    </message>
+    <message>
+        <source>Another program changed the data file since it was read. Its changes were kept together with yours.</source>
+        <translation>Un autre programme a modifié le fichier de données depuis sa lecture. Ses modifications ont été conservées avec les vôtres.</translation>
+    </message>
+    <message>
+        <source>The calendar file %1 could not be brought up to date: %2</source>
+        <translation>Le fichier d'agenda %1 n'a pas pu être mis à jour : %2</translation>
     </message>
 </context>
 </TS>
