@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 using namespace tavio;
+using tavio::test::otherFilesIn;
 using tavio::test::readFile;
 using tavio::test::ScopedWorkspace;
 using tavio::test::writeFile;
@@ -70,16 +71,6 @@ EventList listOf(const QStringList &texts)
         list.Insert(texts[i], TavioItem(730120 + static_cast<double>(i)));
     }
     return list;
-}
-
-QStringList otherFilesIn(const QString &directory, const QStringList &expected)
-{
-    QStringList names = QDir(directory).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &name : expected) {
-        names.removeAll(name);
-    }
-    return names;
 }
 
 QByteArray countReport(const EventList &list)

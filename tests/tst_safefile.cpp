@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 using namespace tavio;
+using tavio::test::otherFilesIn;
 using tavio::test::readFile;
 using tavio::test::ScopedWorkspace;
 using tavio::test::writeFile;
@@ -64,16 +65,6 @@ struct stat statOf(const QString &name)
         info.st_nlink = 0;
     }
     return info;
-}
-
-QStringList otherFilesIn(const QString &directory, const QStringList &expected)
-{
-    QStringList names = QDir(directory).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &name : expected) {
-        names.removeAll(name);
-    }
-    return names;
 }
 
 bool setOwner(const QString &path, uid_t uid, gid_t gid, mode_t mode)
