@@ -3,6 +3,9 @@
 // median and fastest wall time in milliseconds, from fork to the end of its wait.
 //
 // Usage: time_runs ROUNDS 'COMMAND [ARGUMENT...]' ...   (arguments split at spaces, no shell)
+//
+// Written here rather than taken from hyperfine, which times one command's runs after another's
+// instead of taking the commands in turn.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

@@ -94,6 +94,8 @@ bool IsAutostartEnabled()
     return QFileInfo::exists(AutostartFilePath());
 }
 
+// Written here rather than through GLib's GKeyFile: the entry is eight fixed lines, and the
+// quoting of Exec's arguments, which is most of the work, GKeyFile leaves to its caller.
 QByteArray AutostartEntry(const QString &dataFilePath)
 {
     const QFileInfo data(dataFilePath);
