@@ -5,11 +5,13 @@
 #include "core/reminders.h"
 #include "core/settings.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 
 namespace tavio {
 
@@ -234,21 +236,29 @@ QString DaysInWords(int days)
 {
     switch (days) {
     case 0:
-        return QStringLiteral("today");
+        return QCoreApplication::translate("tavio::Listing", "today");
     case 1:
-        return QStringLiteral("tomorrow");
+        return QCoreApplication::translate("tavio::Listing", "tomorrow");
     case -1:
-        return QStringLiteral("yesterday");
+        return QCoreApplication::translate("tavio::Listing", "yesterday");
     default:
-        return days > 0 ? QStringLiteral("in ") + QString::number(days) + QStringLiteral(" days")
-                        : QString::number(-qint64(days)) + QStringLiteral(" days ago");
+        break;
     }
+    // %1 rather than %n, which takes no more than an int: the distance back from the int's
+    // lowest value does not fit one. The count still picks the plural form.
+    if (days > 0) {
+        return QCoreApplication::translate("tavio::Listing", "in %1 days", nullptr, days).arg(days);
+    }
+    const qint64 back = -qint64(days);
+    return QCoreApplication::translate("tavio::Listing", "%1 days ago", nullptr,
+        int(std::min<qint64>(back, std::numeric_limits<int>::max())))
+        .arg(back);
 }
 
 QString YearsInWords(int years)
 {
-    return years == 1 ? QStringLiteral("1 year")
-                      : QString::number(years) + QStringLiteral(" years");
+    return years == 1 ? QCoreApplication::translate("tavio::Listing", "1 year")
+                      : QCoreApplication::translate("tavio::Listing", "%n years", nullptr, years);
 }
 
 QString WithoutControls(const QString &text)
@@ -271,10 +281,13 @@ QByteArray FormatListing(const std::vector<ListingEntry> &entries, ListingFormat
 
 QString NotificationSummary(int count, int period)
 {
-    const QString what = count == 1 ? QStringLiteral("1 anniversary")
-                                    : QStringLiteral("%1 anniversaries").arg(count);
-    return period == 1 ? what + QStringLiteral(" today")
-                       : what + QStringLiteral(" in the next %1 days").arg(period);
+    const QString what = count == 1
+        ? QCoreApplication::translate("tavio::Listing", "1 anniversary")
+        : QCoreApplication::translate("tavio::Listing", "%n anniversaries", nullptr, count);
+    return period == 1
+        ? QCoreApplication::translate("tavio::Listing", "%1 today").arg(what)
+        : QCoreApplication::translate("tavio::Listing", "%1 in the next %n days", nullptr, period)
+              .arg(what);
 }
 
 QString NotificationBody(const std::vector<ListingEntry> &entries, int shown)
@@ -293,7 +306,8 @@ QString NotificationBody(const std::vector<ListingEntry> &entries, int shown)
         lines.append(line);
     }
     if (entries.size() > listed) {
-        lines.append(QStringLiteral("and %1 more").arg(entries.size() - listed));
+        lines.append(QCoreApplication::translate(
+            "tavio::Listing", "and %n more", nullptr, int(entries.size() - listed)));
     }
     return lines.join(u'\n');
 }

@@ -1,9 +1,11 @@
 #include "core/dates.h"
 #include "core/errors.h"
+#include "core/listing.h"
 #include "core/reminders.h"
 #include "support/WindowsFixture.h"
 #include "ui/Translations.h"
 
+#include <QAction>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -104,6 +106,44 @@ private slots:
             DaysToEventText(0), DaysToEventText(1), DaysToEventText(-1), DaysToEventText(5),
             EInOutError(EInOutError::ReadBeyondEnd).message(), InvalidDateMessage(),
             f.child<QPushButton>(f.main(), "SetUpBtn")->text(), StandardCancelText() };
+        QCOMPARE(actual, expected);
+    }
+
+    void remindingTexts_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("English, exactly as written")
+            << QLocale(QLocale::English, QLocale::UnitedKingdom)
+            << QStringList { "today", "tomorrow", "yesterday", "in 3 days", "2 days ago", "1 year",
+                   "5 years", "1 anniversary today", "3 anniversaries in the next 14 days",
+                   "and 2 more", "Start at login" };
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany)
+                                << QStringList { "heute", "morgen", "gestern", "in 3 Tagen",
+                                       "vor 2 Tagen", "1 Jahr", "5 Jahre", "1 Jahrestag heute",
+                                       "3 Jahrestage in den nächsten 14 Tagen", "und 2 weitere",
+                                       "Beim Anmelden starten" };
+        QTest::newRow("French") << QLocale(QLocale::French, QLocale::France)
+                                << QStringList { "aujourd’hui", "demain", "hier", "dans 3 jours",
+                                       "il y a 2 jours", "1 an", "5 ans",
+                                       "1 anniversaire aujourd’hui",
+                                       "3 anniversaires dans les 14 prochains jours", "et 2 autres",
+                                       "Démarrer à la connexion" };
+    }
+
+    void remindingTexts()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QStringList, expected);
+        const Translations translations(locale);
+        WindowsFixture f;
+        f.start();
+        std::vector<ListingEntry> three(3, ListingEntry { 0, 0, {}, QString(), QString() });
+        const QStringList body = NotificationBody(three, 1).split(u'\n');
+        const QStringList actual { DaysInWords(0), DaysInWords(1), DaysInWords(-1), DaysInWords(3),
+            DaysInWords(-2), YearsInWords(1), YearsInWords(5), NotificationSummary(1, 1),
+            NotificationSummary(3, 14), body.last(),
+            f.main().findChild<QAction *>(QStringLiteral("StartAtLoginAction"))->text() };
         QCOMPARE(actual, expected);
     }
 

@@ -6,6 +6,7 @@
 #include "ui/Application.h"
 #include "ui/CommandLine.h"
 #include "ui/Main.h"
+#include "ui/Translations.h"
 #include "ui/WindowsModule.h"
 
 #include <QApplication>
@@ -51,6 +52,8 @@ int RunNotification(const QString &dataFilePath)
     } else {
         application = std::make_unique<QCoreApplication>(argc, argv);
     }
+    // The notification, and the window a click opens, in the user's language.
+    const Translations translations;
     if (listing.windowReports && display) {
         // The window reports a file it cannot read; a notification could only hint at it.
         return RunMainWindow(dataFilePath);
