@@ -12,6 +12,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <unordered_map>
 
 namespace tavio {
 
@@ -51,29 +52,50 @@ void appendIsoDate(QString &out, DayNumber date)
     digits(d.day, 2);
 }
 
+// The words for a number, made once for each number a listing meets: a long listing has many
+// entries but few distinct distances and years.
+class WordsCache
+{
+public:
+    explicit WordsCache(QString (*words)(int))
+        : m_words(words)
+    { }
+    const QString &operator()(int number)
+    {
+        auto found = m_made.find(number);
+        if (found == m_made.end()) {
+            found = m_made.emplace(number, m_words(number)).first;
+        }
+        return found->second;
+    }
+
+private:
+    QString (*m_words)(int);
+    std::unordered_map<int, QString> m_made;
+};
+
 // Built as one text and converted once: a listing may run to many thousands of lines.
 QByteArray humanLines(const std::vector<ListingEntry> &entries)
 {
+    WordsCache daysInWords(&DaysInWords);
+    WordsCache yearsInWords(&YearsInWords);
     qsizetype textWidth = 0;
     qsizetype daysWidth = 0;
-    std::vector<QString> days;
-    days.reserve(entries.size());
     for (const ListingEntry &entry : entries) {
         textWidth = std::max(textWidth, std::min<qsizetype>(entry.text.size(), HumanTextColumn));
-        days.push_back(DaysInWords(entry.days));
-        daysWidth = std::max(daysWidth, days.back().size());
+        daysWidth = std::max(daysWidth, daysInWords(entry.days).size());
     }
     QString out;
     out.reserve(static_cast<qsizetype>(entries.size()) * (textWidth + daysWidth + 16));
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        appendPadded(out, WithoutControls(entries[i].text), textWidth);
+    for (const ListingEntry &entry : entries) {
+        appendPadded(out, WithoutControls(entry.text), textWidth);
         out += QStringLiteral("  ");
-        if (entries[i].years) {
-            appendPadded(out, days[i], daysWidth);
+        if (entry.years) {
+            appendPadded(out, daysInWords(entry.days), daysWidth);
             out += QStringLiteral("  ");
-            out += YearsInWords(*entries[i].years);
+            out += yearsInWords(*entry.years);
         } else {
-            out += days[i];
+            out += daysInWords(entry.days);
         }
         out += u'\n';
     }
