@@ -92,8 +92,10 @@ int Start::runWindows(WindowsMode mode)
              programDirectory + QStringLiteral("/")
                  + QStringLiteral(TAVIO_WINDOWS_MODULE_DIRECTORY) }) {
         const QByteArray path = QFile::encodeName(QDir::cleanPath(directory + u'/' + file));
-        // Never unloaded: Qt's libraries it brings keep state to the end of the process.
-        void *module = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+        // Never unloaded: Qt's libraries it brings keep state to the end of the process. Bound
+        // lazily, as the program itself is: resolving every symbol up front costs the window's
+        // start-up most of a millisecond, for a module built with the program.
+        void *module = ::dlopen(path.constData(), RTLD_LAZY | RTLD_LOCAL);
         if (!module) {
             error = QString::fromLocal8Bit(::dlerror());
             continue;
