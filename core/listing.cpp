@@ -272,9 +272,9 @@ QString DaysInWords(int days)
         return QCoreApplication::translate("tavio::Listing", "in %1 days", nullptr, days).arg(days);
     }
     const qint64 back = -qint64(days);
-    return QCoreApplication::translate("tavio::Listing", "%1 days ago", nullptr,
-        int(std::min<qint64>(back, std::numeric_limits<int>::max())))
-        .arg(back);
+    // Worked out apart: lupdate's reader loses its way in template arguments inside the call.
+    const auto count = static_cast<int>(std::min<qint64>(back, std::numeric_limits<int>::max()));
+    return QCoreApplication::translate("tavio::Listing", "%1 days ago", nullptr, count).arg(back);
 }
 
 QString YearsInWords(int years)

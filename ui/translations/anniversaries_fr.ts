@@ -188,7 +188,7 @@
     </message>
     <message>
         <source>Rewrite the file after every change of the list, for a calendar that subscribes to it</source>
-        <translation>Réécrire le fichier après chaque modification de la liste, pour un agenda qui s'y abonne</translation>
+        <translation>Réécrire le fichier après chaque modification de la liste, pour un agenda qui s&apos;y abonne</translation>
     </message>
     <message>
         <source>&amp;Browse…</source>
@@ -200,7 +200,7 @@
     </message>
     <message>
         <source>Calendar &amp;file:</source>
-        <translation>&amp;Fichier d'agenda :</translation>
+        <translation>&amp;Fichier d&apos;agenda :</translation>
     </message>
     <message>
         <source>Calendars (*.ics);;All files (*)</source>
@@ -216,7 +216,7 @@
     </message>
     <message>
         <source>Left out, as their dates are no days a calendar can show: %1.</source>
-        <translation>Omis, car leur date n'est pas un jour qu'un agenda peut afficher : %1.</translation>
+        <translation>Omis, car leur date n&apos;est pas un jour qu&apos;un agenda peut afficher : %1.</translation>
     </message>
     <message>
         <source>It will be rewritten after every change of the list.</source>
@@ -243,7 +243,7 @@
     </message>
     <message>
         <source>Nothing was skipped.</source>
-        <translation>Rien n'a été ignoré.</translation>
+        <translation>Rien n&apos;a été ignoré.</translation>
     </message>
     <message>
         <source>Skipped (%1):</source>
@@ -539,7 +539,7 @@
     </message>
     <message>
         <source>Another program changed the warning period since it was read. Its value, %1 days, was kept.</source>
-        <translation>Un autre programme a modifié le délai d'alerte depuis sa lecture. Sa valeur, %1 jours, a été conservée.</translation>
+        <translation>Un autre programme a modifié le délai d&apos;alerte depuis sa lecture. Sa valeur, %1 jours, a été conservée.</translation>
     </message>
     <message>
         <source>Import from contacts…</source>
@@ -555,7 +555,7 @@
     </message>
     <message>
         <source>The data file was not read completely when the program started. Before saving, it was kept as %1.</source>
-        <translation>Le fichier de données n'a pas été lu entièrement au démarrage du programme. Avant l'enregistrement, il a été conservé sous %1.</translation>
+        <translation>Le fichier de données n&apos;a pas été lu entièrement au démarrage du programme. Avant l&apos;enregistrement, il a été conservé sous %1.</translation>
     </message>
     <message>
         <source>Another program changed the data file since it was read. Its changes were kept together with yours.</source>
@@ -563,7 +563,7 @@
     </message>
     <message>
         <source>The calendar file %1 could not be brought up to date: %2</source>
-        <translation>Le fichier d'agenda %1 n'a pas pu être mis à jour : %2</translation>
+        <translation>Le fichier d&apos;agenda %1 n&apos;a pas pu être mis à jour : %2</translation>
     </message>
 </context>
 </TS>
