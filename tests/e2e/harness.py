@@ -264,12 +264,15 @@ class Session:
             if file_size_limit is not None:
                 resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
 
+        # faketime's library preloaded into the program itself: the faketime wrapper names its
+        # shared memory by its process id and, with many tests at once, now and then refuses to
+        # start ("sem_open: File exists").
+        env = self._env()
+        env.update(LD_PRELOAD=libfaketime(), FAKETIME=clock)
         self.faketime = subprocess.Popen(
-            ["faketime", "-f", clock, self.program], cwd=self.work, env=self._env(),
-            stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT,
-            preexec_fn=prepare)
-        # faketime runs the program as its child; the window carries the child's id.
-        self.pid = poll("the program to be started by faketime", self._child_of_faketime)
+            [self.program], cwd=self.work, env=env, stdin=subprocess.DEVNULL, stdout=self.log,
+            stderr=subprocess.STDOUT, preexec_fn=prepare)
+        self.pid = self.faketime.pid
         self.main = self.wait_window("the main window", lambda win: True)
         self.focus(self.main)
         return self.main
@@ -304,17 +307,6 @@ class Session:
     def start_weston(self):
         self.weston = Weston(self)
         return self.weston
-
-    def _child_of_faketime(self):
-        if self.faketime.poll() is not None:
-            raise Failure(f"faketime ended with {self.faketime.returncode}" + self.output())
-        pid = self.faketime.pid
-        try:
-            with open(f"/proc/{pid}/task/{pid}/children") as f:
-                children = f.read().split()
-        except OSError:
-            return None
-        return int(children[0]) if children else None
 
     def output(self):
         """What the program wrote to stdout and stderr so far, for failure messages."""
