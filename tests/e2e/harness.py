@@ -255,7 +255,7 @@ class Session:
         """Starts the program at the fixed date; returns its main window once it has focus.
 
         file_size_limit, in bytes, is the RLIMIT_FSIZE the program starts with; clock, a
-        faketime specification, the time it starts at instead of the fixed date.
+        faketime time string, the time it starts at instead of the fixed date.
         """
         self.log = open(os.path.join(self.root, "program.log"), "wb")
 
