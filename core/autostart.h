@@ -25,7 +25,7 @@ bool IsAutostartEnabled();
 // the data file `dataFilePath` (relative paths count from the working directory now), so that
 // a login finds the same events whatever directory it starts in. The data file is passed with
 // "--file <absolute path>" unless `dataFilePath` is DataFileName, the working directory's own.
-// Arguments are quoted and escaped as the Desktop Entry Specification asks.
+// Arguments are quoted and escaped as freedesktop.org's desktop entry format asks.
 // Throws EAutostartError when the path cannot be written in a desktop entry at all: it holds a
 // control character other than tab, line feed or carriage return, which have escapes.
 QByteArray AutostartEntry(const QString &dataFilePath);

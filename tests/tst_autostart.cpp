@@ -19,8 +19,8 @@ using tavio::test::writeFile;
 namespace {
 
 // The Exec and Path values of an entry as a desktop reads them: the string escapes first, then
-// (for Exec) the quoting into arguments and %% for a percent sign. Written from the Desktop
-// Entry Specification, independently of the writer, so that a test reads back what it wrote.
+// (for Exec) the quoting into arguments and %% for a percent sign. Written from freedesktop.org's
+// desktop entry rules, independently of the writer, so that a test reads back what it wrote.
 QString unescapedValue(const QString &value)
 {
     QString out;

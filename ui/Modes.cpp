@@ -175,7 +175,8 @@ QString reportRow(const ImportRow &row)
     return WithoutControls(line + QStringLiteral(", line %1").arg(row.line));
 }
 
-QString events(qsizetype count)
+// "1 event", "2 events".
+QString eventCount(qsizetype count)
 {
     return count == 1 ? QStringLiteral("1 event") : QStringLiteral("%1 events").arg(count);
 }
@@ -201,7 +202,7 @@ Mode importMode()
                 store.loadEvents();
                 const VCardRead read
                     = WithFileName(contacts, [&] { return ReadVCardFile(contacts); });
-                std::vector<ImportRow> rows = PlanImport(store.events(), read.events);
+                const std::vector<ImportRow> rows = PlanImport(store.events(), read.events);
 
                 QByteArray report;
                 qsizetype added = 0;
@@ -227,10 +228,10 @@ Mode importMode()
                     outcome = store.saveEvents(list);
                 }
                 const QString file = QFileInfo(start.dataFilePath()).absoluteFilePath();
-                QString summary = save
-                    ? QStringLiteral("Added %1 from %2 to %3").arg(events(added), contacts, file)
-                    : QStringLiteral("Would add %1 from %2 to %3")
-                          .arg(events(added), contacts, file);
+                QString summary = save ? QStringLiteral("Added %1 from %2 to %3")
+                                             .arg(eventCount(added), contacts, file)
+                                       : QStringLiteral("Would add %1 from %2 to %3")
+                                             .arg(eventCount(added), contacts, file);
                 summary += QStringLiteral("; %1 already in the list, %2 skipped.")
                                .arg(known)
                                .arg(read.skippedCount);
@@ -279,7 +280,7 @@ Mode exportMode()
                     calendar, [&] { return ExportCalendar(store.events(), calendar); });
                 QByteArray report
                     = WithoutControls(QStringLiteral("Wrote %1 to %2.")
-                                          .arg(events(store.events().Count()
+                                          .arg(eventCount(store.events().Count()
                                                    - static_cast<qsizetype>(skipped.size())),
                                               QFileInfo(calendar).absoluteFilePath()))
                           .toUtf8()
