@@ -7,10 +7,11 @@ set -euo pipefail
 # qt6-l10n-tools build the translations, qt6-translations-l10n holds Qt's own.
 runtime=(g++ cmake ninja-build pkgconf qt6-base-dev libical-dev libicu-dev fonts-liberation2
     qt6-wayland qt6-tools-dev qt6-l10n-tools qt6-translations-l10n)
-# dpkg-dev (dpkg-shlibdeps) and file make and check the Debian package; bc is for bench/.
+# dpkg-dev (dpkg-shlibdeps) and file make and check the Debian package; bc is for bench/;
+# debootstrap makes the fresh system scripts/fresh-machine.sh tries the run command on.
 testing=(xvfb xdotool xclip faketime x11-utils imagemagick clang libclang-rt-14-dev python3 libx11-dev
     dpkg-dev file lintian appstream desktop-file-utils weston bc qt6-base-private-dev qt6ct
-    dbus-daemon python3-dbus python3-gi)
+    dbus-daemon python3-dbus python3-gi debootstrap)
 
 wanted=("${runtime[@]}")
 if [ "${1:-run}" = test ]; then
