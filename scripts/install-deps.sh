@@ -8,10 +8,11 @@ set -euo pipefail
 runtime=(g++ cmake ninja-build pkgconf qt6-base-dev libical-dev libicu-dev fonts-liberation2
     qt6-wayland qt6-tools-dev qt6-l10n-tools qt6-translations-l10n)
 # dpkg-dev (dpkg-shlibdeps) and file make and check the Debian package; bc is for bench/;
-# debootstrap makes the fresh system scripts/fresh-machine.sh tries the run command on.
+# debootstrap makes the fresh system scripts/fresh-machine.sh tries the run command on; openbox
+# frames the windows in the software-centre screenshots.
 testing=(xvfb xdotool xclip faketime x11-utils imagemagick clang libclang-rt-14-dev python3 libx11-dev
     dpkg-dev file lintian appstream desktop-file-utils weston bc qt6-base-private-dev qt6ct
-    dbus-daemon python3-dbus python3-gi debootstrap)
+    dbus-daemon python3-dbus python3-gi debootstrap openbox)
 
 wanted=("${runtime[@]}")
 if [ "${1:-run}" = test ]; then
