@@ -195,10 +195,11 @@ CalendarText BuildCalendar(const EventList &events, const QDateTime &stamp)
     return result;
 }
 
-std::vector<int> ExportCalendar(const EventList &events, const QString &fileName)
+std::vector<int> ExportCalendar(
+    const EventList &events, const QString &fileName, FileLock *heldLock)
 {
     CalendarText calendar = BuildCalendar(events);
-    SafeFileWriter file(fileName);
+    SafeFileWriter file(fileName, heldLock);
     file.write(calendar.text.constData(), static_cast<std::size_t>(calendar.text.size()));
     file.commit();
     return std::move(calendar.skipped);

@@ -650,7 +650,7 @@ void TestCalendarExport::exportErrors_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("message");
     QTest::newRow("missing directory") << "nowhere/calendar.ics" << 2 << "File not found";
-    QTest::newRow("a directory") << "adir" << 3 << "Invalid filename";
+    QTest::newRow("a directory") << "adir" << 3 << "adir is a directory";
     QTest::newRow("through a file") << "afile/calendar.ics" << 3 << "Invalid filename";
 }
 

@@ -897,7 +897,7 @@ void TestEvents::saveErrors_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("message");
     QTest::newRow("missing directory") << "nowhere/tavio.dat" << 2 << "File not found";
-    QTest::newRow("a directory") << "adir" << 3 << "Invalid filename";
+    QTest::newRow("a directory") << "adir" << 3 << "adir is a directory";
     QTest::newRow("through a file") << "afile/tavio.dat" << 3 << "Invalid filename";
     QTest::newRow("name too long") << QString(300, u'n') << 3 << "Invalid filename";
 }
