@@ -2,7 +2,7 @@
 // each read against what it must give, written beside it in <sample>.expected: the cards, every
 // event with its line, date, kind and description, every skipped item with its line, kind and
 // reason, and the count of skipped items. A row per sample in the folder; a sample without its
-// expected file fails.
+// expected file fails, as does an expected file without its sample.
 #include "core/dates.h"
 #include "core/vcard.h"
 #include "support/TestFiles.h"
@@ -110,6 +110,20 @@ private slots:
         // Line by line, so that a failure names the first line that differs.
         QCOMPARE(QString::fromUtf8(actual).split(u'\n'),
             QString::fromUtf8(readFile(expectedFile)).split(u'\n'));
+    }
+
+    // One left behind when its sample went would keep a reading nobody checks.
+    void everyExpectedFileHasItsSample()
+    {
+        const QDir folder(Samples);
+        QStringList orphans;
+        for (const QString &name : folder.entryList({ QLatin1Char('*') + ExpectedSuffix })) {
+            if (!QFile::exists(folder.filePath(name.chopped(ExpectedSuffix.size())))) {
+                orphans.append(name);
+            }
+        }
+        QVERIFY2(orphans.isEmpty(),
+            qPrintable(QStringLiteral("without a sample: %1").arg(orphans.join(u", "))));
     }
 };
 
