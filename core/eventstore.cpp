@@ -87,6 +87,20 @@ void EventStore::loadEvents(const RecordFilter &keep)
     LoadList(m_events, m_dataFilePath, keep);
 }
 
+bool EventStore::reloadEvents()
+{
+    if (!changedElsewhere()) {
+        return false;
+    }
+    const FileState state = stateOfDataFile();
+    EventList onDisk;
+    LoadList(onDisk, m_dataFilePath);
+    m_events = std::move(onDisk);
+    m_lastState = state;
+    m_loadIncomplete = false;
+    return true;
+}
+
 EventStore::FileState EventStore::stateOfDataFile() const
 {
     FileState state;
