@@ -167,7 +167,7 @@ CalendarText BuildCalendar(const EventList &events, const QDateTime &stamp)
         const DayNumber stored = events.Item(i).GetDate();
         const DecodedDate day = DecodeDayNumber(stored);
         DecodedDate start = day;
-        if (start.year == YearUnknown) {
+        if (IsYearUnknown(stored)) {
             start.year = CalendarYearForUnknown;
         }
         if (!isWritableDay(start)) {
@@ -195,10 +195,11 @@ CalendarText BuildCalendar(const EventList &events, const QDateTime &stamp)
     return result;
 }
 
-std::vector<int> ExportCalendar(const EventList &events, const QString &fileName)
+std::vector<int> ExportCalendar(
+    const EventList &events, const QString &fileName, FileLock *heldLock)
 {
     CalendarText calendar = BuildCalendar(events);
-    SafeFileWriter file(fileName);
+    SafeFileWriter file(fileName, heldLock);
     file.write(calendar.text.constData(), static_cast<std::size_t>(calendar.text.size()));
     file.commit();
     return std::move(calendar.skipped);

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <bit>
+#include <new>
 
 namespace tavio {
 
@@ -133,6 +134,10 @@ bool EventDocument::reload()
         if (!m_store.reloadEvents()) {
             return false;
         }
+    } catch (const EFileBusy &) {
+        // The writer's save is under way; what it leaves is read once it is done.
+        m_reloadTimer->start();
+        return false;
     } catch (const Exception &) {
         return false;
     } catch (const std::bad_alloc &) {

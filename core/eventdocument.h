@@ -78,7 +78,8 @@ public:
 
     // Reads the data file anew when another program changed it, and announces the events it
     // holds now. Returns whether they were announced. A file that does not read leaves the
-    // events as they were (its next save merges with what reads). Never throws.
+    // events as they were (its next save merges with what reads); one a writer holds is tried
+    // again shortly. Never throws.
     bool reload();
 
 signals:

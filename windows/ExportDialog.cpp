@@ -1,6 +1,5 @@
 #include "windows/ExportDialog.h"
 
-#include "core/calendarexport.h"
 #include "core/eventdocument.h"
 #include "widgets/MessageBoxes.h"
 
@@ -11,6 +10,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -53,7 +53,11 @@ ExportDialog::ExportDialog(const EventDocument &document, QWidget *parent)
     row->addWidget(m_fileName, 1);
     row->addWidget(browse);
     auto *form = new QFormLayout;
-    form->addRow(tr("Calendar &file:"), row);
+    // A label given a layout has no buddy of its own: Alt+F reaches the name through this one.
+    auto *label = new QLabel(tr("Calendar &file:"), this);
+    label->setObjectName(QStringLiteral("FileNameLabel"));
+    label->setBuddy(m_fileName);
+    form->addRow(label, row);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(m_keepUpToDate);
@@ -86,7 +90,7 @@ void ExportToCalendar(QWidget *parent, EventDocument &document)
         return;
     }
     const QString fileName = QFileInfo(dialog.fileName()).absoluteFilePath();
-    const std::vector<int> skipped = ExportCalendar(document.events(), fileName);
+    const std::vector<int> skipped = document.store().exportCalendar(fileName);
     if (dialog.keepUpToDate()) {
         document.setCalendarFile(fileName);
     } else if (QFileInfo(document.calendarFile()) == QFileInfo(fileName)) {
@@ -100,7 +104,8 @@ void ExportToCalendar(QWidget *parent, EventDocument &document)
               .arg(QDir::toNativeSeparators(fileName));
     if (!skipped.empty()) {
         text += u' '
-            + ExportDialog::tr("Left out, as their dates are no days a calendar can show: %1.")
+            + ExportDialog::tr(
+                "Left out, as their dates are outside the range this program can export: %1.")
                   .arg(skipped.size());
     }
     if (dialog.keepUpToDate()) {
