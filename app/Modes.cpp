@@ -176,7 +176,7 @@ auto WithFileName(const QString &fileName, Work work)
 QString reportDate(DayNumber date)
 {
     const QString text = DateToText(date);
-    return DateElement(date, 1) == YearUnknown ? text + QStringLiteral(" (year unknown)") : text;
+    return IsYearUnknown(date) ? text + QStringLiteral(" (year unknown)") : text;
 }
 
 QString reportRow(const ImportRow &row)
