@@ -167,7 +167,7 @@ CalendarText BuildCalendar(const EventList &events, const QDateTime &stamp)
         const DayNumber stored = events.Item(i).GetDate();
         const DecodedDate day = DecodeDayNumber(stored);
         DecodedDate start = day;
-        if (start.year == YearUnknown) {
+        if (IsYearUnknown(stored)) {
             start.year = CalendarYearForUnknown;
         }
         if (!isWritableDay(start)) {

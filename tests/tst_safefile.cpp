@@ -1,6 +1,7 @@
 #include "core/errors.h"
 #include "core/safefile.h"
 #include "support/ChildProcess.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
 
@@ -11,7 +12,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -371,15 +371,9 @@ void TestSafeFile::fileSizeLimit()
         QCOMPARE(::link("tavio.dat", "shared.dat"), 0);
     }
 
-    const auto report = test::runInChild([&]() -> QByteArray {
-        const rlimit cap { rlim_t(limit), rlim_t(limit) };
-        if (::setrlimit(RLIMIT_FSIZE, &cap) != 0) {
-            return "cannot limit file size";
-        }
-        // As a program would start: a write at the limit raises the signal that ends it.
-        std::signal(SIGXFSZ, SIG_DFL);
-        return saveReport(QStringLiteral("tavio.dat"), content);
-    });
+    // As a program would start: a write at the limit raises the signal that ends it.
+    const auto report = test::runUnderFileSizeLimit(rlim_t(limit), test::SizeSignal::Default,
+        [&] { return saveReport(QStringLiteral("tavio.dat"), content); });
     QVERIFY(report);
     QCOMPARE(*report, outcome);
     const QByteArray expected = outcome == "saved" ? content : old;
@@ -395,22 +389,18 @@ void TestSafeFile::fileSizeLimit()
 void TestSafeFile::ignoreFileSizeSignal()
 {
     ScopedWorkspace workspace;
-    const auto report = test::runInChild([]() -> QByteArray {
-        const rlimit limit { 100, 100 };
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
-            return "cannot limit file size";
-        }
-        std::signal(SIGXFSZ, SIG_DFL);
-        IgnoreFileSizeSignal();
-        const int fd = ::open("big", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        const QByteArray data(150, 'x');
-        const ssize_t first = ::write(fd, data.constData(), 150);
-        const ssize_t second = ::write(fd, data.constData(), 50);
-        const int error = errno;
-        ::close(fd);
-        return QByteArray::number(first) + ' ' + QByteArray::number(second) + ' '
-            + EInOutError::fromErrno(error).message().toUtf8();
-    });
+    const auto report
+        = test::runUnderFileSizeLimit(100, test::SizeSignal::Default, []() -> QByteArray {
+              IgnoreFileSizeSignal();
+              const int fd = ::open("big", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+              const QByteArray data(150, 'x');
+              const ssize_t first = ::write(fd, data.constData(), 150);
+              const ssize_t second = ::write(fd, data.constData(), 50);
+              const int error = errno;
+              ::close(fd);
+              return QByteArray::number(first) + ' ' + QByteArray::number(second) + ' '
+                  + EInOutError::fromErrno(error).message().toUtf8();
+          });
     // Without it the second write would have ended the child.
     QVERIFY(report);
     QCOMPARE(*report, QByteArray("100 -1 Disk full"));

@@ -3,12 +3,12 @@
 #include "core/version.h"
 #include "windows/Translations.h"
 
-#include "app/WindowsModule.h"
 #include "widgets/Accessibility.h"
 #include "widgets/MessageBoxes.h"
 #include "windows/Calend1.h"
 #include "windows/Main.h"
 #include "windows/Settavio.h"
+#include "windows/WindowsModule.h"
 
 #include <QApplication>
 

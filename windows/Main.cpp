@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/eventstore.h"
 #include "core/reminders.h"
+#include "widgets/Accessibility.h"
 #include "widgets/Contrast.h"
 #include "widgets/Design.h"
 #include "widgets/ListModels.h"
@@ -46,6 +47,7 @@ TReminderFrm::TReminderFrm(EventStore &store, QWidget *parent)
     , m_dayTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("ReminderFrm"));
+    AnnounceAsWindow(*this);
     setWindowTitle(tr("Anniversaries"));
     setFont(DesignFont(17));
     FixClientSize(this, 330, 156);
