@@ -64,6 +64,15 @@ Mode listMode()
                 for (const QString &failure : listing.failures) {
                     PrintError(failure + u'.');
                 }
+                if (listing.beyondLastDay > 0) {
+                    PrintError(QStringLiteral("note: %1 due after 31 December 9999, the last day "
+                                              "there is, %2 not listed.")
+                                   .arg(listing.beyondLastDay == 1
+                                           ? QStringLiteral("1 event")
+                                           : QStringLiteral("%1 events").arg(listing.beyondLastDay),
+                                       listing.beyondLastDay == 1 ? QStringLiteral("is")
+                                                                  : QStringLiteral("are")));
+                }
                 if (!listing.failures.isEmpty()) {
                     return ExitFailure;
                 }
