@@ -1,5 +1,7 @@
 #include "ui/Modes.h"
 
+#include "ui/SyncModes.h"
+
 #include "core/autostart.h"
 #include "core/calendarexport.h"
 #include "core/contactimport.h"
@@ -302,7 +304,8 @@ Mode exportMode()
 
 std::vector<Mode> ProgramModes()
 {
-    return { listMode(), ifDueMode(), notifyMode(), autostartMode(), importMode(), exportMode() };
+    return { listMode(), ifDueMode(), notifyMode(), autostartMode(), importMode(), exportMode(),
+        SyncSetupMode(), SyncMode() };
 }
 
 } // namespace tavio::ui
