@@ -342,6 +342,12 @@ private:
         m_report.removedHere += int(plan.removeHere.size()) - plan.changedHere;
         m_stateFile.save(plan.state);
 
+        if (!plan.steps.empty()) {
+            // A sync token from before these writes would not report an object made and then
+            // removed after it (RFC 6578 need not): the next sync lists the whole collection
+            // again, in one request as well.
+            m_stateFile.recordToken(QString());
+        }
         for (qsizetype i = 0; i < qsizetype(plan.steps.size()); ++i) {
             if (i % 100 == 0) {
                 say(QStringLiteral("Sending %1 of %2 changes").arg(i + 1).arg(plan.steps.size()));

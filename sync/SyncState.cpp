@@ -157,6 +157,11 @@ void SyncStateFile::recordForget(const QString &href)
     append("forget\t" + field(href) + '\n');
 }
 
+void SyncStateFile::recordToken(const QString &token)
+{
+    append("token\t" + field(token) + '\n');
+}
+
 void SyncStateFile::append(const QByteArray &line)
 {
     const QByteArray name = QFile::encodeName(m_path);

@@ -52,6 +52,7 @@ public:
     // Append one record. Throw EInOutError.
     void recordEntry(const StateEntry &entry);
     void recordForget(const QString &href);
+    void recordToken(const QString &token);
 
     const QString &path() const { return m_path; }
 

@@ -74,6 +74,7 @@ class Server:
 
 class Radicale(Server):
     name = "radicale"
+    checks_passwords = True
 
     def __init__(self, certificate=None):
         super().__init__()
@@ -99,11 +100,10 @@ class Radicale(Server):
                 f"[storage]\nfilesystem_folder = {self.folder}/collections\n"
                 "[logging]\nlevel = warning\n"
             )
-        self.process = subprocess.Popen(
-            [PYTHON, "-m", "radicale", "--config", config],
-            stdout=subprocess.DEVNULL,
-            stderr=open(os.path.join(self.folder, "log"), "w"),
-        )
+        with open(os.path.join(self.folder, "log"), "w") as log:
+            self.process = subprocess.Popen(
+                [PYTHON, "-m", "radicale", "--config", config],
+                stdout=subprocess.DEVNULL, stderr=log)
         wait_for_port(self.port, self.process)
 
     def restart(self):
@@ -115,14 +115,14 @@ class Radicale(Server):
 
 class Xandikos(Server):
     name = "xandikos"
+    checks_passwords = False
 
     def start(self):
-        self.process = subprocess.Popen(
-            ["xandikos", "--defaults", "-d", os.path.join(self.folder, "data"),
-             "-l", "127.0.0.1", "-p", str(self.port)],
-            stdout=subprocess.DEVNULL,
-            stderr=open(os.path.join(self.folder, "log"), "w"),
-        )
+        with open(os.path.join(self.folder, "log"), "w") as log:
+            self.process = subprocess.Popen(
+                ["xandikos", "--defaults", "-d", os.path.join(self.folder, "data"),
+                 "-l", "127.0.0.1", "-p", str(self.port)],
+                stdout=subprocess.DEVNULL, stderr=log)
         wait_for_port(self.port, self.process)
 
 
@@ -159,24 +159,39 @@ class Phone:
         return f"{self.server.scheme}://127.0.0.1:{self.server.port}{href}"
 
     def objects(self):
-        """{href: text} of every object in the calendar, read with the caldav library."""
-        import caldav
+        """{href: text} of every object in the calendar: one PROPFIND, then a GET each."""
+        import xml.etree.ElementTree as ET
 
-        client = caldav.DAVClient(self.calendar, username=self.server.user,
-                                  password=self.server.password, ssl_verify_cert=False)
-        calendar = caldav.Calendar(client=client, url=self.calendar)
-        return {str(o.url): o.data for o in calendar.objects(load_objects=True)}
+        r = self.session.request("PROPFIND", self.calendar,
+                                 data='<propfind xmlns="DAV:"><prop><getetag/></prop></propfind>'.encode(),
+                                 headers={"Depth": "1", "Content-Type": "application/xml"})
+        assert r.status_code == 207, r.status_code
+        result = {}
+        for href in ET.fromstring(r.content).iter("{DAV:}href"):
+            url = self.absolute(href.text)
+            if url.rstrip("/") == self.calendar.rstrip("/"):
+                continue
+            got = self.session.get(url)
+            assert got.status_code == 200, got.status_code
+            result[url] = got.content.decode("utf-8")
+        return result
+
+    @staticmethod
+    def summary_of(text):
+        for line in text.replace("\r\n ", "").splitlines():
+            if line.startswith("SUMMARY"):
+                return line.split(":", 1)[1]
+        return ""
 
     def events(self):
         """Sorted (summary, DTSTART text, year-unknown marker) of the yearly events."""
         result = []
         for text in self.objects().values():
-            summary = start = ""
+            start = ""
+            summary = self.summary_of(text)
             marker = "X-ANNIVERSARIES-YEAR-UNKNOWN:TRUE" in text
             for line in text.replace("\r\n ", "").splitlines():
-                if line.startswith("SUMMARY"):
-                    summary = line.split(":", 1)[1]
-                elif line.startswith("DTSTART"):
+                if line.startswith("DTSTART"):
                     start = line.split(":", 1)[1]
             result.append((summary, start, marker))
         return sorted(result)
@@ -236,9 +251,14 @@ class Program:
         with open(self.data, "rb") as f:
             return sorted(records(f.read()))
 
+    def settings_path(self):
+        return os.path.join(self.home, "config", "Tavio.Ini")
+
     def settings(self):
-        path = os.path.join(self.home, "config", "Tavio.Ini")
-        return open(path).read() if os.path.exists(path) else ""
+        if not os.path.exists(self.settings_path()):
+            return ""
+        with open(self.settings_path()) as f:
+            return f.read()
 
     def state_files(self):
         folder = os.path.join(self.home, "state", "anniversaries")
