@@ -139,14 +139,15 @@ Component yearlyEvent(const QString &uid, const QString &description, const Deco
     return event;
 }
 
-// The first day of the series and the day after it, or nothing when libical cannot write them.
-std::optional<std::pair<DecodedDate, DecodedDate>> seriesStart(const DecodedDate &day)
+// The first day of the series of an event stored on `stored` and the day after it, or nothing
+// when libical cannot write them.
+std::optional<std::pair<DecodedDate, DecodedDate>> seriesStart(DayNumber stored)
 {
-    DecodedDate start = day;
-    if (start.year == YearUnknown) {
+    DecodedDate start = DecodeDayNumber(stored);
+    if (IsYearUnknown(stored)) {
         start.year = CalendarYearForUnknown;
     }
-    if (!isWritableDay(start)) {
+    if (start.year == 0 || !isWritableDay(start)) {
         return std::nullopt;
     }
     const DecodedDate end
@@ -190,20 +191,23 @@ QString CalendarUid(const QString &description, DayNumber date, int occurrence)
 
 CalendarText BuildCalendar(const EventList &events, const QDateTime &stamp)
 {
-    Component calendar = newCalendar();
+    Component calendar(checked(icalcomponent_new_vcalendar()));
+    addProperty(calendar.get(), icalproperty_new_prodid("-//Anniversaries//Anniversaries//EN"));
+    addProperty(calendar.get(), icalproperty_new_version("2.0"));
     // The name a calendar that subscribes to the file offers for it.
     icalproperty *name = checked(icalproperty_new_x(CalendarName.constData()));
     icalproperty_set_x_name(name, "X-WR-CALNAME");
     icalcomponent_add_property(calendar.get(), name);
 
-    const icaltimetype stampTime = utcTime(stamp);
+    const icaltimetype stampTime = icaltime_from_timet_with_zone(
+        static_cast<time_t>(stamp.toSecsSinceEpoch()), 0, icaltimezone_get_utc_timezone());
 
     CalendarText result;
     QHash<std::pair<QString, int>, int> seen;
     for (int i = 0; i < events.Count(); ++i) {
         const DayNumber stored = events.Item(i).GetDate();
         const DecodedDate day = DecodeDayNumber(stored);
-        const auto series = seriesStart(day);
+        const auto series = seriesStart(stored);
         if (!series) {
             result.skipped.push_back(i);
             continue;
@@ -218,20 +222,22 @@ CalendarText BuildCalendar(const EventList &events, const QDateTime &stamp)
                 .release());
     }
 
-    result.text = textOf(calendar.get());
+    const std::unique_ptr<char, BufferDeleter> text(
+        checked(icalcomponent_as_ical_string_r(calendar.get())));
+    result.text = QByteArray(text.get());
     return result;
 }
 
 QByteArray BuildCalendarObject(const QString &uid, const QString &description, DayNumber date,
     const QDateTime &stamp, YearUnknownMarker marker)
 {
-    const DecodedDate day = DecodeDayNumber(date);
-    const auto series = seriesStart(day);
-    if (day.year == 0 || !series) {
+    const auto series = seriesStart(date);
+    if (!series) {
         return {};
     }
-    Component event = yearlyEvent(uid, description, series->first, series->second, utcTime(stamp));
-    if (marker == YearUnknownMarker::Include && day.year == YearUnknown) {
+    Component event
+        = yearlyEvent(uid, description, series->first, series->second, utcTime(stamp));
+    if (marker == YearUnknownMarker::Include && IsYearUnknown(date)) {
         icalproperty *unknown = checked(icalproperty_new_x("TRUE"));
         icalproperty_set_x_name(unknown, YearUnknownProperty);
         icalcomponent_add_property(event.get(), unknown);
@@ -241,10 +247,11 @@ QByteArray BuildCalendarObject(const QString &uid, const QString &description, D
     return textOf(calendar.get());
 }
 
-std::vector<int> ExportCalendar(const EventList &events, const QString &fileName)
+std::vector<int> ExportCalendar(
+    const EventList &events, const QString &fileName, FileLock *heldLock)
 {
     CalendarText calendar = BuildCalendar(events);
-    SafeFileWriter file(fileName);
+    SafeFileWriter file(fileName, heldLock);
     file.write(calendar.text.constData(), static_cast<std::size_t>(calendar.text.size()));
     file.commit();
     return std::move(calendar.skipped);

@@ -12,6 +12,8 @@
 
 namespace tavio {
 
+class FileLock;
+
 // The year a year-unknown event (stored in 1604) starts from in a calendar: calendars do not
 // show a series that starts centuries back. A leap year, so that 29 February has its day, and
 // a fixed one, so that the file does not change with the clock.
@@ -67,6 +69,8 @@ QByteArray BuildCalendarObject(const QString &uid, const QString &description, D
 // Returns the list positions of the events left out.
 // Throws EInOutError when a file operation fails (SaveList's codes and messages), leaving any
 // old file as it was; EOutOfResources as BuildCalendar.
-std::vector<int> ExportCalendar(const EventList &events, const QString &fileName);
+// `heldLock` is the caller's lock of the calendar file, as SafeFileWriter takes it.
+std::vector<int> ExportCalendar(
+    const EventList &events, const QString &fileName, FileLock *heldLock = nullptr);
 
 } // namespace tavio

@@ -9,9 +9,7 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <cmath>
 #include <exception>
-#include <limits>
 #include <unordered_map>
 
 namespace tavio {
@@ -77,7 +75,7 @@ private:
 // Built as one text and converted once: a listing may run to many thousands of lines.
 QByteArray humanLines(const std::vector<ListingEntry> &entries)
 {
-    WordsCache daysInWords(&DaysInWords);
+    WordsCache daysInWords([](int days) { return DaysInWords(days); });
     WordsCache yearsInWords(&YearsInWords);
     qsizetype textWidth = 0;
     qsizetype daysWidth = 0;
@@ -133,26 +131,6 @@ bool IsListed(DayNumber date, const ListingRange &range, DayNumber today)
     }
 }
 
-namespace {
-
-// The day of a whole day number as DecodeDayNumber reads it, within a year counted from 1 March
-// (so that 29 February comes last, 365): Hinnant's civil-from-days, stopped before the month.
-// -1 for a number that decodes to no date.
-int dayFromMarch(DayNumber n)
-{
-    const double t = std::trunc(n + 1.0 / 172800000.0);
-    if (!(t > 0 && t <= 3652059)) {
-        return -1;
-    }
-    const auto z = static_cast<qint64>(t) + 305; // days since 1 March of year 0
-    const qint64 dayOfEra = z % 146097;
-    const qint64 yearOfEra
-        = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    return static_cast<int>(dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100));
-}
-
-} // namespace
-
 ListingFilter::ListingFilter(const ListingRange &range, DayNumber today)
     : m_range(range)
     , m_today(today)
@@ -164,7 +142,7 @@ ListingFilter::ListingFilter(const ListingRange &range, DayNumber today)
         return;
     }
     for (DayNumber day = first; day <= last; ++day) {
-        m_listed[dayFromMarch(day)] = IsListed(day, range, today);
+        m_listed[DayOfYearFromMarch(day)] = IsListed(day, range, today);
     }
     m_tabled = true;
 }
@@ -174,7 +152,7 @@ bool ListingFilter::operator()(DayNumber date) const
     if (!m_tabled || !(date < m_today)) {
         return IsListed(date, m_range, m_today);
     }
-    const int day = dayFromMarch(date);
+    const int day = DayOfYearFromMarch(date);
     // An event that does not decode stops the scan, so it is kept for the scan to meet.
     return day < 0 || m_listed[day];
 }
@@ -252,29 +230,6 @@ DueListing ListDue(const QString &dataFilePath, std::optional<int> days, int pas
         fail(error);
     }
     return listing;
-}
-
-QString DaysInWords(int days)
-{
-    switch (days) {
-    case 0:
-        return QCoreApplication::translate("tavio::Listing", "today");
-    case 1:
-        return QCoreApplication::translate("tavio::Listing", "tomorrow");
-    case -1:
-        return QCoreApplication::translate("tavio::Listing", "yesterday");
-    default:
-        break;
-    }
-    // %1 rather than %n, which takes no more than an int: the distance back from the int's
-    // lowest value does not fit one. The count still picks the plural form.
-    if (days > 0) {
-        return QCoreApplication::translate("tavio::Listing", "in %1 days", nullptr, days).arg(days);
-    }
-    const qint64 back = -qint64(days);
-    // Worked out apart: lupdate's reader loses its way in template arguments inside the call.
-    const auto count = static_cast<int>(std::min<qint64>(back, std::numeric_limits<int>::max()));
-    return QCoreApplication::translate("tavio::Listing", "%1 days ago", nullptr, count).arg(back);
 }
 
 QString YearsInWords(int years)

@@ -79,8 +79,6 @@ struct DueListing
 DueListing ListDue(
     const QString &dataFilePath, std::optional<int> days = std::nullopt, int past = 0);
 
-// "today", "tomorrow", "in <n> days"; "yesterday", "<n> days ago" for negative days.
-QString DaysInWords(int days);
 // "1 year", "<n> years".
 QString YearsInWords(int years);
 

@@ -181,17 +181,7 @@ QString ReminderCaption(int period)
 
 QString DaysToEventText(int days)
 {
-    switch (days) {
-    case 0:
-        return QCoreApplication::translate("tavio::Reminders", "Today");
-    case 1:
-        return QCoreApplication::translate("tavio::Reminders", "Tomorrow");
-    default:
-        // %1 rather than %n, which Qt leaves as it is for the negative distances a list left
-        // running past midnight shows; `days` still picks the plural form.
-        return QCoreApplication::translate("tavio::Reminders", "%1 days to event", nullptr, days)
-            .arg(days);
-    }
+    return DaysInWords(days, DaysWording::Caption);
 }
 
 int DayDistance(DayNumber from, DayNumber to)

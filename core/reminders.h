@@ -65,7 +65,7 @@ void SortReminders(ReminderList &reminders);
 // "Anniversaries: <period> days ahead" for a positive period, else "Anniversary Reminder".
 QString ReminderCaption(int period);
 
-// "Today", "Tomorrow", else "<days> days to event".
+// "Today", "Tomorrow", else "<days> days to event": DaysInWords for the caption.
 QString DaysToEventText(int days);
 
 // to - from in whole days, rounded to nearest with halves to even. Saturates at the ends of the

@@ -636,18 +636,6 @@ QString shown(QByteArrayView bytes)
     return text;
 }
 
-bool isLeapYear(int year)
-{
-    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-}
-
-bool isValidDate(int year, int month, int day)
-{
-    static constexpr int lengths[12] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
-    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1
-        && day <= (month == 2 && isLeapYear(year) ? 29 : lengths[month - 1]);
-}
-
 // Digits [from, from + count) of text as a number; -1 unless all are digits.
 int number(QByteArrayView text, qsizetype from, qsizetype count)
 {
@@ -730,7 +718,7 @@ ParsedDate parseDate(const Property &property)
         && trimmed(property.omitYear) == QByteArray::number(year)) {
         year = YearUnknown;
     }
-    if (!isValidDate(year, month, day)) {
+    if (!IsValidDate(year, month, day)) {
         return { std::nullopt, QStringLiteral("is not a date") };
     }
     return { EncodeDayNumber(year, month, day), QString() };
