@@ -159,7 +159,7 @@ DavReply DavClient::send(const QByteArray &method, const QUrl &url, const QByteA
     if (!reply->isFinished()) {
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
-    if (refusal.isEmpty()) {
+    if (refusal.isEmpty() && reply->isOpen()) {
         received += reply->readAll();
     }
     m_received += received.size();
