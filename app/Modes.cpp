@@ -1,5 +1,7 @@
 #include "app/Modes.h"
 
+#include "app/SyncModes.h"
+
 #include "core/autostart.h"
 #include "core/calendarexport.h"
 #include "core/contactimport.h"
@@ -343,7 +345,8 @@ Mode exportMode()
 
 std::vector<Mode> ProgramModes()
 {
-    return { listMode(), ifDueMode(), notifyMode(), autostartMode(), importMode(), exportMode() };
+    return { listMode(), ifDueMode(), notifyMode(), autostartMode(), importMode(), exportMode(),
+        SyncSetupMode(), SyncMode() };
 }
 
 } // namespace tavio::ui
