@@ -1,5 +1,7 @@
 #include "app/Modes.h"
 
+#include "app/SyncModes.h"
+
 #include "core/autostart.h"
 #include "core/calendarexport.h"
 #include "core/contactimport.h"
@@ -63,6 +65,15 @@ Mode listMode()
                 const bool written = PrintOut(FormatListing(listing.entries, format));
                 for (const QString &failure : listing.failures) {
                     PrintError(failure + u'.');
+                }
+                if (listing.beyondLastDay > 0) {
+                    PrintError(QStringLiteral("note: %1 due after 31 December 9999, the last day "
+                                              "there is, %2 not listed.")
+                                   .arg(listing.beyondLastDay == 1
+                                           ? QStringLiteral("1 event")
+                                           : QStringLiteral("%1 events").arg(listing.beyondLastDay),
+                                       listing.beyondLastDay == 1 ? QStringLiteral("is")
+                                                                  : QStringLiteral("are")));
                 }
                 if (!listing.failures.isEmpty()) {
                     return ExitFailure;
@@ -334,7 +345,8 @@ Mode exportMode()
 
 std::vector<Mode> ProgramModes()
 {
-    return { listMode(), ifDueMode(), notifyMode(), autostartMode(), importMode(), exportMode() };
+    return { listMode(), ifDueMode(), notifyMode(), autostartMode(), importMode(), exportMode(),
+        SyncSetupMode(), SyncMode() };
 }
 
 } // namespace tavio::ui

@@ -186,4 +186,15 @@ void ImportPreview::updateSummary()
                            .arg(chosen));
 }
 
+std::optional<std::vector<ImportRow>> ChooseImport(
+    QWidget *parent, const QString &fileName, const EventList &list)
+{
+    const VCardRead read = ReadVCardFile(fileName);
+    ImportPreview preview(fileName, read, PlanImport(list, read.events), parent);
+    if (preview.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return preview.rows();
+}
+
 } // namespace tavio::ui
