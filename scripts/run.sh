@@ -12,4 +12,4 @@ cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/d
 cmake --build "$here/build" --target anniversaries
 home=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
 cd "$home"
-exec "$here/build/ui/anniversaries" "$@"
+exec "$here/build/app/anniversaries" "$@"

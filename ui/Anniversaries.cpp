@@ -1,6 +1,0 @@
-#include "ui/CommandLine.h"
-
-int main(int argc, char *argv[])
-{
-    return tavio::ui::RunProgram(argc, argv);
-}

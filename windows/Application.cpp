@@ -1,0 +1,51 @@
+#include "windows/Application.h"
+
+#include "core/version.h"
+#include "windows/Translations.h"
+
+#include "widgets/Accessibility.h"
+#include "windows/Calend1.h"
+#include "windows/Main.h"
+#include "windows/Settavio.h"
+#include "windows/WindowsModule.h"
+
+#include <QApplication>
+
+#include <utility>
+
+namespace tavio::ui {
+
+Application::Application(EventStore store)
+    : m_document(std::move(store))
+{
+    // The title alone: a display name would be appended to every window caption on X11. In
+    // English whatever the language: the desktop knows the program by this name.
+    QApplication::setApplicationName(QStringLiteral("Anniversaries"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("anniversaries"));
+    InstallAccessibility();
+
+    m_reminderFrm = std::make_unique<TReminderFrm>(m_document);
+    // Creating the setup dialog normalises the date pattern, before any date text is made.
+    m_setUpFrm = new TSetUpFrm(m_document, m_reminderFrm.get());
+    m_calForm = new TCalForm(m_setUpFrm);
+    m_setUpFrm->setCalendarForm(*m_calForm);
+    m_reminderFrm->setSetUpDialog(*m_setUpFrm);
+}
+
+Application::~Application() = default;
+
+int Application::run()
+{
+    m_reminderFrm->show();
+    return QApplication::exec();
+}
+
+int RunMainWindow(const QString &dataFilePath)
+{
+    QApplication::setApplicationVersion(QStringLiteral(TAVIO_VERSION));
+    const Translations translations;
+    Application anniversaries { EventStore(dataFilePath) };
+    return anniversaries.run();
+}
+
+} // namespace tavio::ui

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "core/dates.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QAction;
+class QMenu;
+class QPushButton;
+class QTimer;
+
+namespace tavio {
+class EventDocument;
+class ReminderList;
+} // namespace tavio
+
+namespace tavio::ui {
+
+class FixedRowListView;
+class ReminderListModel;
+class TSetUpFrm;
+
+// The main window: the reminders due within the warning period, earliest first, and the
+// period in the caption. The list has a menu of its own ("ReminderMenu"); when the date
+// changes while the window is open, or the document's events or period change, the list is
+// scanned anew.
+class TReminderFrm final : public QWidget
+{
+    Q_OBJECT
+public:
+    // The reminders come from `document`, which must outlive the window.
+    explicit TReminderFrm(EventDocument &document, QWidget *parent = nullptr);
+    ~TReminderFrm() override;
+
+    // Handed over once during start-up: the dialog the Setup button opens, whose field holds
+    // the warning period while the program runs. It must outlive the window's use of it.
+    void setSetUpDialog(TSetUpFrm &dialog);
+
+    const ReminderList &reminders() const;
+    void clearReminders();
+    // Appends the events due within `period` days, sorts and sets the caption. Throws what the
+    // scan throws; the caption is then left as it was.
+    void rebuildReminders(int period);
+    // Both of the above: the reminders anew, as after a confirmed setup.
+    void refreshReminders(int period);
+
+    // Handlers. They may throw; the connections run them through the error boundary.
+    void FormActivate();
+    void ReminderListClick();
+    void Timer1Timer();
+    void SetUpBtnClick();
+    void QuitBtnClick();
+    // `position` in the list's viewport. Shows the menu; changes neither the selection nor the
+    // caption.
+    void ReminderListContextMenu(const QPoint &position);
+    void StartAtLoginClick(bool checked);
+    void ExportCalendarClick();
+    // Asks for a contacts file and imports from it at once, see importContactsFile.
+    void ImportContactsClick();
+    // Every second: the reminders anew, as after a confirmed setup, once the date is no longer
+    // the one of the last scan; not before the start-up scan, and not while a dialog is open.
+    void DayTimerTimer();
+
+    // Shows what `fileName` holds in a preview and saves the events the user leaves ticked
+    // with the saved ones, as OK saves; the setup dialog's pending edits stay pending. Throws
+    // what reading the file throws, and what saving throws.
+    void importContactsFile(const QString &fileName);
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    int period() const;
+    // FormActivate, once per run: on the first activation, or on the first showing where no
+    // activation comes (a desktop that does not focus new windows).
+    void startUp();
+    // The document's events or period changed: the reminders anew, once the start-up load ran.
+    void documentChanged(int period);
+
+    EventDocument &m_document;
+    TSetUpFrm *m_setUpDialog = nullptr;
+    ReminderListModel *m_reminders;
+    FixedRowListView *m_reminderList;
+    QPushButton *m_setUpBtn;
+    QPushButton *m_quitBtn;
+    QTimer *m_timer1;
+    QMenu *m_reminderMenu;
+    QAction *m_startAtLoginAction;
+    QAction *m_importAction;
+    QAction *m_exportAction;
+    QTimer *m_dayTimer;
+    bool m_activated = false;
+    // Set once the start-up load ran, whether or not it succeeded.
+    bool m_followingDocument = false;
+    // The date the last scan was measured from; none before the start-up scan.
+    std::optional<DayNumber> m_scanDay;
+};
+
+} // namespace tavio::ui

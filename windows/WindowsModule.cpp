@@ -1,0 +1,36 @@
+#include "windows/WindowsModule.h"
+
+#include "core/dates.h"
+#include "core/errors.h"
+#include "core/terminal.h"
+
+#include <QApplication>
+
+#include <new>
+
+extern "C" Q_DECL_EXPORT int anniversaries_run_windows(int mode, const char *dataFilePath)
+{
+    using namespace tavio;
+    using namespace tavio::ui;
+    // The module has a core of its own, whose settings the program's reading did not reach.
+    ReadRegionalDateSettings();
+    const QString path = QString::fromUtf8(dataFilePath);
+    try {
+        if (mode == int(WindowsMode::Notification)) {
+            return RunNotification(path);
+        }
+        // Qt keeps a reference to the count.
+        int argc = 1;
+        char name[] = "anniversaries";
+        char *argv[] = { name, nullptr };
+        QApplication application(argc, argv);
+        return RunMainWindow(path);
+    } catch (const Exception &error) {
+        PrintError(error.message() + u'.');
+    } catch (const std::bad_alloc &) {
+        PrintError(EOutOfMemory().message() + u'.');
+    } catch (...) {
+        PrintError(QStringLiteral("Unknown error."));
+    }
+    return ExitFailure;
+}

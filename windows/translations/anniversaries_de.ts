@@ -1,0 +1,569 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de">
+<context>
+    <name>tavio::Dates</name>
+    <message>
+        <source>Invalid argument to date encode</source>
+        <translation>Ungültiges Argument für die Datumskodierung</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a valid date</source>
+        <translation>„%1“ ist kein gültiges Datum</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::Errors</name>
+    <message>
+        <source>File not found</source>
+        <translation>Datei nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Invalid filename</source>
+        <translation>Ungültiger Dateiname</translation>
+    </message>
+    <message>
+        <source>Too many open files</source>
+        <translation>Zu viele offene Dateien</translation>
+    </message>
+    <message>
+        <source>File access denied</source>
+        <translation>Dateizugriff verweigert</translation>
+    </message>
+    <message>
+        <source>Invalid drive</source>
+        <translation>Ungültiges Laufwerk</translation>
+    </message>
+    <message>
+        <source>Read beyond end of file</source>
+        <translation>Lesen über das Dateiende hinaus</translation>
+    </message>
+    <message>
+        <source>Disk full</source>
+        <translation>Datenträger voll</translation>
+    </message>
+    <message>
+        <source>I/O error %1</source>
+        <translation>E/A-Fehler %1</translation>
+    </message>
+    <message>
+        <source>List index out of bounds</source>
+        <translation>Listenindex außerhalb des gültigen Bereichs</translation>
+    </message>
+    <message>
+        <source>Unable to insert a line</source>
+        <translation>Zeile kann nicht eingefügt werden</translation>
+    </message>
+    <message>
+        <source>Out of memory</source>
+        <translation>Nicht genügend Arbeitsspeicher</translation>
+    </message>
+    <message>
+        <source>Unable to write to %1</source>
+        <translation>In %1 kann nicht geschrieben werden</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::Events</name>
+    <message>
+        <source>The event &apos;%1&apos; cannot be saved: %2</source>
+        <translation>Das Ereignis „%1“ kann nicht gespeichert werden: %2</translation>
+    </message>
+    <message>
+        <source>its description is longer than %1 characters</source>
+        <translation>seine Beschreibung ist länger als %1 Zeichen</translation>
+    </message>
+    <message>
+        <source>the data file has no place for the character U+%1</source>
+        <translation>die Datendatei kann das Zeichen U+%1 nicht aufnehmen</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::Listing</name>
+    <message>
+        <source>today</source>
+        <translation>heute</translation>
+    </message>
+    <message>
+        <source>tomorrow</source>
+        <translation>morgen</translation>
+    </message>
+    <message>
+        <source>yesterday</source>
+        <translation>gestern</translation>
+    </message>
+    <message numerus="yes">
+        <source>in %1 days</source>
+        <translation>
+            <numerusform>in %1 Tag</numerusform>
+            <numerusform>in %1 Tagen</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 days ago</source>
+        <translation>
+            <numerusform>vor %1 Tag</numerusform>
+            <numerusform>vor %1 Tagen</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>1 year</source>
+        <translation>1 Jahr</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n years</source>
+        <translation>
+            <numerusform>%n Jahr</numerusform>
+            <numerusform>%n Jahre</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>1 anniversary</source>
+        <translation>1 Jahrestag</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n anniversaries</source>
+        <translation>
+            <numerusform>%n Jahrestag</numerusform>
+            <numerusform>%n Jahrestage</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 today</source>
+        <translation>%1 heute</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 in the next %n days</source>
+        <translation>
+            <numerusform>%1 am nächsten Tag</numerusform>
+            <numerusform>%1 in den nächsten %n Tagen</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>and %n more</source>
+        <translation>
+            <numerusform>und %n weiterer</numerusform>
+            <numerusform>und %n weitere</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>tavio::Reminders</name>
+    <message numerus="yes">
+        <source>Anniversaries: %n days ahead</source>
+        <translation>
+            <numerusform>Jahrestage: %n Tag im Voraus</numerusform>
+            <numerusform>Jahrestage: %n Tage im Voraus</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Anniversary Reminder</source>
+        <translation>Erinnerung an Jahrestage</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <translation>Heute</translation>
+    </message>
+    <message>
+        <source>Tomorrow</source>
+        <translation>Morgen</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 days to event</source>
+        <translation>
+            <numerusform>%1 Tag bis zum Ereignis</numerusform>
+            <numerusform>%1 Tage bis zum Ereignis</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>tavio::ui::ExportDialog</name>
+    <message>
+        <source>&amp;Keep this file up to date</source>
+        <translation>Datei &amp;aktuell halten</translation>
+    </message>
+    <message>
+        <source>Export to calendar</source>
+        <translation>In Kalender exportieren</translation>
+    </message>
+    <message>
+        <source>Rewrite the file after every change of the list, for a calendar that subscribes to it</source>
+        <translation>Die Datei nach jeder Änderung der Liste neu schreiben, für einen Kalender, der sie abonniert</translation>
+    </message>
+    <message>
+        <source>&amp;Browse…</source>
+        <translation>&amp;Durchsuchen…</translation>
+    </message>
+    <message>
+        <source>&amp;Export</source>
+        <translation>&amp;Exportieren</translation>
+    </message>
+    <message>
+        <source>Calendar &amp;file:</source>
+        <translation>&amp;Kalenderdatei:</translation>
+    </message>
+    <message>
+        <source>Calendars (*.ics);;All files (*)</source>
+        <translation>Kalender (*.ics);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>1 event was written to %1.</source>
+        <translation>1 Ereignis wurde nach %1 geschrieben.</translation>
+    </message>
+    <message>
+        <source>%1 events were written to %2.</source>
+        <translation>%1 Ereignisse wurden nach %2 geschrieben.</translation>
+    </message>
+    <message>
+        <source>Left out, as their dates are outside the range this program can export: %1.</source>
+        <translation>Ausgelassen, da ihr Datum außerhalb des Bereichs liegt, den dieses Programm exportieren kann: %1.</translation>
+    </message>
+    <message>
+        <source>It will be rewritten after every change of the list.</source>
+        <translation>Sie wird nach jeder Änderung der Liste neu geschrieben.</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::ui::ImportPreview</name>
+    <message>
+        <source>Import from contacts: %1</source>
+        <translation>Aus Kontakten importieren: %1</translation>
+    </message>
+    <message>
+        <source>Events found</source>
+        <translation>Gefundene Ereignisse</translation>
+    </message>
+    <message>
+        <source>Line %1: %2</source>
+        <translation>Zeile %1: %2</translation>
+    </message>
+    <message>
+        <source>… and %1 more.</source>
+        <translation>… und %1 weitere.</translation>
+    </message>
+    <message>
+        <source>Nothing was skipped.</source>
+        <translation>Nichts wurde übersprungen.</translation>
+    </message>
+    <message>
+        <source>Skipped (%1):</source>
+        <translation>Übersprungen (%1):</translation>
+    </message>
+    <message>
+        <source>&amp;Import</source>
+        <translation>&amp;Importieren</translation>
+    </message>
+    <message>
+        <source>1 event found</source>
+        <translation>1 Ereignis gefunden</translation>
+    </message>
+    <message>
+        <source>%1 events found</source>
+        <translation>%1 Ereignisse gefunden</translation>
+    </message>
+    <message>
+        <source>on 1 card</source>
+        <translation>auf 1 Karte</translation>
+    </message>
+    <message>
+        <source>on %1 cards</source>
+        <translation>auf %1 Karten</translation>
+    </message>
+    <message>
+        <source>%1 %2, %3 already in the list; %4 ticked to be added.</source>
+        <translation>%1 %2, %3 schon in der Liste; %4 zum Hinzufügen angekreuzt.</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::ui::ImportRowsModel</name>
+    <message>
+        <source>The list has this event already.</source>
+        <translation>Die Liste enthält dieses Ereignis schon.</translation>
+    </message>
+    <message>
+        <source>d MMMM</source>
+        <translation>d. MMMM</translation>
+    </message>
+    <message>
+        <source>(no year)</source>
+        <translation>(ohne Jahr)</translation>
+    </message>
+    <message>
+        <source>%1 (in the list)</source>
+        <translation>%1 (in der Liste)</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+    <message>
+        <source>Event</source>
+        <translation>Ereignis</translation>
+    </message>
+    <message>
+        <source>As the card writes it</source>
+        <translation>Wie auf der Karte</translation>
+    </message>
+    <message>
+        <source>Line</source>
+        <translation>Zeile</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::ui::MessageBoxes</name>
+    <message>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>Anniversaries</source>
+        <translation>Jahrestage</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Unbekannter Fehler</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::ui::MonthGrid</name>
+    <message>
+        <source>dddd d MMMM yyyy</source>
+        <extracomment>How a screen reader reads a day of the calendar: a QDate format, as in &quot;Saturday 14 June 1997&quot;.</extracomment>
+        <translation>dddd, d. MMMM yyyy</translation>
+    </message>
+    <message>
+        <source>Sun</source>
+        <translation>So</translation>
+    </message>
+    <message>
+        <source>Mon</source>
+        <translation>Mo</translation>
+    </message>
+    <message>
+        <source>Tue</source>
+        <translation>Di</translation>
+    </message>
+    <message>
+        <source>Wed</source>
+        <translation>Mi</translation>
+    </message>
+    <message>
+        <source>Thu</source>
+        <translation>Do</translation>
+    </message>
+    <message>
+        <source>Fri</source>
+        <translation>Fr</translation>
+    </message>
+    <message>
+        <source>Sat</source>
+        <translation>Sa</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::ui::TCalForm</name>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
+    </message>
+    <message>
+        <source>&lt; Y</source>
+        <translation>&lt; J</translation>
+    </message>
+    <message>
+        <source>&lt; M</source>
+        <translation>&lt; M</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <translation>Heute</translation>
+    </message>
+    <message>
+        <source>M &gt;</source>
+        <translation>M &gt;</translation>
+    </message>
+    <message>
+        <source>Y &gt;</source>
+        <translation>J &gt;</translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>Previous year</source>
+        <translation>Vorheriges Jahr</translation>
+    </message>
+    <message>
+        <source>Previous month</source>
+        <translation>Vorheriger Monat</translation>
+    </message>
+    <message>
+        <source>Next month</source>
+        <translation>Nächster Monat</translation>
+    </message>
+    <message>
+        <source>Next year</source>
+        <translation>Nächstes Jahr</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <comment>spoken</comment>
+        <translation>Heute</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::ui::TReminderFrm</name>
+    <message>
+        <source>&amp;Setup...</source>
+        <translation>&amp;Einrichten...</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>Anniversaries</source>
+        <translation>Jahrestage</translation>
+    </message>
+    <message>
+        <source>Reminders</source>
+        <translation>Erinnerungen</translation>
+    </message>
+    <message>
+        <source>Start at login</source>
+        <translation>Beim Anmelden starten</translation>
+    </message>
+    <message>
+        <source>Import from contacts…</source>
+        <translation>Aus Kontakten importieren…</translation>
+    </message>
+    <message>
+        <source>Export to calendar…</source>
+        <translation>In Kalender exportieren…</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::ui::TSetUpFrm</name>
+    <message>
+        <source>Event Description</source>
+        <translation>Beschreibung</translation>
+    </message>
+    <message>
+        <source>Warning Period</source>
+        <translation>Vorwarnzeit</translation>
+    </message>
+    <message>
+        <source>Days</source>
+        <translation>Tage</translation>
+    </message>
+    <message>
+        <source>Event  Date</source>
+        <translation>Datum</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>&amp;Add Item</source>
+        <translation>&amp;Hinzufügen</translation>
+    </message>
+    <message>
+        <source>&amp;Delete Item</source>
+        <translation>&amp;Löschen</translation>
+    </message>
+    <message>
+        <source>&amp;Replace Item</source>
+        <translation>&amp;Ersetzen</translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
+    </message>
+    <message>
+        <source>Anniversary Setup</source>
+        <translation>Jahrestage einrichten</translation>
+    </message>
+    <message>
+        <source>Enter Event text here( max 32 characters )</source>
+        <translation>Text des Ereignisses eingeben (höchstens 32 Zeichen)</translation>
+    </message>
+    <message>
+        <source>0 to 365 days</source>
+        <translation>0 bis 365 Tage</translation>
+    </message>
+    <message>
+        <source>Click to select a date</source>
+        <translation>Klicken, um ein Datum zu wählen</translation>
+    </message>
+    <message>
+        <source>Choose date</source>
+        <translation>Datum wählen</translation>
+    </message>
+    <message>
+        <source>Events</source>
+        <translation>Ereignisse</translation>
+    </message>
+    <message>
+        <source>Invalid Date. Please Re-input Date String</source>
+        <translation>Ungültiges Datum. Bitte das Datum neu eingeben</translation>
+    </message>
+    <message>
+        <source>There is no item to add!</source>
+        <translation>Es gibt keinen Eintrag zum Hinzufügen!</translation>
+    </message>
+    <message>
+        <source>You must select an item to delete!</source>
+        <translation>Wählen Sie den Eintrag aus, den Sie löschen möchten!</translation>
+    </message>
+    <message>
+        <source>You must enter a new item.</source>
+        <translation>Geben Sie einen neuen Eintrag ein.</translation>
+    </message>
+    <message>
+        <source>You must select the item you wish to replace.</source>
+        <translation>Wählen Sie den Eintrag aus, den Sie ersetzen möchten.</translation>
+    </message>
+    <message>
+        <source>Another program changed the warning period since it was read. Its value, %1 days, was kept.</source>
+        <translation>Ein anderes Programm hat die Vorwarnzeit geändert, seit sie gelesen wurde. Sein Wert, %1 Tage, wurde beibehalten.</translation>
+    </message>
+    <message>
+        <source>Import from contacts…</source>
+        <translation>Aus Kontakten importieren…</translation>
+    </message>
+    <message>
+        <source>Import from contacts</source>
+        <translation>Aus Kontakten importieren</translation>
+    </message>
+    <message>
+        <source>Contacts (*.vcf *.VCF);;All files (*)</source>
+        <translation>Kontakte (*.vcf *.VCF);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>The data file was not read completely when the program started. Before saving, it was kept as %1.</source>
+        <translation>Die Datendatei wurde beim Start des Programms nicht vollständig gelesen. Vor dem Speichern wurde sie als %1 aufbewahrt.</translation>
+    </message>
+    <message>
+        <source>Another program changed the data file since it was read. Its changes were kept together with yours.</source>
+        <translation>Ein anderes Programm hat die Datendatei geändert, seit sie gelesen wurde. Seine Änderungen wurden zusammen mit Ihren beibehalten.</translation>
+    </message>
+    <message>
+        <source>The calendar file %1 could not be brought up to date: %2</source>
+        <translation>Die Kalenderdatei %1 konnte nicht aktualisiert werden: %2</translation>
+    </message>
+</context>
+</TS>

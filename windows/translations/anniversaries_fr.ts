@@ -1,0 +1,569 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="fr">
+<context>
+    <name>tavio::Dates</name>
+    <message>
+        <source>Invalid argument to date encode</source>
+        <translation>Argument non valide pour le codage de la date</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a valid date</source>
+        <translation>«&#xa0;%1&#xa0;» n’est pas une date valide</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::Errors</name>
+    <message>
+        <source>File not found</source>
+        <translation>Fichier introuvable</translation>
+    </message>
+    <message>
+        <source>Invalid filename</source>
+        <translation>Nom de fichier non valide</translation>
+    </message>
+    <message>
+        <source>Too many open files</source>
+        <translation>Trop de fichiers ouverts</translation>
+    </message>
+    <message>
+        <source>File access denied</source>
+        <translation>Accès au fichier refusé</translation>
+    </message>
+    <message>
+        <source>Invalid drive</source>
+        <translation>Lecteur non valide</translation>
+    </message>
+    <message>
+        <source>Read beyond end of file</source>
+        <translation>Lecture au-delà de la fin du fichier</translation>
+    </message>
+    <message>
+        <source>Disk full</source>
+        <translation>Disque plein</translation>
+    </message>
+    <message>
+        <source>I/O error %1</source>
+        <translation>Erreur d’E/S %1</translation>
+    </message>
+    <message>
+        <source>List index out of bounds</source>
+        <translation>Index de liste hors limites</translation>
+    </message>
+    <message>
+        <source>Unable to insert a line</source>
+        <translation>Impossible d’insérer une ligne</translation>
+    </message>
+    <message>
+        <source>Out of memory</source>
+        <translation>Mémoire insuffisante</translation>
+    </message>
+    <message>
+        <source>Unable to write to %1</source>
+        <translation>Impossible d’écrire dans %1</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::Events</name>
+    <message>
+        <source>The event &apos;%1&apos; cannot be saved: %2</source>
+        <translation>L’événement «&#xa0;%1&#xa0;» ne peut pas être enregistré&#xa0;: %2</translation>
+    </message>
+    <message>
+        <source>its description is longer than %1 characters</source>
+        <translation>sa description dépasse %1 caractères</translation>
+    </message>
+    <message>
+        <source>the data file has no place for the character U+%1</source>
+        <translation>le fichier de données ne peut pas contenir le caractère U+%1</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::Listing</name>
+    <message>
+        <source>today</source>
+        <translation>aujourd’hui</translation>
+    </message>
+    <message>
+        <source>tomorrow</source>
+        <translation>demain</translation>
+    </message>
+    <message>
+        <source>yesterday</source>
+        <translation>hier</translation>
+    </message>
+    <message numerus="yes">
+        <source>in %1 days</source>
+        <translation>
+            <numerusform>dans %1 jour</numerusform>
+            <numerusform>dans %1 jours</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 days ago</source>
+        <translation>
+            <numerusform>il y a %1 jour</numerusform>
+            <numerusform>il y a %1 jours</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>1 year</source>
+        <translation>1 an</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n years</source>
+        <translation>
+            <numerusform>%n an</numerusform>
+            <numerusform>%n ans</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>1 anniversary</source>
+        <translation>1 anniversaire</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n anniversaries</source>
+        <translation>
+            <numerusform>%n anniversaire</numerusform>
+            <numerusform>%n anniversaires</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 today</source>
+        <translation>%1 aujourd’hui</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 in the next %n days</source>
+        <translation>
+            <numerusform>%1 demain</numerusform>
+            <numerusform>%1 dans les %n prochains jours</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>and %n more</source>
+        <translation>
+            <numerusform>et %n autre</numerusform>
+            <numerusform>et %n autres</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>tavio::Reminders</name>
+    <message numerus="yes">
+        <source>Anniversaries: %n days ahead</source>
+        <translation>
+            <numerusform>Anniversaires&#xa0;: %n jour à venir</numerusform>
+            <numerusform>Anniversaires&#xa0;: %n jours à venir</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Anniversary Reminder</source>
+        <translation>Rappel d’anniversaires</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <translation>Aujourd’hui</translation>
+    </message>
+    <message>
+        <source>Tomorrow</source>
+        <translation>Demain</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 days to event</source>
+        <translation>
+            <numerusform>Dans %1 jour</numerusform>
+            <numerusform>Dans %1 jours</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>tavio::ui::ExportDialog</name>
+    <message>
+        <source>&amp;Keep this file up to date</source>
+        <translation>&amp;Tenir ce fichier à jour</translation>
+    </message>
+    <message>
+        <source>Export to calendar</source>
+        <translation>Exporter vers un agenda</translation>
+    </message>
+    <message>
+        <source>Rewrite the file after every change of the list, for a calendar that subscribes to it</source>
+        <translation>Réécrire le fichier après chaque modification de la liste, pour un agenda qui s&apos;y abonne</translation>
+    </message>
+    <message>
+        <source>&amp;Browse…</source>
+        <translation>&amp;Parcourir…</translation>
+    </message>
+    <message>
+        <source>&amp;Export</source>
+        <translation>&amp;Exporter</translation>
+    </message>
+    <message>
+        <source>Calendar &amp;file:</source>
+        <translation>&amp;Fichier d&apos;agenda :</translation>
+    </message>
+    <message>
+        <source>Calendars (*.ics);;All files (*)</source>
+        <translation>Agendas (*.ics);;Tous les fichiers (*)</translation>
+    </message>
+    <message>
+        <source>1 event was written to %1.</source>
+        <translation>1 événement a été écrit dans %1.</translation>
+    </message>
+    <message>
+        <source>%1 events were written to %2.</source>
+        <translation>%1 événements ont été écrits dans %2.</translation>
+    </message>
+    <message>
+        <source>Left out, as their dates are outside the range this program can export: %1.</source>
+        <translation>Omis, car leur date est hors de la plage que ce programme peut exporter : %1.</translation>
+    </message>
+    <message>
+        <source>It will be rewritten after every change of the list.</source>
+        <translation>Il sera réécrit après chaque modification de la liste.</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::ui::ImportPreview</name>
+    <message>
+        <source>Import from contacts: %1</source>
+        <translation>Importer depuis les contacts : %1</translation>
+    </message>
+    <message>
+        <source>Events found</source>
+        <translation>Événements trouvés</translation>
+    </message>
+    <message>
+        <source>Line %1: %2</source>
+        <translation>Ligne %1 : %2</translation>
+    </message>
+    <message>
+        <source>… and %1 more.</source>
+        <translation>… et %1 de plus.</translation>
+    </message>
+    <message>
+        <source>Nothing was skipped.</source>
+        <translation>Rien n&apos;a été ignoré.</translation>
+    </message>
+    <message>
+        <source>Skipped (%1):</source>
+        <translation>Ignorés (%1) :</translation>
+    </message>
+    <message>
+        <source>&amp;Import</source>
+        <translation>&amp;Importer</translation>
+    </message>
+    <message>
+        <source>1 event found</source>
+        <translation>1 événement trouvé</translation>
+    </message>
+    <message>
+        <source>%1 events found</source>
+        <translation>%1 événements trouvés</translation>
+    </message>
+    <message>
+        <source>on 1 card</source>
+        <translation>sur 1 fiche</translation>
+    </message>
+    <message>
+        <source>on %1 cards</source>
+        <translation>sur %1 fiches</translation>
+    </message>
+    <message>
+        <source>%1 %2, %3 already in the list; %4 ticked to be added.</source>
+        <translation>%1 %2, %3 déjà dans la liste ; %4 cochés pour être ajoutés.</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::ui::ImportRowsModel</name>
+    <message>
+        <source>The list has this event already.</source>
+        <translation>La liste contient déjà cet événement.</translation>
+    </message>
+    <message>
+        <source>d MMMM</source>
+        <translation>d MMMM</translation>
+    </message>
+    <message>
+        <source>(no year)</source>
+        <translation>(sans année)</translation>
+    </message>
+    <message>
+        <source>%1 (in the list)</source>
+        <translation>%1 (dans la liste)</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>Event</source>
+        <translation>Événement</translation>
+    </message>
+    <message>
+        <source>As the card writes it</source>
+        <translation>Tel que sur la fiche</translation>
+    </message>
+    <message>
+        <source>Line</source>
+        <translation>Ligne</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::ui::MessageBoxes</name>
+    <message>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>Anniversaries</source>
+        <translation>Anniversaires</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Avertissement</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Erreur inconnue</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::ui::MonthGrid</name>
+    <message>
+        <source>dddd d MMMM yyyy</source>
+        <extracomment>How a screen reader reads a day of the calendar: a QDate format, as in &quot;Saturday 14 June 1997&quot;.</extracomment>
+        <translation>dddd d MMMM yyyy</translation>
+    </message>
+    <message>
+        <source>Sun</source>
+        <translation>dim.</translation>
+    </message>
+    <message>
+        <source>Mon</source>
+        <translation>lun.</translation>
+    </message>
+    <message>
+        <source>Tue</source>
+        <translation>mar.</translation>
+    </message>
+    <message>
+        <source>Wed</source>
+        <translation>mer.</translation>
+    </message>
+    <message>
+        <source>Thu</source>
+        <translation>jeu.</translation>
+    </message>
+    <message>
+        <source>Fri</source>
+        <translation>ven.</translation>
+    </message>
+    <message>
+        <source>Sat</source>
+        <translation>sam.</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::ui::TCalForm</name>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Annuler</translation>
+    </message>
+    <message>
+        <source>&lt; Y</source>
+        <translation>&lt; A</translation>
+    </message>
+    <message>
+        <source>&lt; M</source>
+        <translation>&lt; M</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <translation>Auj.</translation>
+    </message>
+    <message>
+        <source>M &gt;</source>
+        <translation>M &gt;</translation>
+    </message>
+    <message>
+        <source>Y &gt;</source>
+        <translation>A &gt;</translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>Previous year</source>
+        <translation>Année précédente</translation>
+    </message>
+    <message>
+        <source>Previous month</source>
+        <translation>Mois précédent</translation>
+    </message>
+    <message>
+        <source>Next month</source>
+        <translation>Mois suivant</translation>
+    </message>
+    <message>
+        <source>Next year</source>
+        <translation>Année suivante</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <comment>spoken</comment>
+        <translation>Aujourd’hui</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::ui::TReminderFrm</name>
+    <message>
+        <source>&amp;Setup...</source>
+        <translation>&amp;Configurer...</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>&amp;Quitter</translation>
+    </message>
+    <message>
+        <source>Anniversaries</source>
+        <translation>Anniversaires</translation>
+    </message>
+    <message>
+        <source>Reminders</source>
+        <translation>Rappels</translation>
+    </message>
+    <message>
+        <source>Start at login</source>
+        <translation>Démarrer à la connexion</translation>
+    </message>
+    <message>
+        <source>Import from contacts…</source>
+        <translation>Importer depuis les contacts…</translation>
+    </message>
+    <message>
+        <source>Export to calendar…</source>
+        <translation>Exporter vers un agenda…</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::ui::TSetUpFrm</name>
+    <message>
+        <source>Event Description</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>Warning Period</source>
+        <translation>Délai d’alerte</translation>
+    </message>
+    <message>
+        <source>Days</source>
+        <translation>jours</translation>
+    </message>
+    <message>
+        <source>Event  Date</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>&amp;Add Item</source>
+        <translation>A&amp;jouter</translation>
+    </message>
+    <message>
+        <source>&amp;Delete Item</source>
+        <translation>&amp;Supprimer</translation>
+    </message>
+    <message>
+        <source>&amp;Replace Item</source>
+        <translation>&amp;Remplacer</translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Annuler</translation>
+    </message>
+    <message>
+        <source>Anniversary Setup</source>
+        <translation>Configuration des anniversaires</translation>
+    </message>
+    <message>
+        <source>Enter Event text here( max 32 characters )</source>
+        <translation>Texte de l’événement (32 caractères au plus)</translation>
+    </message>
+    <message>
+        <source>0 to 365 days</source>
+        <translation>De 0 à 365 jours</translation>
+    </message>
+    <message>
+        <source>Click to select a date</source>
+        <translation>Cliquer pour choisir une date</translation>
+    </message>
+    <message>
+        <source>Choose date</source>
+        <translation>Choisir la date</translation>
+    </message>
+    <message>
+        <source>Events</source>
+        <translation>Événements</translation>
+    </message>
+    <message>
+        <source>Invalid Date. Please Re-input Date String</source>
+        <translation>Date non valide. Veuillez saisir la date à nouveau</translation>
+    </message>
+    <message>
+        <source>There is no item to add!</source>
+        <translation>Il n’y a aucun élément à ajouter&#xa0;!</translation>
+    </message>
+    <message>
+        <source>You must select an item to delete!</source>
+        <translation>Vous devez sélectionner l’élément à supprimer&#xa0;!</translation>
+    </message>
+    <message>
+        <source>You must enter a new item.</source>
+        <translation>Vous devez saisir un nouvel élément.</translation>
+    </message>
+    <message>
+        <source>You must select the item you wish to replace.</source>
+        <translation>Vous devez sélectionner l’élément à remplacer.</translation>
+    </message>
+    <message>
+        <source>Another program changed the warning period since it was read. Its value, %1 days, was kept.</source>
+        <translation>Un autre programme a modifié le délai d&apos;alerte depuis sa lecture. Sa valeur, %1 jours, a été conservée.</translation>
+    </message>
+    <message>
+        <source>Import from contacts…</source>
+        <translation>Importer depuis les contacts…</translation>
+    </message>
+    <message>
+        <source>Import from contacts</source>
+        <translation>Importer depuis les contacts</translation>
+    </message>
+    <message>
+        <source>Contacts (*.vcf *.VCF);;All files (*)</source>
+        <translation>Contacts (*.vcf *.VCF);;Tous les fichiers (*)</translation>
+    </message>
+    <message>
+        <source>The data file was not read completely when the program started. Before saving, it was kept as %1.</source>
+        <translation>Le fichier de données n&apos;a pas été lu entièrement au démarrage du programme. Avant l&apos;enregistrement, il a été conservé sous %1.</translation>
+    </message>
+    <message>
+        <source>Another program changed the data file since it was read. Its changes were kept together with yours.</source>
+        <translation>Un autre programme a modifié le fichier de données depuis sa lecture. Ses modifications ont été conservées avec les vôtres.</translation>
+    </message>
+    <message>
+        <source>The calendar file %1 could not be brought up to date: %2</source>
+        <translation>Le fichier d&apos;agenda %1 n&apos;a pas pu être mis à jour : %2</translation>
+    </message>
+</context>
+</TS>
