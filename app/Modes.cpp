@@ -37,8 +37,9 @@ Mode listMode()
         QStringLiteral("With --list: machine-readable lines without a header, "
                        "YYYY-MM-DD<TAB>days<TAB>years<TAB>description."));
     const QCommandLineOption days(QStringLiteral("days"),
-        QStringLiteral("With --list: lists what is due within N days (0 to 365) instead of the "
-                       "stored warning period, which stays as it is."),
+        QStringLiteral("With --list: lists the events fewer than N days away (0 to 365; 1 is "
+                       "today only) instead of using the stored warning period, which stays as "
+                       "it is."),
         QStringLiteral("N"));
     const QCommandLineOption past(QStringLiteral("past"),
         QStringLiteral("With --list: first lists the events of the last N days (1 to 31)."),

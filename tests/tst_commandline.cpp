@@ -309,9 +309,20 @@ private slots:
                  "--if-due", "--notify", "--autostart <on|off>", "--version" }) {
             QVERIFY2(help.out.contains(option), option);
         }
+        // The last line says where bugs go; --days is worded as the manual page words it.
+        QVERIFY(help.out.endsWith(
+            "\nReport bugs at https://github.com/anniversaries/anniversaries/issues\n"));
+        const QString words = QString::fromUtf8(help.out).simplified();
+        QVERIFY(words.contains(u"lists the events fewer than N days away"));
+        QVERIFY(!words.contains(u"within N days"));
         const Run version = f.run({ QStringLiteral("--version") });
         QCOMPARE(version.exitCode, 0);
-        QCOMPARE(version.out, QByteArray("anniversaries " + ProjectVersion.toUtf8() + '\n'));
+        // GNU's convention: the version line, then the copyright and the licence.
+        const QList<QByteArray> lines = version.out.split('\n');
+        QCOMPARE(lines.value(0), QByteArray("anniversaries " + ProjectVersion.toUtf8()));
+        QCOMPARE(lines.value(1), QByteArray("Copyright (C) 2026 The Anniversaries developers"));
+        QVERIFY(lines.value(2).startsWith("License GPLv3+: GNU GPL version 3 or later"));
+        QVERIFY(version.out.endsWith("There is NO WARRANTY, to the extent permitted by law.\n"));
         // --help wins over whatever else is given.
         QCOMPARE(f.run({ QStringLiteral("--list"), QStringLiteral("--help") }).out, help.out);
     }
