@@ -16,6 +16,8 @@
 #include "windows/Settavio.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QApplication>
 #include <QEvent>
 #include <QMenu>
@@ -239,14 +241,24 @@ void TReminderFrm::QuitBtnClick()
 
 void TReminderFrm::ReminderListContextMenu(const QPoint &position)
 {
-    m_startAtLoginAction->setChecked(IsAutostartEnabled());
+    // Ticked only when login starts this window's data file: an entry for another one is not
+    // what this window would set.
+    m_startAtLoginAction->setChecked(IsAutostartEnabledFor(m_document.dataFilePath()));
     m_reminderMenu->popup(m_reminderList->viewport()->mapToGlobal(position));
 }
 
 void TReminderFrm::StartAtLoginClick(bool checked)
 {
     if (checked) {
+        const QString before = AutostartDataFile();
         EnableAutostart(m_document.dataFilePath());
+        const QString now = QFileInfo(m_document.dataFilePath()).absoluteFilePath();
+        if (!before.isEmpty() && before != now) {
+            ShowInformation(this,
+                tr("Anniversaries will now start at login with the events of %1, no longer with "
+                   "those of %2.")
+                    .arg(QDir::toNativeSeparators(now), QDir::toNativeSeparators(before)));
+        }
     } else {
         DisableAutostart();
     }

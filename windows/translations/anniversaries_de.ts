@@ -450,6 +450,10 @@
         <source>Export to calendar…</source>
         <translation>In Kalender exportieren…</translation>
     </message>
+    <message>
+        <source>Anniversaries will now start at login with the events of %1, no longer with those of %2.</source>
+        <translation>Jahrestage startet bei der Anmeldung nun mit den Ereignissen aus %1, nicht mehr mit denen aus %2.</translation>
+    </message>
 </context>
 <context>
     <name>tavio::ui::TSetUpFrm</name>

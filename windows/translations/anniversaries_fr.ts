@@ -450,6 +450,10 @@
         <source>Export to calendar…</source>
         <translation>Exporter vers un agenda…</translation>
     </message>
+    <message>
+        <source>Anniversaries will now start at login with the events of %1, no longer with those of %2.</source>
+        <translation>Anniversaires démarrera désormais à la connexion avec les événements de %1, et non plus avec ceux de %2.</translation>
+    </message>
 </context>
 <context>
     <name>tavio::ui::TSetUpFrm</name>
