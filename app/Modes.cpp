@@ -17,6 +17,9 @@
 #include <QLocale>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <unistd.h>
+
 namespace tavio::ui {
 
 namespace {
@@ -184,6 +187,36 @@ auto WithFileName(const QString &fileName, Work work)
     }
 }
 
+// "-" for a file: standard input or output, as command-line programs take it.
+const QString StandardStream = QStringLiteral("-");
+
+// What the messages call a file given as "-".
+QString streamName(const QString &fileName, const QString &stream)
+{
+    return fileName == StandardStream ? stream : fileName;
+}
+
+// The contacts from standard input, read to its end.
+VCardRead readVCardFromStandardInput()
+{
+    QByteArray bytes;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            throw EInOutError::fromErrno(errno);
+        }
+        if (got == 0) {
+            break;
+        }
+        bytes.append(buffer, got);
+    }
+    return ReadVCard(bytes);
+}
+
 // A date as the report shows it: as the window would, and said so when the year is not known.
 QString reportDate(DayNumber date)
 {
@@ -219,8 +252,8 @@ Mode importMode()
 {
     const QCommandLineOption option(QStringLiteral("import"),
         QStringLiteral("Adds the birthdays and anniversaries of the contacts in FILE.vcf (vCard "
-                       "2.1, 3.0 or 4.0) that the list does not hold yet, saves, and prints one "
-                       "line per event added."),
+                       "2.1, 3.0 or 4.0; - reads standard input) that the list does not hold "
+                       "yet, saves, and prints one line per event added."),
         QStringLiteral("FILE.vcf"));
     const QCommandLineOption dryRun(QStringLiteral("dry-run"),
         QStringLiteral("With --import: prints what would be added, and saves nothing."));
@@ -235,8 +268,12 @@ Mode importMode()
                 // Nothing is added to a list that could not be read whole. Named, as the
                 // contacts file is a file too.
                 WithFileName(start.dataFilePath(), [&] { store.loadEvents(); });
-                const VCardRead read
-                    = WithFileName(contacts, [&] { return ReadVCardFile(contacts); });
+                const QString contactsName
+                    = streamName(contacts, QStringLiteral("standard input"));
+                const VCardRead read = WithFileName(contactsName, [&] {
+                    return contacts == StandardStream ? readVCardFromStandardInput()
+                                                      : ReadVCardFile(contacts);
+                });
                 const std::vector<ImportRow> rows = PlanImport(store.events(), read.events);
 
                 QByteArray report;
@@ -268,9 +305,9 @@ Mode importMode()
                 }
                 const QString file = QFileInfo(start.dataFilePath()).absoluteFilePath();
                 QString summary = save ? QStringLiteral("Added %1 from %2 to %3")
-                                             .arg(eventCount(added), contacts, file)
+                                             .arg(eventCount(added), contactsName, file)
                                        : QStringLiteral("Would add %1 from %2 to %3")
-                                             .arg(eventCount(added), contacts, file);
+                                             .arg(eventCount(added), contactsName, file);
                 summary += QStringLiteral("; %1 already in the list, %2 skipped.")
                                .arg(known)
                                .arg(read.skippedCount);
@@ -308,7 +345,7 @@ Mode exportMode()
 {
     const QCommandLineOption option(QStringLiteral("export"),
         QStringLiteral("Writes every event to FILE.ics as a yearly all-day event (iCalendar), "
-                       "for any calendar to read."),
+                       "for any calendar to read; - writes it to standard output."),
         QStringLiteral("FILE.ics"));
     return Mode { option, {},
         [option](const QCommandLineParser &parser) -> ModeRun {
@@ -319,6 +356,19 @@ Mode exportMode()
                 // A calendar of part of the list would take the rest out of the user's
                 // calendar.
                 WithFileName(start.dataFilePath(), [&] { store.loadEvents(); });
+                if (calendar == StandardStream) {
+                    // The calendar alone on standard output, for a pipe; what was left out goes
+                    // to standard error.
+                    const CalendarText built = BuildCalendar(store.events());
+                    const bool written = PrintOut(built.text);
+                    for (const int position : built.skipped) {
+                        PrintError(WithoutControls(
+                            QStringLiteral("Left out, as its date is outside the range this "
+                                           "program can export: %1")
+                                .arg(store.events().Description(position))));
+                    }
+                    return Printed(written);
+                }
                 // Refusals name the file themselves.
                 store.checkCalendarFile(calendar);
                 const std::vector<int> skipped

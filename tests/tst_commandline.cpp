@@ -138,6 +138,9 @@ public:
         }
         process->setProcessEnvironment(env);
         process->start(program, arguments);
+        if (!m_stdin.isEmpty() && process->waitForStarted()) {
+            process->write(m_stdin);
+        }
         process->closeWriteChannel();
         return process;
     }
@@ -165,6 +168,7 @@ public:
     void writePeriod(int days) const { SavePeriod(days, settingsPath()); }
     void setLang(const QString &lang) { m_lang = lang; }
     void setStdoutFile(const QString &file) { m_stdoutFile = file; }
+    void setStdin(const QByteArray &bytes) { m_stdin = bytes; }
     QString autostartPath() const
     {
         return m_workspace.configPath() + QStringLiteral("/autostart/anniversaries.desktop");
@@ -173,6 +177,7 @@ public:
 private:
     ScopedWorkspace m_workspace;
     QString m_lang = QStringLiteral("en_GB.UTF-8");
+    QByteArray m_stdin;
     QString m_stdoutFile;
 };
 
@@ -729,6 +734,72 @@ private slots:
         QCOMPARE(refused.exitCode, 1);
         QCOMPARE(refused.out, QByteArray());
         QCOMPARE(refused.err, QByteArray("anniversaries: missing/all.ics: File not found.\n"));
+    }
+
+    // "-" is standard input for --import and standard output for --export; any other
+    // spelling of a file by that name is the file.
+    void standardStreams_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArray>("outStart"); // what standard output starts with
+        QTest::addColumn<int>("events"); // in the data file afterwards
+        QTest::addColumn<QString>("file"); // a file the run must have made, or ""
+        const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bob\r\nBDAY:1985-04-12\r\n"
+                                "END:VCARD\r\n";
+        QTest::newRow("--import - reads standard input")
+            << QStringList { "--import", "-" } << card
+            << QByteArray("added: 12/04/1985  Bob's birthday, line 4\nAdded 1 event from "
+                          "standard input to ")
+            << 7 << "";
+        QTest::newRow("--import - --dry-run saves nothing")
+            << QStringList { "--import", "-", "--dry-run" } << card
+            << QByteArray("would add: 12/04/1985  Bob's birthday, line 4\nWould add 1 event "
+                          "from standard input to ")
+            << 6 << "";
+        QTest::newRow("--export - writes standard output")
+            << QStringList { "--export", "-" } << QByteArray()
+            << QByteArray("BEGIN:VCALENDAR\r\n") << 6 << "";
+        QTest::newRow("--export ./- writes the file -")
+            << QStringList { "--export", "./-" } << QByteArray() << QByteArray("Wrote 6 events to ")
+            << 6 << "-";
+    }
+
+    void standardStreams()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArray, outStart);
+        QFETCH(int, events);
+        QFETCH(QString, file);
+        ProgramFixture f;
+        f.writeData(Events);
+        f.setStdin(input);
+        const Run run = f.run(arguments);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QByteArray());
+        QVERIFY2(run.out.startsWith(outStart), run.out.left(200));
+        EventList saved;
+        LoadList(saved, f.path(DataFileName));
+        QCOMPARE(saved.Count(), events);
+        QCOMPARE(QFile::exists(f.path(QStringLiteral("-"))), file == u"-");
+        if (arguments.value(1) == u"-" && arguments.value(0) == u"--export") {
+            // The whole calendar and nothing else.
+            QCOMPARE(run.out.count("BEGIN:VEVENT"), 6);
+            QVERIFY(run.out.endsWith("END:VCALENDAR\r\n"));
+        }
+    }
+
+    void importFromEmptyStandardInput()
+    {
+        ProgramFixture f;
+        f.writeData(Events);
+        const Run run = f.run({ "--import", "-" });
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QByteArray());
+        QCOMPARE(run.err,
+            QByteArray("anniversaries: standard input: The file holds no contact cards: it is "
+                       "empty.\n"));
     }
 
     // Imports started together each wait for the one saving before them, and keep its events.
