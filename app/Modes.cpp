@@ -34,6 +34,29 @@ int Printed(bool written)
     return ExitSuccess;
 }
 
+// Said once a run where the stored warning period is 0, as it is until the user sets one: the
+// program then works as designed yet reminds of nothing, which nobody would guess.
+void hintIfNothingReminded(int period, const QString &settingsFile)
+{
+    // A settings file that cannot be read is reported as such, its period being unknown.
+    if (period == 0 && !IsUnreadableSettingsFile(settingsFile)) {
+        PrintError(QStringLiteral("note: the warning period is 0 days, so nothing is reminded. "
+                                  "Set it in the window's setup dialog (Setup..., Warning "
+                                  "Period), or as ScanPeriod=N under [Settings] in %1.")
+                       .arg(settingsFile));
+    }
+}
+
+// The same for the stored period itself; a settings file that cannot be read is another
+// mode's report.
+void hintIfNothingReminded(const QString &settingsFile)
+{
+    try {
+        hintIfNothingReminded(LoadPeriod(settingsFile), settingsFile);
+    } catch (const Exception &) {
+    }
+}
+
 Mode listMode()
 {
     const QCommandLineOption tsv(QStringLiteral("tsv"),
@@ -70,6 +93,9 @@ Mode listMode()
                 for (const QString &failure : listing.failures) {
                     PrintError(failure + u'.');
                 }
+                if (!period) {
+                    hintIfNothingReminded(listing.period, SettingsFilePath());
+                }
                 if (listing.beyondLastDay > 0) {
                     PrintError(QStringLiteral("note: %1 due after 31 December 9999, the last day "
                                               "there is, %2 not listed.")
@@ -101,6 +127,7 @@ Mode ifDueMode()
                 // Decided before the windows are loaded: with nothing due, the program ends
                 // without touching a window system.
                 const DueListing listing = ListDue(start.dataFilePath());
+                hintIfNothingReminded(listing.period, SettingsFilePath());
                 if (listing.entries.empty() && !listing.windowReports) {
                     return int(ExitSuccess);
                 }
@@ -118,6 +145,7 @@ Mode notifyMode()
         {}, [](const QCommandLineParser &) -> ModeRun {
             return [](Start &start) {
                 const DueListing listing = ListDue(start.dataFilePath());
+                hintIfNothingReminded(listing.period, SettingsFilePath());
                 if (listing.entries.empty() && listing.failures.isEmpty()) {
                     return int(ExitSuccess);
                 }
@@ -151,6 +179,7 @@ Mode autostartMode()
                                        "events of %1 (wrote %2).\n")
                             .arg(QFileInfo(start.dataFilePath()).absoluteFilePath(), entry)
                             .toUtf8());
+                    hintIfNothingReminded(SettingsFilePath());
                     if (QStandardPaths::findExecutable(ProgramName()).isEmpty()) {
                         PrintError(QStringLiteral("note: no program '%1' is on PATH, "
                                                   "so the login cannot start it until "
@@ -326,6 +355,7 @@ Mode importMode()
                                                 "changes were kept.\n");
                 }
                 const bool written = PrintOut(report);
+                hintIfNothingReminded(SettingsFilePath());
                 if (!save && added > room) {
                     PrintError(listFull(added, room) + u'.');
                     return int(ExitFailure);

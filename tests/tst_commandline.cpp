@@ -83,6 +83,15 @@ const QList<Event> Events = {
     { QStringLiteral("Holiday"), day(1990, 8, 1) },
 };
 
+// What a mode says, once, when the stored warning period is 0.
+QString nothingRemindedNote(const QString &settingsFile)
+{
+    return QStringLiteral("anniversaries: note: the warning period is 0 days, so nothing is "
+                          "reminded. Set it in the window's setup dialog (Setup..., Warning "
+                          "Period), or as ScanPeriod=N under [Settings] in %1.\n")
+        .arg(settingsFile);
+}
+
 class ProgramFixture
 {
 public:
@@ -435,11 +444,12 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, QByteArray("02/03/1997, Mine  tomorrow  7 years\n"));
 
-        // Neither file there: nothing due, and no complaint, as on a first run.
+        // Neither file there: nothing due, and no complaint, as on a first run; only the note
+        // that a period of 0 reminds of nothing.
         run = f.run({ "--list", "--file", "missing.dat" });
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, QByteArray());
-        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(QString::fromUtf8(run.err), nothingRemindedNote(f.settingsPath()));
     }
 
     void notOrdinaryDataFileLoadsNothing_data()
@@ -800,6 +810,60 @@ private slots:
         QCOMPARE(run.err,
             QByteArray("anniversaries: standard input: The file holds no contact cards: it is "
                        "empty.\n"));
+    }
+
+    // Each mode that reminds, or sets reminding up, says once when the stored period is 0.
+    void periodZeroIsNoted_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("period"); // stored; -1 for no settings file
+        QTest::addColumn<bool>("noted");
+        const QStringList list { "--list" };
+        QTest::newRow("--list, no settings file") << list << -1 << true;
+        QTest::newRow("--list, period 0 stored") << list << 0 << true;
+        QTest::newRow("--list, period 1") << list << 1 << false;
+        QTest::newRow("--list --tsv, period 0") << QStringList { "--list", "--tsv" } << 0 << true;
+        QTest::newRow("--list --days 0 asks for it") << QStringList { "--list", "--days", "0" }
+                                                     << 0 << false;
+        QTest::newRow("--list --days 5 over period 0")
+            << QStringList { "--list", "--days", "5" } << 0 << false;
+        QTest::newRow("--if-due, period 0") << QStringList { "--if-due" } << 0 << true;
+        QTest::newRow("--notify, period 0") << QStringList { "--notify" } << 0 << true;
+        QTest::newRow("--notify, period 30") << QStringList { "--notify" } << 30 << false;
+        QTest::newRow("--autostart on, period 0") << QStringList { "--autostart", "on" } << 0
+                                                  << true;
+        QTest::newRow("--autostart on, period 7") << QStringList { "--autostart", "on" } << 7
+                                                  << false;
+        QTest::newRow("--autostart off, period 0") << QStringList { "--autostart", "off" } << 0
+                                                   << false;
+        QTest::newRow("--import, period 0") << QStringList { "--import", "c.vcf" } << 0 << true;
+        QTest::newRow("--import --dry-run, period 0")
+            << QStringList { "--import", "c.vcf", "--dry-run" } << 0 << true;
+        QTest::newRow("--import, period 14") << QStringList { "--import", "c.vcf" } << 14 << false;
+        QTest::newRow("--export, period 0") << QStringList { "--export", "e.ics" } << 0 << false;
+    }
+
+    void periodZeroIsNoted()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, period);
+        QFETCH(bool, noted);
+        ProgramFixture f;
+        // Nothing due within 30 days either, so that no mode opens a window.
+        f.writeData({ { QStringLiteral("Far off"), day(1990, 9, 1) } });
+        if (period >= 0) {
+            f.writePeriod(period);
+        }
+        writeFile(f.path(QStringLiteral("c.vcf")),
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bob\r\nBDAY:1985-04-12\r\nEND:VCARD\r\n");
+        const Run run = f.run(arguments);
+        QCOMPARE(run.exitCode, 0);
+        const QString err = QString::fromUtf8(run.err);
+        const QString note = nothingRemindedNote(f.settingsPath());
+        QCOMPARE(err.count(note), noted ? 1 : 0);
+        QVERIFY2(noted || !err.contains(u"warning period is 0"), qPrintable(err));
+        // The note is never part of what is printed for a pipe.
+        QVERIFY(!run.out.contains("warning period"));
     }
 
     // Imports started together each wait for the one saving before them, and keep its events.
