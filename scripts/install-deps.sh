@@ -4,9 +4,10 @@
 set -euo pipefail
 
 # qt6-wayland lets the program run natively in a Wayland session; qt6-tools-dev and
-# qt6-l10n-tools build the translations, qt6-translations-l10n holds Qt's own.
+# qt6-l10n-tools build the translations, qt6-translations-l10n holds Qt's own; libqt6svg6 draws
+# the windows' icon.
 runtime=(g++ cmake ninja-build pkgconf qt6-base-dev libical-dev libicu-dev fonts-liberation2
-    qt6-wayland qt6-tools-dev qt6-l10n-tools qt6-translations-l10n qtkeychain-qt6-dev)
+    qt6-wayland qt6-tools-dev qt6-l10n-tools qt6-translations-l10n qtkeychain-qt6-dev libqt6svg6)
 # dpkg-dev (dpkg-shlibdeps) and file make and check the Debian package; bc is for bench/. The
 # sync tests start Radicale and Xandikos, a phone (python3-caldav, requests), a certificate
 # (openssl) and a keyring (gnome-keyring); curl is the benchmark's floor. debootstrap makes the

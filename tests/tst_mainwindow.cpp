@@ -543,6 +543,26 @@ private slots:
         menu->close();
     }
 
+    void windowsShowTheProgramsIcon()
+    {
+        MainFixture f;
+        f.start();
+        for (QWidget *window : { static_cast<QWidget *>(&f.main()),
+                 static_cast<QWidget *>(&f.setUp()) }) {
+            const QPixmap icon = window->windowIcon().pixmap(32, 32);
+            QVERIFY2(!icon.isNull(), qPrintable(window->objectName()));
+            // Drawn, not blank.
+            const QImage image = icon.toImage();
+            int drawn = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    drawn += image.pixelColor(x, y).alpha() > 0 ? 1 : 0;
+                }
+            }
+            QVERIFY(drawn > image.width() * image.height() / 4);
+        }
+    }
+
     void startAtLoginFailureIsReported()
     {
         MainFixture f;
