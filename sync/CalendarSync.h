@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sync/DavClient.h"
+#include "sync/SyncAccount.h"
 
 #include <QMetaType>
 #include <QObject>
@@ -39,6 +40,10 @@ struct SyncJob
     QString statePath; // SyncStatePath's, unless a test puts it elsewhere
 };
 
+// The job for `account` and `dataFile`, with the password read now from the account's command
+// or the Secret Service, which may take a while. Throws ESyncError.
+SyncJob AccountJob(const SyncAccount &account, const QString &dataFile);
+
 using SyncProgress = std::function<void(const QString &step)>;
 
 // Runs one sync to its end, blocking in local event loops: for the terminal. Returns what it
@@ -54,19 +59,29 @@ class CalendarSync : public QObject
     Q_OBJECT
 public:
     explicit CalendarSync(QObject *parent = nullptr);
+    // Cancels a sync under way and waits for its thread: at most a tenth of a second once a
+    // request is under way, longer only while a password command runs.
     ~CalendarSync() override;
 
     bool isRunning() const { return m_thread != nullptr; }
     // Ignored while a sync runs.
     void start(const SyncJob &job);
+    // As start(AccountJob(account, dataFile)), the password read on the sync's thread too.
+    void start(const SyncAccount &account, const QString &dataFile);
 
 signals:
     void progress(const QString &step);
     void finished(const tavio::sync::SyncReport &report);
     void failed(const QString &message);
+    // The server refused the user name or password; `failed` is not emitted then.
+    void refused(const QString &message);
 
 private:
+    void run(std::function<SyncJob()> job);
+
     QThread *m_thread = nullptr;
+    // Tells the running sync's requests to end, so that closing does not wait for a server.
+    std::shared_ptr<std::atomic_bool> m_cancelled;
 };
 
 } // namespace tavio::sync

@@ -156,9 +156,25 @@ DavReply DavClient::send(const QByteArray &method, const QUrl &url, const QByteA
         }
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer cancelCheck;
+    if (m_account.cancelled) {
+        if (*m_account.cancelled) {
+            throw ESyncError(QStringLiteral("%1: the sync was cancelled").arg(shownUrl(url)));
+        }
+        // A thread's event loop has no other way in; a tenth of a second is soon enough for a
+        // window that closes.
+        QObject::connect(&cancelCheck, &QTimer::timeout, reply, [&] {
+            if (*m_account.cancelled) {
+                refusal = QStringLiteral("the sync was cancelled");
+                reply->abort();
+            }
+        });
+        cancelCheck.start(100);
+    }
     if (!reply->isFinished()) {
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
+    cancelCheck.stop();
     if (refusal.isEmpty() && reply->isOpen()) {
         received += reply->readAll();
     }
@@ -192,6 +208,9 @@ DavReply DavClient::send(const QByteArray &method, const QUrl &url, const QByteA
     }
     DavReply result;
     result.status = status.toInt();
+    if (result.status == 401) {
+        throw EAuthenticationError(HttpFailure(url, result));
+    }
     result.body = std::move(received);
     result.etag = QString::fromUtf8(reply->rawHeader("ETag"));
     result.url = url;

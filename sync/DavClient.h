@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -20,6 +21,8 @@ struct DavAccount
     // "AB:CD:..." (any case, colons optional); empty for none.
     QString trustedCertificate;
     int timeoutSeconds = 30; // without a byte moving
+    // Set from another thread to end the request under way and every later one at once.
+    std::shared_ptr<const std::atomic_bool> cancelled;
 };
 
 struct DavReply
@@ -46,8 +49,9 @@ public:
     explicit DavClient(DavAccount account);
     ~DavClient();
 
-    // Sends one request and returns the answer, whatever its status. Throws ESyncError naming
-    // the URL for a network or TLS failure, a timeout, a refused URL or an oversized answer.
+    // Sends one request and returns the answer, whatever its status but 401, for which it
+    // throws EAuthenticationError. Throws ESyncError naming the URL for a network or TLS
+    // failure, a timeout, a refused URL or an oversized answer.
     DavReply send(const QByteArray &method, const QUrl &url, const QByteArray &body = {},
         const QList<std::pair<QByteArray, QByteArray>> &headers = {});
 

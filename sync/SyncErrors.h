@@ -12,6 +12,14 @@ public:
     using Exception::Exception;
 };
 
+// The server refused the user name or password (HTTP 401): trying again with the same ones
+// cannot help, and may lock the account.
+class EAuthenticationError : public ESyncError
+{
+public:
+    using ESyncError::ESyncError;
+};
+
 // A server's answer that is not what the protocol says; the caller adds the URL.
 class EDavFormatError : public Exception
 {

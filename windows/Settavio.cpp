@@ -327,7 +327,8 @@ void TSetUpFrm::DaySpinChange()
 
 void TSetUpFrm::OKBtnClick()
 {
-    if (m_listChanged) {
+    const bool savesList = m_listChanged;
+    if (savesList) {
         saveList();
     }
     if (m_periodChanged) {
@@ -344,6 +345,9 @@ void TSetUpFrm::OKBtnClick()
         }
     }
     accept();
+    if (savesList) {
+        emit listSaved();
+    }
 }
 
 void TSetUpFrm::saveList()

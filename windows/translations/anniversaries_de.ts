@@ -62,6 +62,18 @@
         <source>Unable to write to %1</source>
         <translation>In %1 kann nicht geschrieben werden</translation>
     </message>
+    <message>
+        <source>%1 is a directory</source>
+        <translation>%1 ist ein Ordner</translation>
+    </message>
+    <message>
+        <source>%1 is not an ordinary file</source>
+        <translation>%1 ist keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <source>%1 stayed locked by another program saving it; nothing was read or written. Please try again in a moment</source>
+        <translation>%1 blieb von einem anderen Programm, das sie speichert, gesperrt; nichts wurde gelesen oder geschrieben. Bitte versuchen Sie es gleich noch einmal</translation>
+    </message>
 </context>
 <context>
     <name>tavio::Events</name>
@@ -450,6 +462,10 @@
         <source>Export to calendar…</source>
         <translation>In Kalender exportieren…</translation>
     </message>
+    <message>
+        <source>Sync now</source>
+        <translation>Jetzt synchronisieren</translation>
+    </message>
 </context>
 <context>
     <name>tavio::ui::TSetUpFrm</name>
@@ -564,6 +580,35 @@
     <message>
         <source>The calendar file %1 could not be brought up to date: %2</source>
         <translation>Die Kalenderdatei %1 konnte nicht aktualisiert werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::ui::WindowSync</name>
+    <message>
+        <source>Last sync failed at %1: %2</source>
+        <translation>Letzte Synchronisierung um %1 fehlgeschlagen: %2</translation>
+    </message>
+    <message>
+        <source>Sync now (last synced at %1)</source>
+        <translation>Jetzt synchronisieren (zuletzt um %1)</translation>
+    </message>
+    <message>
+        <source>Sync now</source>
+        <translation>Jetzt synchronisieren</translation>
+    </message>
+    <message>
+        <source>No calendar server is set up to sync with.</source>
+        <translation>Es ist kein Kalenderserver zum Synchronisieren eingerichtet.</translation>
+    </message>
+    <message>
+        <source>%1
+The program does not sync by itself until you choose Sync now or set up the account again.</source>
+        <translation>%1
+Das Programm synchronisiert nicht mehr von selbst, bis Sie „Jetzt synchronisieren“ wählen oder das Konto neu einrichten.</translation>
+    </message>
+    <message>
+        <source>Syncing…</source>
+        <translation>Wird synchronisiert…</translation>
     </message>
 </context>
 </TS>

@@ -62,6 +62,18 @@
         <source>Unable to write to %1</source>
         <translation>Impossible d’écrire dans %1</translation>
     </message>
+    <message>
+        <source>%1 is a directory</source>
+        <translation>%1 est un dossier</translation>
+    </message>
+    <message>
+        <source>%1 is not an ordinary file</source>
+        <translation>%1 n’est pas un fichier ordinaire</translation>
+    </message>
+    <message>
+        <source>%1 stayed locked by another program saving it; nothing was read or written. Please try again in a moment</source>
+        <translation>%1 est resté verrouillé par un autre programme qui l’enregistre ; rien n’a été lu ni écrit. Veuillez réessayer dans un instant</translation>
+    </message>
 </context>
 <context>
     <name>tavio::Events</name>
@@ -450,6 +462,10 @@
         <source>Export to calendar…</source>
         <translation>Exporter vers un agenda…</translation>
     </message>
+    <message>
+        <source>Sync now</source>
+        <translation>Synchroniser maintenant</translation>
+    </message>
 </context>
 <context>
     <name>tavio::ui::TSetUpFrm</name>
@@ -564,6 +580,35 @@
     <message>
         <source>The calendar file %1 could not be brought up to date: %2</source>
         <translation>Le fichier d&apos;agenda %1 n&apos;a pas pu être mis à jour : %2</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::ui::WindowSync</name>
+    <message>
+        <source>Last sync failed at %1: %2</source>
+        <translation>Échec de la dernière synchronisation à %1 : %2</translation>
+    </message>
+    <message>
+        <source>Sync now (last synced at %1)</source>
+        <translation>Synchroniser maintenant (dernière à %1)</translation>
+    </message>
+    <message>
+        <source>Sync now</source>
+        <translation>Synchroniser maintenant</translation>
+    </message>
+    <message>
+        <source>No calendar server is set up to sync with.</source>
+        <translation>Aucun serveur d’agenda n’est configuré pour la synchronisation.</translation>
+    </message>
+    <message>
+        <source>%1
+The program does not sync by itself until you choose Sync now or set up the account again.</source>
+        <translation>%1
+Le programme ne se synchronise plus de lui-même tant que vous ne choisissez pas « Synchroniser maintenant » ou ne configurez pas à nouveau le compte.</translation>
+    </message>
+    <message>
+        <source>Syncing…</source>
+        <translation>Synchronisation…</translation>
     </message>
 </context>
 </TS>
