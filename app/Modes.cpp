@@ -56,9 +56,6 @@ Mode listMode()
                 = parser.isSet(tsv) ? ListingFormat::Tsv : ListingFormat::Human;
             return [period, missed, format](Start &start) {
                 start.useTerminal();
-                // As the window's setup dialog does when it is made, so that the dates read as
-                // the window's entries do.
-                NormaliseDatePattern();
                 const DueListing listing = ListDue(start.dataFilePath(), period, missed);
                 const bool written = PrintOut(FormatListing(listing.entries, format));
                 for (const QString &failure : listing.failures) {
@@ -102,11 +99,11 @@ Mode notifyMode()
                                      "due. What --autostart runs at login.")),
         {}, [](const QCommandLineParser &) -> ModeRun {
             return [](Start &start) {
-                const DueListing listing = ListDue(start.dataFilePath());
+                DueListing listing = ListDue(start.dataFilePath());
                 if (listing.entries.empty() && listing.failures.isEmpty()) {
                     return int(ExitSuccess);
                 }
-                return start.runWindows(WindowsMode::Notification);
+                return start.runWindows(WindowsMode::Notification, std::move(listing));
             };
         } };
 }
@@ -218,7 +215,6 @@ Mode importMode()
             const bool save = !parser.isSet(dryRun);
             return [contacts, save](Start &start) {
                 start.useTerminal();
-                NormaliseDatePattern();
                 EventStore store(start.dataFilePath());
                 // Nothing is added to a list that could not be read whole. Named, as the
                 // contacts file is a file too.

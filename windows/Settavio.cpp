@@ -224,7 +224,7 @@ void TSetUpFrm::keyPressEvent(QKeyEvent *event)
 
 void TSetUpFrm::FormCreate()
 {
-    NormaliseDatePattern();
+    // The date pattern was normalised once at start-up, before any window was made.
     m_listChanged = false;
 }
 
