@@ -62,18 +62,6 @@
         <source>Unable to write to %1</source>
         <translation>Impossible d’écrire dans %1</translation>
     </message>
-    <message>
-        <source>%1 is a directory</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 is not an ordinary file</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 stayed locked by another program saving it; nothing was read or written. Please try again in a moment</source>
-        <translation type="unfinished"></translation>
-    </message>
 </context>
 <context>
     <name>tavio::Events</name>
