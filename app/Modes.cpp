@@ -1,5 +1,7 @@
 #include "app/Modes.h"
 
+#include "app/SyncModes.h"
+
 #include "core/autostart.h"
 #include "core/calendarexport.h"
 #include "core/contactimport.h"
@@ -62,6 +64,15 @@ Mode listMode()
                 const bool written = PrintOut(FormatListing(listing.entries, format));
                 for (const QString &failure : listing.failures) {
                     PrintError(failure + u'.');
+                }
+                if (listing.beyondLastDay > 0) {
+                    PrintError(QStringLiteral("note: %1 due after 31 December 9999, the last day "
+                                              "there is, %2 not listed.")
+                                   .arg(listing.beyondLastDay == 1
+                                           ? QStringLiteral("1 event")
+                                           : QStringLiteral("%1 events").arg(listing.beyondLastDay),
+                                       listing.beyondLastDay == 1 ? QStringLiteral("is")
+                                                                  : QStringLiteral("are")));
                 }
                 if (!listing.failures.isEmpty()) {
                     return ExitFailure;
@@ -175,7 +186,7 @@ auto WithFileName(const QString &fileName, Work work)
 QString reportDate(DayNumber date)
 {
     const QString text = DateToText(date);
-    return DateElement(date, 1) == YearUnknown ? text + QStringLiteral(" (year unknown)") : text;
+    return IsYearUnknown(date) ? text + QStringLiteral(" (year unknown)") : text;
 }
 
 QString reportRow(const ImportRow &row)
@@ -324,7 +335,8 @@ Mode exportMode()
 
 std::vector<Mode> ProgramModes()
 {
-    return { listMode(), ifDueMode(), notifyMode(), autostartMode(), importMode(), exportMode() };
+    return { listMode(), ifDueMode(), notifyMode(), autostartMode(), importMode(), exportMode(),
+        SyncSetupMode(), SyncMode() };
 }
 
 } // namespace tavio::ui

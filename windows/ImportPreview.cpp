@@ -53,7 +53,7 @@ QVariant ImportRowsModel::data(const QModelIndex &index, int role) const
     }
     switch (index.column()) {
     case DateColumn:
-        if (DateElement(row.date, 1) == YearUnknown) {
+        if (IsYearUnknown(row.date)) {
             const DecodedDate date = DecodeDayNumber(row.date);
             return QLocale().toString(QDate(2000, date.month, date.day), tr("d MMMM")) + u' '
                 + tr("(no year)");
