@@ -11,8 +11,9 @@
 
 namespace tavio::ui {
 
-Start::Start(QString dataFilePath)
+Start::Start(QString dataFilePath, RegionalDateSettings dates)
     : m_dataFilePath(std::move(dataFilePath))
+    , m_dates(std::move(dates))
     , m_programName(ProgramName().toLocal8Bit())
 {
     m_argv[0] = m_programName.data();
@@ -27,7 +28,7 @@ void Start::useTerminal()
     }
 }
 
-int Start::runWindows(WindowsMode mode)
+int Start::runWindows(WindowsMode mode, std::optional<DueListing> listing)
 {
     Q_ASSERT(!m_application);
     // The module's place in an installation, relative to the program (app/CMakeLists.txt).
@@ -51,7 +52,8 @@ int Start::runWindows(WindowsMode mode)
         if (!entry) {
             throw EWindowsModuleError(QString::fromLocal8Bit(::dlerror()));
         }
-        return entry(int(mode), m_dataFilePath.toUtf8().constData());
+        const WindowsRun run { mode, m_dataFilePath, m_dates, std::move(listing) };
+        return entry(&run);
     }
     throw EWindowsModuleError(QStringLiteral("Unable to load the windows: %1").arg(error));
 }
