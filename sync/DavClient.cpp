@@ -129,6 +129,7 @@ DavReply DavClient::send(const QByteArray &method, const QUrl &url, const QByteA
     const std::unique_ptr<QNetworkReply> owner(reply);
     QString refusal;
     QString certificateFailure;
+    QString certificatePrint;
     QByteArray received;
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::sslErrors, reply, [&](const QList<QSslError> &errors) {
@@ -144,6 +145,7 @@ DavReply DavClient::send(const QByteArray &method, const QUrl &url, const QByteA
         for (const QSslError &error : errors) {
             texts.append(error.errorString());
         }
+        certificatePrint = print;
         certificateFailure = QStringLiteral("the server's certificate does not verify (%1); "
                                             "its SHA-256 fingerprint is %2")
                                  .arg(texts.join(QStringLiteral("; ")), print);
@@ -183,7 +185,8 @@ DavReply DavClient::send(const QByteArray &method, const QUrl &url, const QByteA
         throw ESyncError(QStringLiteral("%1: %2").arg(shownUrl(url), refusal));
     }
     if (!certificateFailure.isEmpty()) {
-        throw ESyncError(QStringLiteral("%1: %2").arg(shownUrl(url), certificateFailure));
+        throw ECertificateError(
+            QStringLiteral("%1: %2").arg(shownUrl(url), certificateFailure), certificatePrint);
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
