@@ -14,6 +14,7 @@
 #include "widgets/MessageBoxes.h"
 #include "windows/ExportDialog.h"
 #include "windows/Settavio.h"
+#include "windows/SyncDialog.h"
 #include "windows/WindowSync.h"
 
 #include <QAction>
@@ -52,6 +53,7 @@ TReminderFrm::TReminderFrm(EventDocument &document, QWidget *parent)
     , m_startAtLoginAction(new QAction(tr("Start at login"), m_reminderMenu))
     , m_importAction(new QAction(tr("Import from contacts…"), m_reminderMenu))
     , m_exportAction(new QAction(tr("Export to calendar…"), m_reminderMenu))
+    , m_syncSetupAction(new QAction(tr("Sync with a calendar server…"), m_reminderMenu))
     , m_syncNowAction(new QAction(tr("Sync now"), m_reminderMenu))
     , m_sync(new WindowSync(document, this))
     , m_dayTimer(new QTimer(this))
@@ -92,6 +94,8 @@ TReminderFrm::TReminderFrm(EventDocument &document, QWidget *parent)
     m_exportAction->setObjectName(QStringLiteral("ExportCalendarAction"));
     m_reminderMenu->addAction(m_exportAction);
     m_reminderMenu->addSeparator();
+    m_syncSetupAction->setObjectName(QStringLiteral("SyncSetupAction"));
+    m_reminderMenu->addAction(m_syncSetupAction);
     m_syncNowAction->setObjectName(QStringLiteral("SyncNowAction"));
     m_reminderMenu->addAction(m_syncNowAction);
     // A failed sync's item holds the start of its message, the tooltip all of it.
@@ -125,6 +129,7 @@ TReminderFrm::TReminderFrm(EventDocument &document, QWidget *parent)
         [this](bool checked) { Guarded(this, [this, checked] { StartAtLoginClick(checked); }); });
     ConnectHandler(m_importAction, &QAction::triggered, this, &TReminderFrm::ImportContactsClick);
     ConnectHandler(m_exportAction, &QAction::triggered, this, &TReminderFrm::ExportCalendarClick);
+    ConnectHandler(m_syncSetupAction, &QAction::triggered, this, &TReminderFrm::SyncSetupClick);
     ConnectHandler(m_syncNowAction, &QAction::triggered, this, &TReminderFrm::SyncNowClick);
     connect(m_sync, &WindowSync::statusChanged, this, &TReminderFrm::showSyncStatus);
     ConnectHandler(m_dayTimer, &QTimer::timeout, this, &TReminderFrm::DayTimerTimer);
@@ -283,6 +288,16 @@ void TReminderFrm::ImportContactsClick()
 void TReminderFrm::SyncNowClick()
 {
     m_sync->syncNow();
+}
+
+void TReminderFrm::SyncSetupClick()
+{
+    SyncDialog dialog(m_document.store().settingsFilePath(), this);
+    if (dialog.exec() == QDialog::Accepted && dialog.accountChanged()) {
+        // The user acted: a sync the server refused before may run again, at once.
+        m_sync->syncNow();
+        showSyncStatus();
+    }
 }
 
 void TReminderFrm::showSyncStatus()

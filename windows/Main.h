@@ -62,6 +62,8 @@ public:
     void ImportContactsClick();
     // Syncs with the calendar server at once, in the background.
     void SyncNowClick();
+    // The calendar server account: set up, changed or forgotten in a dialog.
+    void SyncSetupClick();
     // Every second: the reminders anew, as after a confirmed setup, once the date is no longer
     // the one of the last scan; not before the start-up scan, and not while a dialog is open.
     void DayTimerTimer();
@@ -99,6 +101,7 @@ private:
     QAction *m_startAtLoginAction;
     QAction *m_importAction;
     QAction *m_exportAction;
+    QAction *m_syncSetupAction;
     QAction *m_syncNowAction;
     WindowSync *m_sync;
     QTimer *m_dayTimer;

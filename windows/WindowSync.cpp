@@ -72,7 +72,12 @@ void WindowSync::start()
     const std::optional<sync::SyncAccount> account
         = sync::LoadSyncAccount(m_document.store().settingsFilePath());
     if (!account) {
+        // Forgotten: what the last sync said was about an account that is no more.
         m_timer->stop();
+        m_failure.clear();
+        m_lastSuccess.reset();
+        m_lastFailure.reset();
+        emit statusChanged();
         return;
     }
     m_timer->stop();

@@ -381,6 +381,107 @@
     </message>
 </context>
 <context>
+    <name>tavio::ui::SyncDialog</name>
+    <message>
+        <source>&amp;Find calendars</source>
+        <translation>&amp;Chercher les agendas</translation>
+    </message>
+    <message>
+        <source>&amp;Accept this certificate</source>
+        <translation>&amp;Accepter ce certificat</translation>
+    </message>
+    <message>
+        <source>&amp;Stop syncing</source>
+        <translation>&amp;Arrêter la synchronisation</translation>
+    </message>
+    <message>
+        <source>Sync with a calendar server</source>
+        <translation>Synchroniser avec un serveur d’agenda</translation>
+    </message>
+    <message>
+        <source>As stored</source>
+        <translation>Tel qu’enregistré</translation>
+    </message>
+    <message>
+        <source>From the password command</source>
+        <translation>Donné par la commande de mot de passe</translation>
+    </message>
+    <message>
+        <source>A new calendar named &quot;Anniversaries&quot;</source>
+        <translation>Un nouvel agenda nommé « Anniversaries »</translation>
+    </message>
+    <message>
+        <source>Server &amp;URL:</source>
+        <translation>&amp;URL du serveur :</translation>
+    </message>
+    <message>
+        <source>&amp;User name:</source>
+        <translation>Nom d’&amp;utilisateur :</translation>
+    </message>
+    <message>
+        <source>&amp;Password:</source>
+        <translation>Mot de &amp;passe :</translation>
+    </message>
+    <message>
+        <source>&amp;Calendar:</source>
+        <translation>A&amp;genda :</translation>
+    </message>
+    <message>
+        <source>Calendar</source>
+        <translation>Agenda</translation>
+    </message>
+    <message>
+        <source>Accepts the certificate whose fingerprint is shown, although it does not verify</source>
+        <translation>Accepte le certificat dont l’empreinte est affichée, bien qu’il ne puisse être vérifié</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>État</translation>
+    </message>
+    <message>
+        <source>Give the server&apos;s address.</source>
+        <translation>Indiquez l’adresse du serveur.</translation>
+    </message>
+    <message>
+        <source>Give the user name on the server.</source>
+        <translation>Indiquez le nom d’utilisateur sur le serveur.</translation>
+    </message>
+    <message>
+        <source>Give the password.</source>
+        <translation>Indiquez le mot de passe.</translation>
+    </message>
+    <message>
+        <source>Looking for calendars at %1…</source>
+        <translation>Recherche des agendas sur %1…</translation>
+    </message>
+    <message>
+        <source>No calendars there yet; one named &quot;Anniversaries&quot; will be made.</source>
+        <translation>Aucun agenda pour l’instant ; un agenda nommé « Anniversaries » sera créé.</translation>
+    </message>
+    <message>
+        <source>Setting up the calendar at %1…</source>
+        <translation>Configuration de l’agenda sur %1…</translation>
+    </message>
+    <message>
+        <source>Forgetting the account…</source>
+        <translation>Oubli du compte…</translation>
+    </message>
+    <message>
+        <source>The server&apos;s certificate does not verify. Accept it only if its SHA-256 fingerprint is the one your server&apos;s administrator gives:
+%1</source>
+        <translation>Le certificat du serveur ne peut être vérifié. Acceptez-le seulement si son empreinte SHA-256 est celle que donne l’administrateur de votre serveur :
+%1</translation>
+    </message>
+    <message>
+        <source>1 calendar found.</source>
+        <translation>1 agenda trouvé.</translation>
+    </message>
+    <message>
+        <source>%1 calendars found.</source>
+        <translation>%1 agendas trouvés.</translation>
+    </message>
+</context>
+<context>
     <name>tavio::ui::TCalForm</name>
     <message>
         <source>&amp;Cancel</source>
@@ -465,6 +566,10 @@
     <message>
         <source>Sync now</source>
         <translation>Synchroniser maintenant</translation>
+    </message>
+    <message>
+        <source>Sync with a calendar server…</source>
+        <translation>Synchroniser avec un serveur d’agenda…</translation>
     </message>
 </context>
 <context>
