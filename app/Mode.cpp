@@ -79,4 +79,18 @@ int NumberOption(const QString &name, const QString &value, int minimum, int max
     return number;
 }
 
+int Printed(bool written)
+{
+    if (!written) {
+        PrintError(QStringLiteral("Unable to write to standard output."));
+        return ExitFailure;
+    }
+    return ExitSuccess;
+}
+
+QString EventCount(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 event") : QStringLiteral("%1 events").arg(count);
+}
+
 } // namespace tavio::ui

@@ -92,4 +92,24 @@ int RunWindowMode(Start &start);
 // Throws EUsageError "--<name> takes a number from <minimum> to <maximum>, not '<value>'".
 int NumberOption(const QString &name, const QString &value, int minimum, int maximum);
 
+// What the terminal modes share in running and reporting.
+
+// A mode's status once its report was printed or not: says so on stderr when not.
+int Printed(bool written);
+
+// "1 event", "2 events".
+QString EventCount(qsizetype count);
+
+// Runs `work` on the file a mode was given, so that its failure names the file: the data file's
+// messages do without, as there is only one of it.
+template<typename Work>
+auto WithFileName(const QString &fileName, Work work)
+{
+    try {
+        return work();
+    } catch (const Exception &error) {
+        throw Exception(QStringLiteral("%1: %2").arg(fileName, error.message()));
+    }
+}
+
 } // namespace tavio::ui
