@@ -8,6 +8,7 @@
 #include <QCommandLineOption>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -46,6 +47,11 @@ public:
     // object: so no terminal application object may be made before. Returns the exit status.
     // Throws EWindowsModuleError when the module cannot be loaded.
     int runWindows(WindowsMode mode);
+    // Loads another module of the program (the sync) and runs its entry point `entryName`, of
+    // the form int(int count, const char *const *arguments), on `arguments` in UTF-8, after
+    // useTerminal(). Returns the exit status. Throws EWindowsModuleError when the module cannot
+    // be loaded.
+    int runModule(const char *file, const char *entryName, const QStringList &arguments);
 
 private:
     QString m_dataFilePath;
