@@ -12,8 +12,9 @@
 
 namespace tavio::ui {
 
-Start::Start(QString dataFilePath)
+Start::Start(QString dataFilePath, RegionalDateSettings dates)
     : m_dataFilePath(std::move(dataFilePath))
+    , m_dates(std::move(dates))
     , m_programName(ProgramName().toLocal8Bit())
 {
     m_argv[0] = m_programName.data();
@@ -62,12 +63,13 @@ void *moduleEntry(const char *file, const char *entryName, const QString &what)
 
 } // namespace
 
-int Start::runWindows(WindowsMode mode)
+int Start::runWindows(WindowsMode mode, std::optional<DueListing> listing)
 {
     Q_ASSERT(!m_application);
     const auto entry = reinterpret_cast<WindowsEntry>(
         moduleEntry(WindowsModuleFile, WindowsEntryName, QStringLiteral("the windows")));
-    return entry(int(mode), m_dataFilePath.toUtf8().constData());
+    const WindowsRun run { mode, m_dataFilePath, m_dates, std::move(listing) };
+    return entry(&run);
 }
 
 int Start::runModule(const char *file, const char *entryName, const QStringList &arguments)

@@ -468,6 +468,19 @@ DayNumber NextOccurrence(DayNumber d, DayNumber today)
     return next;
 }
 
+std::optional<DayNumber> NextOccurrenceInRange(DayNumber d, DayNumber today)
+{
+    if (today < d) {
+        return d;
+    }
+    const DecodedDate event = DecodeDayNumber(d);
+    const int year = DateElement(today, 1);
+    if (year == MaxYear && today > encodeYearlyOccurrence(year, event.month, event.day)) {
+        return std::nullopt;
+    }
+    return NextOccurrence(d, today);
+}
+
 std::optional<DayNumber> PreviousOccurrence(DayNumber d, DayNumber today)
 {
     if (!(d < today)) {

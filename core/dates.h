@@ -87,6 +87,9 @@ QString DaysInWords(int days, DaysWording wording = DaysWording::Relative);
 // day to every event they compare, so that no two are measured from different days.
 // Throws EConvertError when d does not decode to a valid date.
 DayNumber NextOccurrence(DayNumber d, DayNumber today);
+// NextOccurrence, or nothing when that day would fall after 31 December 9999, where
+// NextOccurrence throws. Throws EConvertError when d does not decode to a valid date.
+std::optional<DayNumber> NextOccurrenceInRange(DayNumber d, DayNumber today);
 
 // The last day before `today` on which an event dated d fell, under the same 29 February rule;
 // nothing when d is `today` or later (or NaN), as an event does not fall before its own date.

@@ -18,7 +18,26 @@ namespace {
 
 bool isDue(DayNumber date, int period, DayNumber today)
 {
-    return DayDistance(today, NextOccurrence(date, today)) < period;
+    const std::optional<DayNumber> next = NextOccurrenceInRange(date, today);
+    return next && DayDistance(today, *next) < period;
+}
+
+// Whether the event would be due in the year 10000, past the last day there is. Throws as
+// NextOccurrenceInRange does.
+bool isDueAfterLastDay(DayNumber date, int period, DayNumber today)
+{
+    if (NextOccurrenceInRange(date, today)) {
+        return false;
+    }
+    constexpr int LastYear = 9999;
+    // 10000 is a leap year, as 2000 is.
+    constexpr int LeapYear = 2000;
+    const DecodedDate event = DecodeDayNumber(date);
+    int dayOfYear = event.day;
+    for (int month = 1; month < event.month; ++month) {
+        dayOfYear += DaysInMonth(LeapYear, month);
+    }
+    return qint64(DayDistance(today, EncodeDayNumber(LastYear, 12, 31))) + dayOfYear < period;
 }
 
 bool isJustMissed(DayNumber date, int past, DayNumber today)
@@ -125,7 +144,8 @@ bool IsListed(DayNumber date, const ListingRange &range, DayNumber today)
 {
     try {
         return isDue(date, range.period, today)
-            || (range.past > 0 && isJustMissed(date, range.past, today));
+            || (range.past > 0 && isJustMissed(date, range.past, today))
+            || isDueAfterLastDay(date, range.period, today);
     } catch (const Exception &) {
         return true;
     }
@@ -228,6 +248,14 @@ DueListing ListDue(const QString &dataFilePath, std::optional<int> days, int pas
         BuildListing(store.events(), range, today, listing.entries);
     } catch (const Exception &error) {
         fail(error);
+    }
+    for (int i = 0; i < store.events().Count(); ++i) {
+        try {
+            listing.beyondLastDay
+                += isDueAfterLastDay(store.events().Item(i).GetDate(), listing.period, today);
+        } catch (const Exception &) {
+            // The scan above has reported it.
+        }
     }
     return listing;
 }

@@ -71,6 +71,8 @@ struct DueListing
     // The messages of what failed, without a final "."; what was read before a failure is
     // listed all the same.
     QStringList failures;
+    // The events that would be due on a day after 31 December 9999, which is listed as no day.
+    int beyondLastDay = 0;
     // Whether the main window reports a failure itself when it loads: a data file that cannot be
     // read or a date the scan cannot place. It says nothing of an unreadable settings file.
     bool windowReports = false;

@@ -316,6 +316,37 @@ private slots:
         QCOMPARE(f.run({ QStringLiteral("--list"), QStringLiteral("--help") }).out, help.out);
     }
 
+    // At the end of the calendar the occurrences that exist are listed, and the rest noted once.
+    void listsAtTheEndOfTime_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<QByteArray>("error");
+        QTest::newRow("days 0") << QStringList { "--list", "--days", "0" } << QByteArray()
+                                << QByteArray();
+        QTest::newRow("within December 9999")
+            << QStringList { "--list", "--days", "30", "--tsv" }
+            << QByteArray("9999-12-25\t24\t8009\tChristmas\n") << QByteArray();
+        QTest::newRow("into the year 10000")
+            << QStringList { "--list", "--days", "100", "--tsv" }
+            << QByteArray("9999-12-25\t24\t8009\tChristmas\n")
+            << QByteArray("anniversaries: note: 4 events due after 31 December 9999, the last day "
+                          "there is, are not listed.\n");
+    }
+
+    void listsAtTheEndOfTime()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, output);
+        QFETCH(QByteArray, error);
+        ProgramFixture f;
+        f.writeData(Events + QList<Event> { { QStringLiteral("Christmas"), day(1990, 12, 25) } });
+        const Run run = f.run(arguments, QStringLiteral("@9999-12-01 12:00:00"));
+        QCOMPARE(run.err, error);
+        QCOMPARE(run.out, output);
+        QCOMPARE(run.exitCode, 0);
+    }
+
     void listsAtTheFakedDate_data()
     {
         QTest::addColumn<QString>("lang");
