@@ -8,6 +8,7 @@
 #include <QCommandLineOption>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -48,6 +49,11 @@ public:
     // Throws EWindowsModuleError when the module cannot be loaded. `listing`: for a
     // notification, the reminders due, so that the module reads the file no second time.
     int runWindows(WindowsMode mode, std::optional<DueListing> listing = std::nullopt);
+    // Loads another module of the program (the sync) and runs its entry point `entryName`, of
+    // the form int(int count, const char *const *arguments), on `arguments` in UTF-8, after
+    // useTerminal(). Returns the exit status. Throws EWindowsModuleError when the module cannot
+    // be loaded.
+    int runModule(const char *file, const char *entryName, const QStringList &arguments);
 
 private:
     QString m_dataFilePath;
