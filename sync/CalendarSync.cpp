@@ -94,10 +94,10 @@ QString displayOf(const PlannedEvent &event)
 class Sync
 {
 public:
-    Sync(const SyncJob &job, const SyncProgress &progress)
+    Sync(const SyncJob &job, const SyncProgress &progress, const CancelFlag &cancelled)
         : m_job(job)
         , m_progress(progress)
-        , m_client(job.account)
+        , m_client(job.account, cancelled)
         , m_stateFile(job.statePath)
         , m_collection(job.calendar.toString())
     { }
@@ -387,9 +387,9 @@ SyncJob AccountJob(const SyncAccount &account, const QString &dataFile)
     return job;
 }
 
-SyncReport RunSync(const SyncJob &job, const SyncProgress &progress)
+SyncReport RunSync(const SyncJob &job, const SyncProgress &progress, const CancelFlag &cancelled)
 {
-    return Sync(job, progress).run();
+    return Sync(job, progress, cancelled).run();
 }
 
 CalendarSync::CalendarSync(QObject *parent)
@@ -425,10 +425,8 @@ void CalendarSync::run(std::function<SyncJob()> job)
     m_cancelled = std::make_shared<std::atomic_bool>(false);
     m_thread = QThread::create([this, job = std::move(job), cancelled = m_cancelled] {
         try {
-            SyncJob toRun = job();
-            toRun.account.cancelled = cancelled;
-            const SyncReport report
-                = RunSync(toRun, [this](const QString &step) { emit progress(step); });
+            const SyncReport report = RunSync(
+                job(), [this](const QString &step) { emit progress(step); }, cancelled);
             emit finished(report);
         } catch (const EAuthenticationError &error) {
             emit refused(error.message());

@@ -50,7 +50,9 @@ using SyncProgress = std::function<void(const QString &step)>;
 // did; throws ESyncError for a failure of the network, TLS, authentication or the server
 // (the data file then holds nothing not received whole, and the state what was confirmed),
 // and what EventStore throws for the data file.
-SyncReport RunSync(const SyncJob &job, const SyncProgress &progress = {});
+// `cancelled`, when set, ends it at the request under way with ESyncError.
+SyncReport RunSync(
+    const SyncJob &job, const SyncProgress &progress = {}, const CancelFlag &cancelled = {});
 
 // The same sync without blocking, for a window: run on a thread of its own, its signals
 // delivered on the thread that made this object. One sync at a time.

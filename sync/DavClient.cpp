@@ -60,8 +60,9 @@ QString HttpFailure(const QUrl &url, const DavReply &reply)
     return QStringLiteral("%1: HTTP %2%3").arg(shownUrl(url)).arg(reply.status).arg(reason);
 }
 
-DavClient::DavClient(DavAccount account)
+DavClient::DavClient(DavAccount account, CancelFlag cancelled)
     : m_account(std::move(account))
+    , m_cancelled(std::move(cancelled))
     , m_network(std::make_unique<QNetworkAccessManager>())
 {
     m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
@@ -159,14 +160,14 @@ DavReply DavClient::send(const QByteArray &method, const QUrl &url, const QByteA
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer cancelCheck;
-    if (m_account.cancelled) {
-        if (*m_account.cancelled) {
+    if (m_cancelled) {
+        if (*m_cancelled) {
             throw ESyncError(QStringLiteral("%1: the sync was cancelled").arg(shownUrl(url)));
         }
         // A thread's event loop has no other way in; a tenth of a second is soon enough for a
         // window that closes.
         QObject::connect(&cancelCheck, &QTimer::timeout, reply, [&] {
-            if (*m_account.cancelled) {
+            if (*m_cancelled) {
                 refusal = QStringLiteral("the sync was cancelled");
                 reply->abort();
             }

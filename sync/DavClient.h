@@ -21,9 +21,10 @@ struct DavAccount
     // "AB:CD:..." (any case, colons optional); empty for none.
     QString trustedCertificate;
     int timeoutSeconds = 30; // without a byte moving
-    // Set from another thread to end the request under way and every later one at once.
-    std::shared_ptr<const std::atomic_bool> cancelled;
 };
+
+// Set from another thread to end a client's request under way and every later one at once.
+using CancelFlag = std::shared_ptr<const std::atomic_bool>;
 
 struct DavReply
 {
@@ -46,7 +47,7 @@ inline constexpr qint64 MaxObjectBytes = 1024 * 1024; // one calendar object
 class DavClient
 {
 public:
-    explicit DavClient(DavAccount account);
+    explicit DavClient(DavAccount account, CancelFlag cancelled = {});
     ~DavClient();
 
     // Sends one request and returns the answer, whatever its status but 401, for which it
@@ -68,6 +69,7 @@ public:
 
 private:
     DavAccount m_account;
+    CancelFlag m_cancelled;
     std::unique_ptr<QNetworkAccessManager> m_network;
     qint64 m_received = 0;
 };

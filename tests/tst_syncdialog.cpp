@@ -66,7 +66,7 @@ struct DialogFixture
 
 QUrl MakeCalendar(const Radicale &server)
 {
-    sync::DavClient client({ QStringLiteral("alice"), QStringLiteral("s3cret"), {}, 30, {} });
+    sync::DavClient client({ QStringLiteral("alice"), QStringLiteral("s3cret"), {}, 30 });
     return sync::FindCalendar(client, server.url(), {}).url;
 }
 

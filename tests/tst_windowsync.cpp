@@ -160,7 +160,7 @@ private slots:
     {
         Radicale server;
         SyncFixture f;
-        sync::DavClient client({ QStringLiteral("alice"), QStringLiteral("s3cret"), {}, 30, {} });
+        sync::DavClient client({ QStringLiteral("alice"), QStringLiteral("s3cret"), {}, 30 });
         const QUrl calendar = sync::FindCalendar(client, server.url(), {}).url;
         f.setUpAccount(calendar);
         PhoneAdds(

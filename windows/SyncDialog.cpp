@@ -187,8 +187,9 @@ void SyncDialog::FindBtnClick()
     runInBackground(
         tr("Looking for calendars at %1…").arg(account.calendar.host()),
         [=](const Cancel &cancelled) {
-            DavClient client({ account.user, password(), account.trustedCertificate,
-                account.timeoutSeconds, cancelled });
+            DavClient client(
+                { account.user, password(), account.trustedCertificate, account.timeoutSeconds },
+                cancelled);
             *found = ListCalendars(client, account.calendar);
         },
         [=, this] {
@@ -227,8 +228,9 @@ void SyncDialog::OKBtnClick()
     runInBackground(
         tr("Setting up the calendar at %1…").arg(account.calendar.host()),
         [=](const Cancel &cancelled) {
-            DavClient client({ account.user, password(), account.trustedCertificate,
-                account.timeoutSeconds, cancelled });
+            DavClient client(
+                { account.user, password(), account.trustedCertificate, account.timeoutSeconds },
+                cancelled);
             *chosen = FindCalendar(
                 client, account.calendar, wanted.isValid() ? wanted.toString() : QString());
             if (storeTyped) {
