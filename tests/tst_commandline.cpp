@@ -909,6 +909,89 @@ private slots:
         QCOMPARE(QFileInfo(f.path(DataFileName)).size(), qint64(264) * (EventList::Capacity - 10));
     }
 
+    // What is in the way is named, and said what it is.
+    void notAFileInTheWay_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("inTheWay");
+        QTest::addColumn<QString>("message");
+        const QStringList import { "--import", "guest.vcf" };
+        QTest::newRow("data file a directory") << QStringList { "--file", "adir" } + import << ""
+                                               << "adir is a directory";
+        QTest::newRow("data file a FIFO") << QStringList { "--file", "fifo" } + import << ""
+                                          << "fifo is not an ordinary file";
+        QTest::newRow("data file a device") << QStringList { "--file", "/dev/null" } + import << ""
+                                            << "/dev/null is not an ordinary file";
+        QTest::newRow("autostart folder a file")
+            << QStringList { "--autostart", "on" } << "file"
+            << "Unable to write %1/anniversaries.desktop: %1 is not a directory but an ordinary "
+               "file";
+        QTest::newRow("autostart folder a FIFO")
+            << QStringList { "--autostart", "on" } << "fifo"
+            << "Unable to write %1/anniversaries.desktop: %1 is not a directory but a special "
+               "file";
+    }
+
+    void notAFileInTheWay()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, inTheWay);
+        QFETCH(QString, message);
+        ProgramFixture f;
+        QVERIFY(QDir().mkdir(f.path(QStringLiteral("adir"))));
+        QCOMPARE(::mkfifo(QFile::encodeName(f.path(QStringLiteral("fifo"))).constData(), 0600), 0);
+        writeFile(f.path(QStringLiteral("guest.vcf")), contactCards(1, 1));
+        const QString folder = QFileInfo(f.autostartPath()).absolutePath();
+        QVERIFY(QDir().mkpath(QFileInfo(folder).absolutePath()));
+        if (inTheWay == u"file") {
+            writeFile(folder, "in the way");
+        } else if (inTheWay == u"fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(folder).constData(), 0600), 0);
+        }
+        const Run run = f.run(arguments);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(QString::fromUtf8(run.err),
+            QStringLiteral("anniversaries: %1.\n")
+                .arg(message.contains(u'%') ? message.arg(folder) : message));
+    }
+
+    // Names whose bytes are no UTF-8 are refused, not read as other names.
+    void pathsThatAreNotUtf8_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("data file in a Latin-1 folder")
+            << "mkdir \"$(printf 'caf\\351')\" && exec \"$0\" --file \"$(printf "
+               "'caf\\351')/tavio.dat\" --list"
+            << "anniversaries: 'caf\\xE9/tavio.dat' is not text in the system's character set, so "
+               "the file it names cannot be reached; please rename it.\n";
+        QTest::newRow("autostart from a Latin-1 folder")
+            << "mkdir \"$(printf 'caf\\351')\" && cd \"$(printf 'caf\\351')\" && exec \"$0\" "
+               "--autostart on"
+            << "";
+    }
+
+    void pathsThatAreNotUtf8()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, message);
+        ProgramFixture f;
+        const Run run = f.run(
+            { QStringLiteral("-c"), script, Program }, QString(), QStringLiteral("/bin/sh"));
+        // Qt cannot name the folder to remove it.
+        f.run({ QStringLiteral("-c"), QStringLiteral("rm -r \"$(printf 'caf\\351')\"") }, QString(),
+            QStringLiteral("/bin/sh"));
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QByteArray());
+        if (message.isEmpty()) {
+            QVERIFY2(run.err.contains("is not UTF-8 text, which a desktop entry cannot hold"),
+                run.err.constData());
+            QVERIFY(!QFileInfo::exists(f.autostartPath()));
+        } else {
+            QCOMPARE(QString::fromUtf8(run.err), message);
+        }
+    }
+
     void autostartFailure()
     {
         ProgramFixture f;
