@@ -27,9 +27,11 @@ void Start::useTerminal()
     }
 }
 
-int Start::runWindows(WindowsMode mode)
+void Start::loadWindows()
 {
-    Q_ASSERT(!m_application);
+    if (m_windowsEntry) {
+        return;
+    }
     // The module's place in an installation, relative to the program (app/CMakeLists.txt).
     const QString programDirectory
         = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
@@ -51,13 +53,27 @@ int Start::runWindows(WindowsMode mode)
         if (!entry) {
             throw EWindowsModuleError(QString::fromLocal8Bit(::dlerror()));
         }
-        return entry(int(mode), m_dataFilePath.toUtf8().constData());
+        m_windowsEntry = entry;
+        return;
     }
     throw EWindowsModuleError(QStringLiteral("Unable to load the windows: %1").arg(error));
 }
 
+int Start::runWindows(WindowsMode mode)
+{
+    Q_ASSERT(!m_application);
+    loadWindows();
+    return m_windowsEntry(int(mode), m_dataFilePath.toUtf8().constData());
+}
+
 int RunWindowMode(Start &start)
 {
+    // A module that is missing is the graver fault, and reported first.
+    start.loadWindows();
+    if (!DisplayAvailable()) {
+        PrintError(QStringLiteral("no display to show the window on"));
+        return ExitFailure;
+    }
     return start.runWindows(WindowsMode::Window);
 }
 

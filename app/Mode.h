@@ -46,6 +46,8 @@ public:
     // object: so no terminal application object may be made before. Returns the exit status.
     // Throws EWindowsModuleError when the module cannot be loaded.
     int runWindows(WindowsMode mode);
+    // Loads the windows module without running it. Throws EWindowsModuleError.
+    void loadWindows();
 
 private:
     QString m_dataFilePath;
@@ -55,6 +57,7 @@ private:
     QByteArray m_programName;
     char *m_argv[2] = {};
     std::unique_ptr<QCoreApplication> m_application;
+    WindowsEntry m_windowsEntry = nullptr;
 };
 
 // The windows module is missing or broken: a faulty installation.

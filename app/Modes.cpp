@@ -94,9 +94,21 @@ Mode ifDueMode()
             return [](Start &start) {
                 // Decided before the windows are loaded: with nothing due, the program ends
                 // without touching a window system.
+                // The dates as --notify shows them, should there be no window to show them.
+                NormaliseDatePattern();
                 const DueListing listing = ListDue(start.dataFilePath());
                 if (listing.entries.empty() && !listing.windowReports) {
                     return int(ExitSuccess);
+                }
+                if (!DisplayAvailable()) {
+                    // As --notify does without a display: the reminders in the terminal.
+                    start.useTerminal();
+                    for (const QString &failure : listing.failures) {
+                        PrintError(failure + u'.');
+                    }
+                    const bool written
+                        = PrintOut(FormatListing(listing.entries, ListingFormat::Human));
+                    return listing.failures.isEmpty() ? Printed(written) : int(ExitFailure);
                 }
                 return start.runWindows(WindowsMode::Window);
             };

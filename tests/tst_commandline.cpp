@@ -568,6 +568,41 @@ private slots:
         QCOMPARE(run.out, QByteArray());
     }
 
+    // Without a display no window is tried: --if-due lists, the window says why it cannot open.
+    void noDisplay_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<QByteArray>("error");
+        QTest::newRow("if due, reminders due")
+            << QStringList { "--if-due" } << 0
+            << QByteArray("01/03/1997, Dentist  today     7 years\n"
+                          "02/03/1997, Mum      tomorrow  37 years\n")
+            << QByteArray();
+        QTest::newRow("the window")
+            << QStringList {} << 1 << QByteArray()
+            << QByteArray("anniversaries: no display to show the window on\n");
+        QTest::newRow("the window of another file")
+            << QStringList { "--file", "other.dat" } << 1 << QByteArray()
+            << QByteArray("anniversaries: no display to show the window on\n");
+    }
+
+    void noDisplay()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, output);
+        QFETCH(QByteArray, error);
+        ProgramFixture f;
+        f.writeData(Events);
+        f.writePeriod(3);
+        const Run run = f.run(arguments);
+        QCOMPARE(run.err, error);
+        QCOMPARE(run.out, output);
+        QCOMPARE(run.exitCode, exitCode);
+    }
+
     void notifyWithoutBusOrDisplayPrints()
     {
         ProgramFixture f;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 namespace tavio::ui {
 
@@ -12,6 +13,15 @@ enum class WindowsMode : int {
     Window = 0, // the main window, as the program has always started
     Notification = 1, // --notify
 };
+
+// Whether Qt has a display to show a window on: X11, Wayland, or a platform the user chose.
+// Without one, making a QApplication ends the process by abort(), so the program asks first.
+inline bool DisplayAvailable()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
 
 // The module's file, beside the program in the build tree; once installed, in
 // WindowsModuleDirectory relative to the program's directory (app/CMakeLists.txt).
