@@ -739,6 +739,24 @@ private slots:
         QCOMPARE(readFile(f.path(DataFileName)), dataFile);
     }
 
+    // What libical cannot write is said to be out of this program's range, not of calendars'.
+    void exportLeavesOutWhatItCannotWrite()
+    {
+        ProgramFixture f;
+        f.writeData({ { QStringLiteral("First day"), day(1, 1, 1) },
+            { QStringLiteral("Mum"), day(1960, 3, 2) },
+            { QStringLiteral("Voyage"), day(3001, 5, 5) } });
+        const Run run = f.run({ "--export", "all.ics" });
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(QString::fromUtf8(run.out),
+            QStringLiteral("Wrote 1 event to %1.\n"
+                           "Left out, as its date is outside the range this program can export: "
+                           "First day\n"
+                           "Left out, as its date is outside the range this program can export: "
+                           "Voyage\n")
+                .arg(f.path(QStringLiteral("all.ics"))));
+    }
+
     void exportToCalendar()
     {
         ProgramFixture f;
