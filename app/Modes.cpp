@@ -1,5 +1,7 @@
 #include "app/Modes.h"
 
+#include "app/SyncModes.h"
+
 #include "core/autostart.h"
 #include "core/calendarexport.h"
 #include "core/contactimport.h"
@@ -197,7 +199,7 @@ auto WithFileName(const QString &fileName, Work work)
 QString reportDate(DayNumber date)
 {
     const QString text = DateToText(date);
-    return DateElement(date, 1) == YearUnknown ? text + QStringLiteral(" (year unknown)") : text;
+    return IsYearUnknown(date) ? text + QStringLiteral(" (year unknown)") : text;
 }
 
 QString reportRow(const ImportRow &row)
@@ -355,7 +357,8 @@ Mode exportMode()
 
 std::vector<Mode> ProgramModes()
 {
-    return { listMode(), ifDueMode(), notifyMode(), autostartMode(), importMode(), exportMode() };
+    return { listMode(), ifDueMode(), notifyMode(), autostartMode(), importMode(), exportMode(),
+        SyncSetupMode(), SyncMode() };
 }
 
 } // namespace tavio::ui

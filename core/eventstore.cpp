@@ -124,6 +124,22 @@ void EventStore::loadEvents(const RecordFilter &keep)
     LoadList(m_events, m_dataFilePath, keep);
 }
 
+bool EventStore::reloadEvents()
+{
+    if (!changedElsewhere()) {
+        return false;
+    }
+    // Never waits for a writer: the window must not hang on one. Its caller tries again.
+    const FileLock lock(m_dataFilePath, FileLock::Kind::Shared, std::chrono::milliseconds(0));
+    const FileState state = stateOfDataFile();
+    EventList onDisk;
+    LoadList(onDisk, m_dataFilePath);
+    m_events = std::move(onDisk);
+    m_lastState = state;
+    m_loadIncomplete = false;
+    return true;
+}
+
 EventStore::FileState EventStore::stateOfDataFile() const
 {
     FileState state;

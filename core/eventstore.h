@@ -76,6 +76,12 @@ public:
     // listing needs of a large file. Throws as LoadList does.
     void loadEvents(const RecordFilter &keep);
 
+    // Reads the data file anew when another writer changed it since this store last read or
+    // wrote it, and returns whether it did: the events are then the file's, as a save would
+    // merge them with no change of this side's. Throws what LoadList throws, and EFileBusy at
+    // once when a writer holds the file; events() are then as they were.
+    bool reloadEvents();
+
     // Writes `events` to the data file, merged with another writer's changes if there were
     // any, and makes the result events(). Throws what SaveList throws, EInOutError when
     // the old file must be kept but cannot be moved aside, and EFileBusy when another writer

@@ -1,6 +1,6 @@
 #include "windows/ExportDialog.h"
 
-#include "core/eventstore.h"
+#include "core/eventdocument.h"
 #include "widgets/MessageBoxes.h"
 
 #include <QCheckBox>
@@ -17,7 +17,7 @@
 
 namespace tavio::ui {
 
-ExportDialog::ExportDialog(const EventStore &store, QWidget *parent)
+ExportDialog::ExportDialog(const EventDocument &document, QWidget *parent)
     : QDialog(parent)
     , m_fileName(new QLineEdit(this))
     , m_keepUpToDate(new QCheckBox(tr("&Keep this file up to date"), this))
@@ -25,7 +25,7 @@ ExportDialog::ExportDialog(const EventStore &store, QWidget *parent)
     setObjectName(QStringLiteral("ExportDialog"));
     setWindowTitle(tr("Export to calendar"));
 
-    const QString kept = store.calendarFile();
+    const QString kept = document.calendarFile();
     m_fileName->setObjectName(QStringLiteral("FileName"));
     m_fileName->setText(QDir::toNativeSeparators(
         kept.isEmpty() ? QDir::home().filePath(QStringLiteral("anniversaries.ics")) : kept));
@@ -83,20 +83,20 @@ void ExportDialog::browse()
     }
 }
 
-void ExportToCalendar(QWidget *parent, EventStore &store)
+void ExportToCalendar(QWidget *parent, EventDocument &document)
 {
-    ExportDialog dialog(store, parent);
+    ExportDialog dialog(document, parent);
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
     const QString fileName = QFileInfo(dialog.fileName()).absoluteFilePath();
-    const std::vector<int> skipped = store.exportCalendar(fileName);
+    const std::vector<int> skipped = document.store().exportCalendar(fileName);
     if (dialog.keepUpToDate()) {
-        store.setCalendarFile(fileName);
-    } else if (QFileInfo(store.calendarFile()) == QFileInfo(fileName)) {
-        store.setCalendarFile(QString());
+        document.setCalendarFile(fileName);
+    } else if (QFileInfo(document.calendarFile()) == QFileInfo(fileName)) {
+        document.setCalendarFile(QString());
     }
-    const int written = store.events().Count() - static_cast<int>(skipped.size());
+    const int written = document.events().Count() - static_cast<int>(skipped.size());
     QString text = written == 1
         ? ExportDialog::tr("1 event was written to %1.").arg(QDir::toNativeSeparators(fileName))
         : ExportDialog::tr("%1 events were written to %2.")
