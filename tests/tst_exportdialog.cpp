@@ -101,7 +101,7 @@ private slots:
             QCOMPARE(QApplication::focusWidget(), field);
             modal->findChild<QPushButton *>(QStringLiteral("CancelBtn"))->click();
         });
-        ui::ExportToCalendar(&f.main(), f.windows->store());
+        ui::ExportToCalendar(&f.main(), f.windows->document());
     }
 
     // The data file, its backup or a file of something else is refused, and left as it was.
@@ -129,13 +129,13 @@ private slots:
         const QByteArray before = readFile(path);
         answerExport(path, true, "ExportBtn");
         try {
-            ui::ExportToCalendar(&f.main(), f.windows->store());
+            ui::ExportToCalendar(&f.main(), f.windows->document());
             QFAIL("exported");
         } catch (const ECalendarFileRefused &error) {
             QCOMPARE(error.message(), path + u' ' + reason);
         }
         QCOMPARE(readFile(path), before);
-        QCOMPARE(f.windows->store().calendarFile(), QString());
+        QCOMPARE(f.windows->document().calendarFile(), QString());
     }
 };
 
