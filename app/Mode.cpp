@@ -11,8 +11,9 @@
 
 namespace tavio::ui {
 
-Start::Start(QString dataFilePath)
+Start::Start(QString dataFilePath, RegionalDateSettings dates)
     : m_dataFilePath(std::move(dataFilePath))
+    , m_dates(std::move(dates))
     , m_programName(ProgramName().toLocal8Bit())
 {
     m_argv[0] = m_programName.data();
@@ -59,11 +60,12 @@ void Start::loadWindows()
     throw EWindowsModuleError(QStringLiteral("Unable to load the windows: %1").arg(error));
 }
 
-int Start::runWindows(WindowsMode mode)
+int Start::runWindows(WindowsMode mode, std::optional<DueListing> listing)
 {
     Q_ASSERT(!m_application);
     loadWindows();
-    return m_windowsEntry(int(mode), m_dataFilePath.toUtf8().constData());
+    const WindowsRun run { mode, m_dataFilePath, m_dates, std::move(listing) };
+    return m_windowsEntry(&run);
 }
 
 int RunWindowMode(Start &start)
