@@ -161,8 +161,10 @@ void DisableAutostart()
 {
     const QString path = AutostartFilePath();
     if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) {
-        throw EAutostartError(
-            QStringLiteral("remove"), path, EInOutError::fromErrno(errno).message());
+        // A folder of that name is no entry of ours, and is left alone.
+        throw EAutostartError(QStringLiteral("remove"), path,
+            errno == EISDIR ? EInOutError::notAFile(path, true).message()
+                            : EInOutError::fromErrno(errno).message());
     }
 }
 

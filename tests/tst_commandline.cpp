@@ -979,6 +979,10 @@ private slots:
             << QStringList { "--autostart", "on" } << "file"
             << "Unable to write %1/anniversaries.desktop: %1 is not a directory but an ordinary "
                "file";
+        QTest::newRow("autostart entry a directory")
+            << QStringList { "--autostart", "off" } << "entry directory"
+            << "Unable to remove %1/anniversaries.desktop: %1/anniversaries.desktop is a "
+               "directory";
         QTest::newRow("autostart folder a FIFO")
             << QStringList { "--autostart", "on" } << "fifo"
             << "Unable to write %1/anniversaries.desktop: %1 is not a directory but a special "
@@ -1000,6 +1004,8 @@ private slots:
             writeFile(folder, "in the way");
         } else if (inTheWay == u"fifo") {
             QCOMPARE(::mkfifo(QFile::encodeName(folder).constData(), 0600), 0);
+        } else if (inTheWay == u"entry directory") {
+            QVERIFY(QDir().mkpath(f.autostartPath()));
         }
         const Run run = f.run(arguments);
         QCOMPARE(run.exitCode, 1);
