@@ -76,6 +76,21 @@
     </message>
 </context>
 <context>
+    <name>tavio::EventStore</name>
+    <message>
+        <source>%1 is the data file itself; the calendar must go to a file of its own</source>
+        <translation>%1 ist die Datendatei selbst; der Kalender braucht eine eigene Datei</translation>
+    </message>
+    <message>
+        <source>%1 is a backup of the data file; the calendar must go to a file of its own</source>
+        <translation>%1 ist eine Sicherung der Datendatei; der Kalender braucht eine eigene Datei</translation>
+    </message>
+    <message>
+        <source>%1 is not an iCalendar file; it was left as it is, and no calendar written</source>
+        <translation>%1 ist keine iCalendar-Datei; sie blieb, wie sie ist, und es wurde kein Kalender geschrieben</translation>
+    </message>
+</context>
+<context>
     <name>tavio::Events</name>
     <message>
         <source>The event &apos;%1&apos; cannot be saved: %2</source>
