@@ -248,8 +248,12 @@ void readRecords(const QString &fileName, std::vector<EventEntry> &read, const R
 const QString TrimSet = QStringLiteral(" !,.:;?");
 
 EventList::EventList()
+    : EventList(QLocale::system())
+{ }
+
+EventList::EventList(const QLocale &collation)
 {
-    QLocale locale = QLocale::system();
+    QLocale locale = collation;
     // Qt's collator for the C locale compares code points, which would put 'émile' after 'Zoe';
     // a user who set no language still expects letters with accents beside their base letters,
     // which is what ICU's root collation (that of English) gives.

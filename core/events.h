@@ -3,6 +3,7 @@
 #include "core/dates.h"
 
 #include <QCollator>
+#include <QLocale>
 #include <QString>
 
 #include <functional>
@@ -41,7 +42,10 @@ public:
     // memory and time a load of a damaged or hostile file may take.
     static constexpr int Capacity = 1'000'000;
 
+    // Collating as the system locale does.
     EventList();
+    // Collating as `locale` does; the C locale collates as English.
+    explicit EventList(const QLocale &locale);
 
     int Count() const { return static_cast<int>(m_entries.size()); }
 
