@@ -3,7 +3,6 @@
 #include "core/errors.h"
 #include "core/safefile.h"
 
-#include <QCollatorSortKey>
 #include <QCoreApplication>
 #include <QFile>
 #include <QtEndian>
@@ -21,6 +20,8 @@
 #include <numeric>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <unicode/ucol.h>
 
 namespace tavio {
 
@@ -245,6 +246,76 @@ void readRecords(const QString &fileName, std::vector<EventEntry> &read, const R
 
 } // namespace
 
+// ICU's collator set up exactly as QCollator sets up its own for a locale, for what QCollator
+// does not offer: sort keys written into a buffer of ours rather than two allocations per key,
+// and ICU's own equality, without QCollator's rule that the empty text comes first.
+class SortKeyCollator
+{
+public:
+    explicit SortKeyCollator(const QLocale &locale)
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        const QByteArray name = locale.bcp47Name().replace(u'-', u'_').toLatin1();
+        m_collator = ucol_open(name.constData(), &status);
+        if (U_FAILURE(status)) {
+            m_collator = nullptr;
+            return;
+        }
+        const std::pair<UColAttribute, UColAttributeValue> attributes[] {
+            { UCOL_NORMALIZATION_MODE, UCOL_ON }, { UCOL_STRENGTH, UCOL_SECONDARY },
+            { UCOL_NUMERIC_COLLATION, UCOL_OFF }, { UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE }
+        };
+        for (const auto &[attribute, value] : attributes) {
+            status = U_ZERO_ERROR;
+            ucol_setAttribute(m_collator, attribute, value, &status);
+        }
+    }
+    ~SortKeyCollator()
+    {
+        if (m_collator) {
+            ucol_close(m_collator);
+        }
+    }
+    SortKeyCollator(const SortKeyCollator &) = delete;
+    SortKeyCollator &operator=(const SortKeyCollator &) = delete;
+
+    bool valid() const { return m_collator != nullptr; }
+
+    // The key's length, its final 0 byte included; when that exceeds `capacity`, nothing useful
+    // is written and the caller asks again with room enough.
+    int sortKey(const QString &text, unsigned char *key, int capacity) const
+    {
+        return ucol_getSortKey(m_collator, reinterpret_cast<const UChar *>(text.constData()),
+            static_cast<int32_t>(text.size()), key, capacity);
+    }
+
+    bool equal(const QString &a, const QString &b) const
+    {
+        return ucol_strcoll(m_collator, reinterpret_cast<const UChar *>(a.constData()),
+                   static_cast<int32_t>(a.size()), reinterpret_cast<const UChar *>(b.constData()),
+                   static_cast<int32_t>(b.size()))
+            == UCOL_EQUAL;
+    }
+
+private:
+    UCollator *m_collator = nullptr;
+};
+
+namespace {
+
+// An entry's place in the sort: the first 16 bytes of its sort key side by side with it, so that
+// most comparisons look at no other memory, and where the rest of the key lies. A key holds no
+// 0 byte but its last, so zeros after a short key compare as the key itself would.
+struct KeyedPosition
+{
+    quint64 head[2];
+    quint32 rest; // offset of the key's bytes from the 17th on, in the buffer of key tails
+    quint32 position;
+};
+constexpr std::size_t KeyHeadSize = sizeof(KeyedPosition::head);
+
+} // namespace
+
 const QString TrimSet = QStringLiteral(" !,.:;?");
 
 EventList::EventList()
@@ -262,6 +333,7 @@ EventList::EventList(const QLocale &collation)
     }
     m_collator = QCollator(locale);
     m_collator.setCaseSensitivity(Qt::CaseInsensitive);
+    m_keys = std::make_shared<const SortKeyCollator>(locale);
 }
 
 void EventList::checkIndex(int index) const
@@ -313,28 +385,88 @@ void EventList::InsertAll(std::vector<EventEntry> entries)
     };
     // A file written by SaveList is already in order: then one comparison per entry is all.
     if (!std::is_sorted(entries.begin(), entries.end(), byText)) {
-        // Sort keys compare as bytes, far faster than collating the texts at every comparison
-        // of the sort; making the keys is linear.
-        std::vector<QCollatorSortKey> keys;
-        keys.reserve(entries.size());
-        for (const EventEntry &entry : entries) {
-            keys.push_back(m_collator.sortKey(entry.description));
-        }
-        std::vector<std::size_t> order(entries.size());
-        std::iota(order.begin(), order.end(), std::size_t(0));
-        std::stable_sort(order.begin(), order.end(),
-            [&keys](std::size_t a, std::size_t b) { return keys[a].compare(keys[b]) < 0; });
-        std::vector<EventEntry> sorted;
-        sorted.reserve(entries.size());
-        for (const std::size_t i : order) {
-            sorted.push_back(std::move(entries[i]));
-        }
-        entries = std::move(sorted);
+        sortByKeys(entries);
     }
     const auto oldCount = static_cast<std::ptrdiff_t>(m_entries.size());
     m_entries.insert(m_entries.end(), std::make_move_iterator(entries.begin()),
         std::make_move_iterator(entries.end()));
     std::inplace_merge(m_entries.begin(), m_entries.begin() + oldCount, m_entries.end(), byText);
+}
+
+// Sort keys compare as bytes, far faster than collating the texts at every comparison of the
+// sort; making the keys is linear. Ties go by position, which makes the sort stable.
+void EventList::sortByKeys(std::vector<EventEntry> &entries) const
+{
+    if (!m_keys->valid()) {
+        std::stable_sort(
+            entries.begin(), entries.end(), [this](const EventEntry &a, const EventEntry &b) {
+                return less(a.description, b.description);
+            });
+        return;
+    }
+    std::vector<KeyedPosition> places(entries.size());
+    std::vector<unsigned char> tails;
+    std::vector<unsigned char> key(1024);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        int length = m_keys->sortKey(entries[i].description, key.data(), int(key.size()));
+        if (length > int(key.size())) {
+            key.resize(static_cast<std::size_t>(length));
+            length = m_keys->sortKey(entries[i].description, key.data(), int(key.size()));
+        }
+        const auto size = static_cast<std::size_t>(std::max(length, 0));
+        unsigned char head[KeyHeadSize] = {};
+        std::memcpy(head, key.data(), std::min(size, KeyHeadSize));
+        KeyedPosition &place = places[i];
+        place.head[0] = qFromBigEndian<quint64>(head);
+        place.head[1] = qFromBigEndian<quint64>(head + 8);
+        place.position = static_cast<quint32>(i);
+        place.rest = 0;
+        if (size > KeyHeadSize) {
+            if (tails.size() > std::numeric_limits<quint32>::max() - size) {
+                throw EOutOfResources();
+            }
+            place.rest = static_cast<quint32>(tails.size());
+            tails.insert(tails.end(), key.begin() + KeyHeadSize, key.begin() + size);
+        }
+    }
+    const unsigned char *tail = tails.data();
+    std::sort(places.begin(), places.end(), [tail](const KeyedPosition &a, const KeyedPosition &b) {
+        if (a.head[0] != b.head[0]) {
+            return a.head[0] < b.head[0];
+        }
+        if (a.head[1] != b.head[1]) {
+            return a.head[1] < b.head[1];
+        }
+        // The 16th byte is 0 only for a key that has ended by then, and both have.
+        if ((a.head[1] & 0xFF) != 0) {
+            const int order = std::strcmp(reinterpret_cast<const char *>(tail + a.rest),
+                reinterpret_cast<const char *>(tail + b.rest));
+            if (order != 0) {
+                return order < 0;
+            }
+        }
+        return a.position < b.position;
+    });
+    std::vector<EventEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const KeyedPosition &place : places) {
+        sorted.push_back(std::move(entries[place.position]));
+    }
+    entries = std::move(sorted);
+}
+
+bool EventList::CollatesWithPrevious(int index) const
+{
+    checkIndex(index);
+    if (index == 0) {
+        return false;
+    }
+    const QString &a = m_entries[static_cast<std::size_t>(index) - 1].description;
+    const QString &b = m_entries[static_cast<std::size_t>(index)].description;
+    if (a == b) {
+        return true;
+    }
+    return m_keys->valid() ? m_keys->equal(a, b) : m_collator.compare(a, b) == 0;
 }
 
 void EventList::Delete(int index)

@@ -7,9 +7,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace tavio {
+
+class SortKeyCollator;
 
 // The date of one list entry. Each entry owns its own item.
 class TavioItem
@@ -62,6 +65,11 @@ public:
     // inserting none, when the list cannot hold them all.
     void InsertAll(std::vector<EventEntry> entries);
 
+    // Whether the entry at `index` collates equal to the one before it (false for the first):
+    // equal entries stand together, so identical descriptions lie within one such run.
+    // Needs index in [0, Count() - 1]; throws EListError otherwise.
+    bool CollatesWithPrevious(int index) const;
+
     // Needs index in [0, Count() - 1]; throws EListError otherwise.
     void Delete(int index);
 
@@ -71,7 +79,10 @@ private:
     void checkIndex(int index) const;
     bool less(const QString &a, const QString &b) const;
 
+    void sortByKeys(std::vector<EventEntry> &entries) const;
+
     QCollator m_collator;
+    std::shared_ptr<const SortKeyCollator> m_keys;
     std::vector<EventEntry> m_entries;
 };
 
