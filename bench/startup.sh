@@ -10,7 +10,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-15}
 build="$here/build-bench"
 
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVIO_TESTS=ON >/dev/null
 cmake --build "$build" --target anniversaries minimal_window startup_probe >/dev/null
 probe="$build/bench/startup_probe"
 
@@ -61,11 +61,11 @@ for count in 0 2000 100000; do
     : >"$work/minimal" && : >"$work/text" && : >"$work/program"
     cd "$dir"
     "$probe" ready "$build/bench/minimal_window" >/dev/null # warm the caches once
-    "$probe" "$caption" "$build/ui/anniversaries" >/dev/null
+    "$probe" "$caption" "$build/app/anniversaries" >/dev/null
     for _ in $(seq "$runs"); do # alternating, so drift hits both alike
         "$probe" ready "$build/bench/minimal_window" >>"$work/minimal"
         "$probe" ready "$build/bench/minimal_window" --text >>"$work/text"
-        "$probe" "$caption" "$build/ui/anniversaries" >>"$work/program"
+        "$probe" "$caption" "$build/app/anniversaries" >>"$work/program"
     done
     cd "$here"
     minimal=$(median <"$work/minimal")
