@@ -387,6 +387,10 @@ void EventList::InsertAll(std::vector<EventEntry> entries)
     if (!std::is_sorted(entries.begin(), entries.end(), byText)) {
         sortByKeys(entries);
     }
+    if (m_entries.empty()) {
+        m_entries = std::move(entries);
+        return;
+    }
     const auto oldCount = static_cast<std::ptrdiff_t>(m_entries.size());
     m_entries.insert(m_entries.end(), std::make_move_iterator(entries.begin()),
         std::make_move_iterator(entries.end()));

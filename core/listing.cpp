@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -82,13 +83,16 @@ QByteArray humanLines(const std::vector<ListingEntry> &entries)
     qsizetype textWidth = 0;
     qsizetype daysWidth = 0;
     for (const ListingEntry &entry : entries) {
-        textWidth = std::max(textWidth, std::min<qsizetype>(entry.text.size(), HumanTextColumn));
+        const qsizetype size = entry.dateText.size() + entry.description.size();
+        textWidth = std::max(textWidth, std::min<qsizetype>(size, HumanTextColumn));
         daysWidth = std::max(daysWidth, daysInWords(entry.days).size());
     }
     QString out;
     out.reserve(static_cast<qsizetype>(entries.size()) * (textWidth + daysWidth + 16));
     for (const ListingEntry &entry : entries) {
-        appendPadded(out, WithoutControls(entry.text), textWidth);
+        const qsizetype lineStart = out.size();
+        out += WithoutControls(entry.dateText);
+        appendPadded(out, WithoutControls(entry.description), textWidth - (out.size() - lineStart));
         out += QStringLiteral("  ");
         if (entry.years) {
             appendPadded(out, daysInWords(entry.days), daysWidth);
@@ -182,12 +186,31 @@ bool ListingFilter::operator()(DayNumber date) const
 void BuildListing(const EventList &events, const ListingRange &range, DayNumber today,
     std::vector<ListingEntry> &entries)
 {
-    // The due ones first, as the window scans them, so that a bad date stops the listing where
-    // it stops the window's list.
-    ReminderList due;
+    // The due ones first, scanned as the window scans them (RebuildReminders), so that a bad
+    // date stops the listing where it stops the window's list. The entries are made once, in
+    // the order the window's sort leaves them, from the list's own descriptions.
+    std::vector<DayNumber> dueDates;
+    std::vector<int> dueEvents;
+    std::vector<const QString *> dueDateTexts;
+    // Each day's "date, " is made once, as formatting a date costs far more than finding it.
+    std::unordered_map<quint64, QString> dateTexts;
     std::exception_ptr failure;
     try {
-        RebuildReminders(events, due, range.period, today);
+        for (int i = 0; i < events.Count(); ++i) {
+            const DayNumber next = NextOccurrence(events.Item(i).GetDate(), today);
+            if (DayDistance(today, next) < range.period) {
+                auto text = dateTexts.find(std::bit_cast<quint64>(next));
+                if (text == dateTexts.end()) {
+                    text = dateTexts
+                               .emplace(std::bit_cast<quint64>(next),
+                                   DateToText(next) + QStringLiteral(", "))
+                               .first;
+                }
+                dueDates.push_back(next);
+                dueEvents.push_back(i);
+                dueDateTexts.push_back(&text->second);
+            }
+        }
     } catch (const Exception &) {
         failure = std::current_exception();
     }
@@ -195,14 +218,21 @@ void BuildListing(const EventList &events, const ListingRange &range, DayNumber 
     if (!failure && range.past > 0) {
         // Every date decoded for the scan above, so none throws here.
         std::vector<ListingEntry> missed;
+        std::unordered_map<quint64, QString> missedTexts;
         for (int i = 0; i < events.Count(); ++i) {
             const DayNumber stored = events.Item(i).GetDate();
             const std::optional<DayNumber> previous = PreviousOccurrence(stored, today);
             const int days = previous ? DayDistance(today, *previous) : 0;
             if (previous && days >= -range.past) {
-                const QString description = events.Description(i);
+                auto text = missedTexts.find(std::bit_cast<quint64>(*previous));
+                if (text == missedTexts.end()) {
+                    text = missedTexts
+                               .emplace(std::bit_cast<quint64>(*previous),
+                                   DateToText(*previous) + QStringLiteral(", "))
+                               .first;
+                }
                 missed.push_back(ListingEntry { *previous, days, YearsAt(stored, *previous),
-                    description, DateToText(*previous) + QStringLiteral(", ") + description });
+                    events.Description(i), text->second });
             }
         }
         std::stable_sort(missed.begin(), missed.end(),
@@ -211,14 +241,23 @@ void BuildListing(const EventList &events, const ListingRange &range, DayNumber 
             std::make_move_iterator(missed.end()));
     }
 
-    entries.reserve(entries.size() + static_cast<std::size_t>(due.Count()));
-    for (int i = 0; i < due.Count(); ++i) {
-        const DayNumber date = due.Item(i).GetDate();
+    const auto add = [&](std::size_t due) {
+        const DayNumber date = dueDates[due];
+        const int event = dueEvents[due];
         entries.push_back(ListingEntry { date, DayDistance(today, date),
-            YearsAt(due.EventDate(i), date), due.Description(i), due.Text(i) });
-    }
+            YearsAt(events.Item(event).GetDate(), date), events.Description(event),
+            *dueDateTexts[due] });
+    };
+    entries.reserve(entries.size() + dueDates.size());
     if (failure) {
+        // As the window keeps them: the ones made before the failure, unsorted.
+        for (std::size_t due = 0; due < dueDates.size(); ++due) {
+            add(due);
+        }
         std::rethrow_exception(failure);
+    }
+    for (const std::size_t due : ReminderOrder(dueDates)) {
+        add(due);
     }
 }
 
@@ -321,7 +360,7 @@ QString NotificationBody(const std::vector<ListingEntry> &entries, int shown)
         const ListingEntry &entry = entries[i];
         QString days = DaysInWords(entry.days);
         days[0] = days[0].toUpper();
-        QString line = days + QStringLiteral(": ") + WithoutControls(entry.text);
+        QString line = days + QStringLiteral(": ") + WithoutControls(entry.text());
         if (entry.years) {
             line += QStringLiteral(" (") + YearsInWords(*entry.years) + u')';
         }

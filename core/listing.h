@@ -19,7 +19,11 @@ struct ListingEntry
     int days; // from today: 0 today, negative for one just missed
     std::optional<int> years; // as YearsAt gives them
     QString description; // as stored
-    QString text; // the main window's entry text, "<date>, <description>"
+    // "<date>, " as the main window's entry begins, one text shared by the entries of a day.
+    QString dateText;
+
+    // The main window's entry text, "<date>, <description>".
+    QString text() const { return dateText + description; }
 };
 
 // The events listed: those due, fewer than `period` days ahead as in the main window, and

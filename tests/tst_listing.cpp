@@ -48,14 +48,14 @@ QStringList textsOf(const std::vector<ListingEntry> &entries)
 {
     QStringList texts;
     for (const ListingEntry &entry : entries) {
-        texts.append(entry.text);
+        texts.append(entry.text());
     }
     return texts;
 }
 
 ListingEntry entry(DayNumber date, int days, std::optional<int> years, const QString &description)
 {
-    return ListingEntry { date, days, years, description, DateToText(date) + ", " + description };
+    return ListingEntry { date, days, years, description, DateToText(date) + ", " };
 }
 
 } // namespace
@@ -219,7 +219,7 @@ void TestListing::dueEntriesCarryDaysAndYears()
         entry(day(1997, 3, 2), 1, 37, "Mum"), entry(day(1997, 3, 3), 2, {}, "Unknown year"),
         entry(day(1997, 3, 4), 3, 17, "Wedding") };
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        QCOMPARE(entries[i].text, expected[i].text);
+        QCOMPARE(entries[i].text(), expected[i].text());
         QCOMPARE(entries[i].date, expected[i].date);
         QCOMPARE(entries[i].days, expected[i].days);
         QCOMPARE(entries[i].years, expected[i].years);
