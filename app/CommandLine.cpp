@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <new>
 #include <utility>
@@ -107,6 +108,13 @@ int Start::runWindows(WindowsMode mode)
         return entry(int(mode), m_dataFilePath.toUtf8().constData());
     }
     throw EWindowsModuleError(QStringLiteral("Unable to load the windows: %1").arg(error));
+}
+
+void Start::endNow(int status)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
 }
 
 int RunWindowMode(Start &start)

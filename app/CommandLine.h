@@ -55,6 +55,11 @@ public:
     // Throws EWindowsModuleError when the module cannot be loaded.
     int runWindows(WindowsMode mode);
 
+    // Ends the process with `status` at once, for a terminal mode whose output was flushed and
+    // checked: what a large listing holds goes back to the system whole instead of being freed
+    // piece by piece, which costs more than printing it.
+    [[noreturn]] void endNow(int status);
+
 private:
     QString m_dataFilePath;
     // Qt keeps a reference to the count. Qt is given the program's name alone: every argument

@@ -43,7 +43,7 @@ Mode listMode()
                 : 0;
             const ListingFormat format
                 = parser.isSet(tsv) ? ListingFormat::Tsv : ListingFormat::Human;
-            return [period, missed, format](Start &start) {
+            return [period, missed, format](Start &start) -> int {
                 start.useTerminal();
                 // As the window's setup dialog does when it is made, so that the dates read as
                 // the window's entries do.
@@ -54,13 +54,13 @@ Mode listMode()
                     PrintError(failure + u'.');
                 }
                 if (!listing.failures.isEmpty()) {
-                    return ExitFailure;
+                    start.endNow(ExitFailure);
                 }
                 if (!written) {
                     PrintError(QStringLiteral("Unable to write to standard output."));
-                    return ExitFailure;
+                    start.endNow(ExitFailure);
                 }
-                return ExitSuccess;
+                start.endNow(ExitSuccess);
             };
         } };
 }
