@@ -30,52 +30,91 @@ bool isJustMissed(DayNumber date, int past, DayNumber today)
     return previous && DayDistance(today, *previous) >= -past;
 }
 
-void appendPadded(QString &out, const QString &text, qsizetype width)
+// Appends `text` in UTF-8 with every control character written as a space: the bytes of
+// WithoutControls(text).toUtf8(), in one pass and without a text in between.
+void appendClean(QByteArray &out, QStringView text)
 {
-    out += text;
-    if (text.size() < width) {
-        out.resize(out.size() + width - text.size(), u' ');
+    const qsizetype start = out.size();
+    out.resize(start + 3 * text.size()); // UTF-8 takes at most 3 bytes per UTF-16 unit
+    char *at = out.data() + start;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            *at++ = c < 0x20 || c == 0x7F ? ' ' : char(c);
+        } else if (c <= 0x9F) {
+            *at++ = ' ';
+        } else if (c < 0x800) {
+            *at++ = char(0xC0 | (c >> 6));
+            *at++ = char(0x80 | (c & 0x3F));
+        } else if (QChar::isSurrogate(c)) {
+            // Pairs and lone halves as Qt converts them; descriptions from the data file have
+            // none.
+            out.truncate(at - out.constData());
+            out += WithoutControls(text.sliced(i).toString()).toUtf8();
+            return;
+        } else {
+            *at++ = char(0xE0 | (c >> 12));
+            *at++ = char(0x80 | ((c >> 6) & 0x3F));
+            *at++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    out.truncate(at - out.constData());
+}
+
+void appendSpaces(QByteArray &out, qsizetype count)
+{
+    if (count > 0) {
+        out.append(count, ' ');
     }
 }
 
-void appendIsoDate(QString &out, DayNumber date)
+void appendIsoDate(QByteArray &out, DayNumber date)
 {
     const DecodedDate d = DecodeDayNumber(date);
     const auto digits = [&out](int value, int count) {
         for (int unit = count == 4 ? 1000 : 10; unit > 0; unit /= 10) {
-            out += QChar(u'0' + value / unit % 10);
+            out += char('0' + value / unit % 10);
         }
     };
     digits(d.year, 4);
-    out += u'-';
+    out += '-';
     digits(d.month, 2);
-    out += u'-';
+    out += '-';
     digits(d.day, 2);
 }
 
-// The words for a number, made once for each number a listing meets: a long listing has many
+// The words for a number in UTF-8 and their length in UTF-16 units (the listing's columns are
+// counted in those), made once for each number a listing meets: a long listing has many
 // entries but few distinct distances and years.
 class WordsCache
 {
 public:
+    struct Words
+    {
+        QByteArray utf8;
+        qsizetype width;
+    };
     explicit WordsCache(QString (*words)(int))
         : m_words(words)
     { }
-    const QString &operator()(int number)
+    const Words &operator()(int number)
     {
         auto found = m_made.find(number);
         if (found == m_made.end()) {
-            found = m_made.emplace(number, m_words(number)).first;
+            const QString words = m_words(number);
+            QByteArray utf8;
+            appendClean(utf8, words);
+            found = m_made.emplace(number, Words { utf8, words.size() }).first;
         }
         return found->second;
     }
 
 private:
     QString (*m_words)(int);
-    std::unordered_map<int, QString> m_made;
+    std::unordered_map<int, Words> m_made;
 };
 
-// Built as one text and converted once: a listing may run to many thousands of lines.
+// Written straight into UTF-8: a listing may run to many thousands of lines.
 QByteArray humanLines(const std::vector<ListingEntry> &entries)
 {
     WordsCache daysInWords(&DaysInWords);
@@ -85,44 +124,44 @@ QByteArray humanLines(const std::vector<ListingEntry> &entries)
     for (const ListingEntry &entry : entries) {
         const qsizetype size = entry.dateText.size() + entry.description.size();
         textWidth = std::max(textWidth, std::min<qsizetype>(size, HumanTextColumn));
-        daysWidth = std::max(daysWidth, daysInWords(entry.days).size());
+        daysWidth = std::max(daysWidth, daysInWords(entry.days).width);
     }
-    QString out;
+    QByteArray out;
     out.reserve(static_cast<qsizetype>(entries.size()) * (textWidth + daysWidth + 16));
     for (const ListingEntry &entry : entries) {
-        const qsizetype lineStart = out.size();
-        out += WithoutControls(entry.dateText);
-        appendPadded(out, WithoutControls(entry.description), textWidth - (out.size() - lineStart));
-        out += QStringLiteral("  ");
+        appendClean(out, entry.dateText);
+        appendClean(out, entry.description);
+        appendSpaces(out, textWidth - entry.dateText.size() - entry.description.size());
+        out += "  ";
+        const WordsCache::Words &days = daysInWords(entry.days);
+        out += days.utf8;
         if (entry.years) {
-            appendPadded(out, daysInWords(entry.days), daysWidth);
-            out += QStringLiteral("  ");
-            out += yearsInWords(*entry.years);
-        } else {
-            out += daysInWords(entry.days);
+            appendSpaces(out, daysWidth - days.width);
+            out += "  ";
+            out += yearsInWords(*entry.years).utf8;
         }
-        out += u'\n';
+        out += '\n';
     }
-    return out.toUtf8();
+    return out;
 }
 
 QByteArray tsvLines(const std::vector<ListingEntry> &entries)
 {
-    QString out;
-    out.reserve(static_cast<qsizetype>(entries.size()) * 48);
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(entries.size()) * 40);
     for (const ListingEntry &entry : entries) {
         appendIsoDate(out, entry.date);
-        out += u'\t';
-        out += QString::number(entry.days);
-        out += u'\t';
+        out += '\t';
+        out += QByteArray::number(entry.days);
+        out += '\t';
         if (entry.years) {
-            out += QString::number(*entry.years);
+            out += QByteArray::number(*entry.years);
         }
-        out += u'\t';
-        out += WithoutControls(entry.description);
-        out += u'\n';
+        out += '\t';
+        appendClean(out, entry.description);
+        out += '\n';
     }
-    return out.toUtf8();
+    return out;
 }
 
 } // namespace

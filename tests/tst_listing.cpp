@@ -83,6 +83,8 @@ private slots:
     void filterAgreesWithIsListed_data();
     void filterAgreesWithIsListed();
 
+    void linesInUtf8WithoutControls_data();
+    void linesInUtf8WithoutControls();
     void tsvLines_data();
     void tsvLines();
     void tsvDateIgnoresThePattern();
@@ -362,6 +364,31 @@ void TestListing::filterAgreesWithIsListed()
             QFAIL(qPrintable(QStringLiteral("disagree on %1").arg(date, 0, 'g', 17)));
         }
     }
+}
+
+void TestListing::linesInUtf8WithoutControls_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::newRow("ascii") << QStringLiteral("Mum's birthday");
+    QTest::newRow("C0 and DEL") << QStringLiteral("a\x01b\x1f\x7f\tc");
+    QTest::newRow("latin-1 and C1") << QStringLiteral("\u00E9\u0080\u009F\u00A0\u00FF");
+    QTest::newRow("two and three bytes") << QStringLiteral("\u07FF\u0800\u20AC\uFFFD\uFFFF");
+    QTest::newRow("surrogate pair") << QStringLiteral("cake \U0001F382\x01 at four");
+    QTest::newRow("lone high surrogate") << QString::fromUtf16(u"x\xD83D y\x02");
+    QTest::newRow("lone low surrogate last") << QString::fromUtf16(u"x\x03\xDF82");
+}
+
+// Each line's text as WithoutControls gives it, in UTF-8 as Qt converts it.
+void TestListing::linesInUtf8WithoutControls()
+{
+    QFETCH(QString, description);
+    const ScopedDateSettings dates(QStringLiteral("dd/mm/yyyy"), u'/');
+    const std::vector<ListingEntry> entries { entry(day(1997, 3, 1), 0, {}, description) };
+    QCOMPARE(FormatListing(entries, ListingFormat::Tsv),
+        "1997-03-01\t0\t\t" + WithoutControls(description).toUtf8() + '\n');
+    const QString text = WithoutControls(entries[0].text());
+    QCOMPARE(FormatListing(entries, ListingFormat::Human),
+        (text + QStringLiteral("  today\n")).toUtf8());
 }
 
 void TestListing::tsvLines_data()
