@@ -354,6 +354,12 @@ QString EventList::Description(int index) const
     return m_entries[static_cast<std::size_t>(index)].description;
 }
 
+const EventEntry &EventList::Entry(int index) const
+{
+    checkIndex(index);
+    return m_entries[static_cast<std::size_t>(index)];
+}
+
 const TavioItem &EventList::Item(int index) const
 {
     checkIndex(index);

@@ -55,6 +55,8 @@ public:
     // Both need index in [0, Count() - 1] and throw EListError otherwise.
     QString Description(int index) const;
     const TavioItem &Item(int index) const;
+    // The entry itself, without a copy; valid until the list changes.
+    const EventEntry &Entry(int index) const;
 
     // Puts the entry at its sorted place, after any equal descriptions, and returns that
     // position. Throws EOutOfResources when the list already holds Capacity entries.

@@ -30,6 +30,17 @@ bool isJustMissed(DayNumber date, int past, DayNumber today)
     return previous && DayDistance(today, *previous) >= -past;
 }
 
+// How many entries ahead a loop over entries in an order of their own asks for their texts.
+constexpr std::size_t PrefetchDistance = 16;
+
+// Asks for the memory of a text's characters and its header (which a copy writes to).
+void prefetchText(const QString &text)
+{
+    const QChar *characters = text.constData();
+    __builtin_prefetch(characters, 1);
+    __builtin_prefetch(reinterpret_cast<const char *>(characters) - 16, 1);
+}
+
 // Appends `text` in UTF-8 with every control character written as a space: the bytes of
 // WithoutControls(text).toUtf8(), in one pass and without a text in between.
 void appendClean(QByteArray &out, QStringView text)
@@ -128,7 +139,11 @@ QByteArray humanLines(const std::vector<ListingEntry> &entries)
     }
     QByteArray out;
     out.reserve(static_cast<qsizetype>(entries.size()) * (textWidth + daysWidth + 16));
-    for (const ListingEntry &entry : entries) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const ListingEntry &entry = entries[i];
+        if (i + PrefetchDistance < entries.size()) {
+            prefetchText(entries[i + PrefetchDistance].description);
+        }
         appendClean(out, entry.dateText);
         appendClean(out, entry.description);
         appendSpaces(out, textWidth - entry.dateText.size() - entry.description.size());
@@ -149,7 +164,11 @@ QByteArray tsvLines(const std::vector<ListingEntry> &entries)
 {
     QByteArray out;
     out.reserve(static_cast<qsizetype>(entries.size()) * 40);
-    for (const ListingEntry &entry : entries) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const ListingEntry &entry = entries[i];
+        if (i + PrefetchDistance < entries.size()) {
+            prefetchText(entries[i + PrefetchDistance].description);
+        }
         appendIsoDate(out, entry.date);
         out += '\t';
         out += QByteArray::number(entry.days);
@@ -282,10 +301,9 @@ void BuildListing(const EventList &events, const ListingRange &range, DayNumber 
 
     const auto add = [&](std::size_t due) {
         const DayNumber date = dueDates[due];
-        const int event = dueEvents[due];
+        const EventEntry &event = events.Entry(dueEvents[due]);
         entries.push_back(ListingEntry { date, DayDistance(today, date),
-            YearsAt(events.Item(event).GetDate(), date), events.Description(event),
-            *dueDateTexts[due] });
+            YearsAt(event.item.GetDate(), date), event.description, *dueDateTexts[due] });
     };
     entries.reserve(entries.size() + dueDates.size());
     if (failure) {
@@ -295,8 +313,14 @@ void BuildListing(const EventList &events, const ListingRange &range, DayNumber 
         }
         std::rethrow_exception(failure);
     }
-    for (const std::size_t due : ReminderOrder(dueDates)) {
-        add(due);
+    // In date order the descriptions lie all over memory, and taking a reference to one writes
+    // to it: asked for ahead of time, they arrive while the ones before are worked on.
+    const std::vector<std::size_t> order = ReminderOrder(dueDates);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (k + PrefetchDistance < order.size()) {
+            prefetchText(events.Entry(dueEvents[order[k + PrefetchDistance]]).description);
+        }
+        add(order[k]);
     }
 }
 
