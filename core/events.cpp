@@ -490,6 +490,11 @@ void EventList::Clear()
     m_entries.clear();
 }
 
+std::vector<EventEntry> EventList::TakeEntries()
+{
+    return std::exchange(m_entries, {});
+}
+
 QString TrimLeading(const QString &s, const QString &set)
 {
     qsizetype i = 0;

@@ -77,6 +77,9 @@ public:
 
     void Clear();
 
+    // Hands over the entries in list order, leaving the list empty.
+    std::vector<EventEntry> TakeEntries();
+
 private:
     void checkIndex(int index) const;
     bool less(const QString &a, const QString &b) const;

@@ -241,8 +241,38 @@ bool ListingFilter::operator()(DayNumber date) const
     return day < 0 || m_listed[day];
 }
 
-void BuildListing(const EventList &events, const ListingRange &range, DayNumber today,
-    std::vector<ListingEntry> &entries)
+namespace {
+
+// The events of a list, or of its entries taken out of it, whose descriptions the listing then
+// takes rather than copies.
+int countOf(const EventList &events)
+{
+    return events.Count();
+}
+int countOf(const std::vector<EventEntry> &events)
+{
+    return static_cast<int>(events.size());
+}
+const EventEntry &entryOf(const EventList &events, int index)
+{
+    return events.Entry(index);
+}
+const EventEntry &entryOf(const std::vector<EventEntry> &events, int index)
+{
+    return events[static_cast<std::size_t>(index)];
+}
+QString takeDescription(const EventList &events, int index)
+{
+    return events.Entry(index).description;
+}
+QString takeDescription(std::vector<EventEntry> &events, int index)
+{
+    return std::move(events[static_cast<std::size_t>(index)].description);
+}
+
+template<typename Events>
+void buildListing(
+    Events &events, const ListingRange &range, DayNumber today, std::vector<ListingEntry> &entries)
 {
     // The due ones first, scanned as the window scans them (RebuildReminders), so that a bad
     // date stops the listing where it stops the window's list. The entries are made once, in
@@ -254,8 +284,8 @@ void BuildListing(const EventList &events, const ListingRange &range, DayNumber 
     std::unordered_map<quint64, QString> dateTexts;
     std::exception_ptr failure;
     try {
-        for (int i = 0; i < events.Count(); ++i) {
-            const DayNumber next = NextOccurrence(events.Item(i).GetDate(), today);
+        for (int i = 0; i < countOf(events); ++i) {
+            const DayNumber next = NextOccurrence(entryOf(events, i).item.GetDate(), today);
             if (DayDistance(today, next) < range.period) {
                 auto text = dateTexts.find(std::bit_cast<quint64>(next));
                 if (text == dateTexts.end()) {
@@ -277,8 +307,8 @@ void BuildListing(const EventList &events, const ListingRange &range, DayNumber 
         // Every date decoded for the scan above, so none throws here.
         std::vector<ListingEntry> missed;
         std::unordered_map<quint64, QString> missedTexts;
-        for (int i = 0; i < events.Count(); ++i) {
-            const DayNumber stored = events.Item(i).GetDate();
+        for (int i = 0; i < countOf(events); ++i) {
+            const DayNumber stored = entryOf(events, i).item.GetDate();
             const std::optional<DayNumber> previous = PreviousOccurrence(stored, today);
             const int days = previous ? DayDistance(today, *previous) : 0;
             if (previous && days >= -range.past) {
@@ -290,7 +320,7 @@ void BuildListing(const EventList &events, const ListingRange &range, DayNumber 
                                .first;
                 }
                 missed.push_back(ListingEntry { *previous, days, YearsAt(stored, *previous),
-                    events.Description(i), text->second });
+                    entryOf(events, i).description, text->second });
             }
         }
         std::stable_sort(missed.begin(), missed.end(),
@@ -301,9 +331,10 @@ void BuildListing(const EventList &events, const ListingRange &range, DayNumber 
 
     const auto add = [&](std::size_t due) {
         const DayNumber date = dueDates[due];
-        const EventEntry &event = events.Entry(dueEvents[due]);
+        const int event = dueEvents[due];
         entries.push_back(ListingEntry { date, DayDistance(today, date),
-            YearsAt(event.item.GetDate(), date), event.description, *dueDateTexts[due] });
+            YearsAt(entryOf(events, event).item.GetDate(), date), takeDescription(events, event),
+            *dueDateTexts[due] });
     };
     entries.reserve(entries.size() + dueDates.size());
     if (failure) {
@@ -316,12 +347,30 @@ void BuildListing(const EventList &events, const ListingRange &range, DayNumber 
     // In date order the descriptions lie all over memory, and taking a reference to one writes
     // to it: asked for ahead of time, they arrive while the ones before are worked on.
     const std::vector<std::size_t> order = ReminderOrder(dueDates);
+    // Twice as far ahead, the entries themselves, so that finding a text does not wait either.
     for (std::size_t k = 0; k < order.size(); ++k) {
+        if (k + 2 * PrefetchDistance < order.size()) {
+            __builtin_prefetch(&entryOf(events, dueEvents[order[k + 2 * PrefetchDistance]]));
+        }
         if (k + PrefetchDistance < order.size()) {
-            prefetchText(events.Entry(dueEvents[order[k + PrefetchDistance]]).description);
+            prefetchText(entryOf(events, dueEvents[order[k + PrefetchDistance]]).description);
         }
         add(order[k]);
     }
+}
+
+} // namespace
+
+void BuildListing(const EventList &events, const ListingRange &range, DayNumber today,
+    std::vector<ListingEntry> &entries)
+{
+    buildListing(events, range, today, entries);
+}
+
+void BuildListing(std::vector<EventEntry> &&events, const ListingRange &range, DayNumber today,
+    std::vector<ListingEntry> &entries)
+{
+    buildListing(events, range, today, entries);
 }
 
 DueListing ListDue(const QString &dataFilePath, std::optional<int> days, int past)
@@ -349,7 +398,7 @@ DueListing ListDue(const QString &dataFilePath, std::optional<int> days, int pas
         fail(error);
     }
     try {
-        BuildListing(store.events(), range, today, listing.entries);
+        BuildListing(store.takeEvents(), range, today, listing.entries);
     } catch (const Exception &error) {
         fail(error);
     }

@@ -64,6 +64,10 @@ private:
 // holds the due ones made before it, unsorted, as the window keeps them, and no missed ones.
 void BuildListing(const EventList &events, const ListingRange &range, DayNumber today,
     std::vector<ListingEntry> &entries);
+// The same of the entries of an EventList in its order (TakeEntries), moving the descriptions
+// of the due ones into `entries` rather than copying them; `events` is left unspecified.
+void BuildListing(std::vector<EventEntry> &&events, const ListingRange &range, DayNumber today,
+    std::vector<ListingEntry> &entries);
 
 // The data file's events due within `days` (the stored warning period when not given) and
 // missed in the last `past` days, listed as above, measured from one reading of the clock, and
