@@ -19,6 +19,8 @@
 #include <new>
 #include <numeric>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 #include <unicode/ucol.h>
@@ -303,16 +305,52 @@ private:
 
 namespace {
 
-// An entry's place in the sort: the first 16 bytes of its sort key side by side with it, so that
+// An entry's place in the sort: the first 24 bytes of its sort key side by side with it, so that
 // most comparisons look at no other memory, and where the rest of the key lies. A key holds no
 // 0 byte but its last, so zeros after a short key compare as the key itself would.
 struct KeyedPosition
 {
-    quint64 head[2];
-    quint32 rest; // offset of the key's bytes from the 17th on, in the buffer of key tails
+    quint64 head[3];
+    quint32 rest; // offset of the key's bytes from the 25th on, in the buffer of key tails
     quint32 position;
 };
 constexpr std::size_t KeyHeadSize = sizeof(KeyedPosition::head);
+
+// From this many entries on, the keys are made by up to this many threads.
+constexpr std::size_t KeysInParallelFrom = 20000;
+constexpr std::size_t MaxKeyThreads = 4;
+
+// The keys of entries [begin, end) into the same places, their tails into `tails` with offsets
+// counted from its start.
+void makeKeys(const SortKeyCollator &keys, const std::vector<EventEntry> &entries,
+    std::size_t begin, std::size_t end, std::vector<KeyedPosition> &places,
+    std::vector<unsigned char> &tails)
+{
+    std::vector<unsigned char> key(1024);
+    for (std::size_t i = begin; i < end; ++i) {
+        int length = keys.sortKey(entries[i].description, key.data(), int(key.size()));
+        if (length > int(key.size())) {
+            key.resize(static_cast<std::size_t>(length));
+            length = keys.sortKey(entries[i].description, key.data(), int(key.size()));
+        }
+        const auto size = static_cast<std::size_t>(std::max(length, 0));
+        unsigned char head[KeyHeadSize] = {};
+        std::memcpy(head, key.data(), std::min(size, KeyHeadSize));
+        KeyedPosition &place = places[i];
+        for (std::size_t word = 0; word < std::size(place.head); ++word) {
+            place.head[word] = qFromBigEndian<quint64>(head + 8 * word);
+        }
+        place.position = static_cast<quint32>(i);
+        place.rest = 0;
+        if (size > KeyHeadSize) {
+            if (tails.size() > std::numeric_limits<quint32>::max() - size) {
+                throw EOutOfResources();
+            }
+            place.rest = static_cast<quint32>(tails.size());
+            tails.insert(tails.end(), key.begin() + KeyHeadSize, key.begin() + size);
+        }
+    }
+}
 
 } // namespace
 
@@ -415,40 +453,65 @@ void EventList::sortByKeys(std::vector<EventEntry> &entries) const
         return;
     }
     std::vector<KeyedPosition> places(entries.size());
-    std::vector<unsigned char> tails;
-    std::vector<unsigned char> key(1024);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        int length = m_keys->sortKey(entries[i].description, key.data(), int(key.size()));
-        if (length > int(key.size())) {
-            key.resize(static_cast<std::size_t>(length));
-            length = m_keys->sortKey(entries[i].description, key.data(), int(key.size()));
+    // ICU's keys cost most of the sort: a long list has them made by a few threads at once, each
+    // on its own part and into its own buffer of tails. A thread that cannot be started leaves
+    // its part to this one.
+    const std::size_t parts = entries.size() >= KeysInParallelFrom
+        ? std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, MaxKeyThreads)
+        : 1;
+    std::vector<std::vector<unsigned char>> partTails(parts);
+    std::vector<std::exception_ptr> failures(parts);
+    const auto makePart = [&](std::size_t part) {
+        try {
+            makeKeys(*m_keys, entries, entries.size() * part / parts,
+                entries.size() * (part + 1) / parts, places, partTails[part]);
+        } catch (...) {
+            failures[part] = std::current_exception();
         }
-        const auto size = static_cast<std::size_t>(std::max(length, 0));
-        unsigned char head[KeyHeadSize] = {};
-        std::memcpy(head, key.data(), std::min(size, KeyHeadSize));
-        KeyedPosition &place = places[i];
-        place.head[0] = qFromBigEndian<quint64>(head);
-        place.head[1] = qFromBigEndian<quint64>(head + 8);
-        place.position = static_cast<quint32>(i);
-        place.rest = 0;
-        if (size > KeyHeadSize) {
-            if (tails.size() > std::numeric_limits<quint32>::max() - size) {
-                throw EOutOfResources();
-            }
-            place.rest = static_cast<quint32>(tails.size());
-            tails.insert(tails.end(), key.begin() + KeyHeadSize, key.begin() + size);
+    };
+    std::vector<std::thread> helpers;
+    std::vector<std::size_t> leftOver;
+    for (std::size_t part = 1; part < parts; ++part) {
+        try {
+            helpers.emplace_back(makePart, part);
+        } catch (const std::system_error &) {
+            leftOver.push_back(part);
+        }
+    }
+    makePart(0);
+    for (const std::size_t part : leftOver) {
+        makePart(part);
+    }
+    for (std::thread &helper : helpers) {
+        helper.join();
+    }
+    for (const std::exception_ptr &failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
+    // One buffer of tails, the later parts' offsets moved along.
+    std::vector<unsigned char> tails = std::move(partTails[0]);
+    for (std::size_t part = 1; part < parts; ++part) {
+        const std::size_t base = tails.size();
+        if (base + partTails[part].size() > std::numeric_limits<quint32>::max()) {
+            throw EOutOfResources();
+        }
+        tails.insert(tails.end(), partTails[part].begin(), partTails[part].end());
+        for (std::size_t i = entries.size() * part / parts,
+                         end = entries.size() * (part + 1) / parts;
+             i < end; ++i) {
+            places[i].rest += static_cast<quint32>(base);
         }
     }
     const unsigned char *tail = tails.data();
     std::sort(places.begin(), places.end(), [tail](const KeyedPosition &a, const KeyedPosition &b) {
-        if (a.head[0] != b.head[0]) {
-            return a.head[0] < b.head[0];
+        for (std::size_t word = 0; word < std::size(a.head); ++word) {
+            if (a.head[word] != b.head[word]) {
+                return a.head[word] < b.head[word];
+            }
         }
-        if (a.head[1] != b.head[1]) {
-            return a.head[1] < b.head[1];
-        }
-        // The 16th byte is 0 only for a key that has ended by then, and both have.
-        if ((a.head[1] & 0xFF) != 0) {
+        if ((a.head[std::size(a.head) - 1] & 0xFF) != 0) {
             const int order = std::strcmp(reinterpret_cast<const char *>(tail + a.rest),
                 reinterpret_cast<const char *>(tail + b.rest));
             if (order != 0) {

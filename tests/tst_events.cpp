@@ -400,15 +400,24 @@ void TestEvents::bulkInsertOrderAsBefore_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<int>("held");
     QTest::addColumn<bool>("inOrder");
+    QTest::addColumn<int>("count");
     // Locales whose collations differ where the probes do: Swedish and Danish put å after z,
     // Czech ch after h, Turkish has two letters i, French and German treat accents their way.
     for (const char *locale :
         { "en_GB", "de_DE", "sv_SE", "da_DK", "cs_CZ", "tr_TR", "fr_FR", "es_ES", "C" }) {
         QTest::addRow("%s, into an empty list", locale)
-            << QString::fromLatin1(locale) << 0 << false;
+            << QString::fromLatin1(locale) << 0 << false << 3000;
         QTest::addRow("%s, behind entries held", locale)
-            << QString::fromLatin1(locale) << 300 << false;
-        QTest::addRow("%s, already in order", locale) << QString::fromLatin1(locale) << 300 << true;
+            << QString::fromLatin1(locale) << 300 << false << 3000;
+        QTest::addRow("%s, already in order", locale)
+            << QString::fromLatin1(locale) << 300 << true << 3000;
+    }
+    // Enough entries for the keys to be made in parts, by several threads.
+    for (const char *locale : { "en_GB", "sv_SE" }) {
+        QTest::addRow("%s, keys made in parts", locale)
+            << QString::fromLatin1(locale) << 0 << false << 60000;
+        QTest::addRow("%s, keys made in parts, behind entries held", locale)
+            << QString::fromLatin1(locale) << 300 << false << 45001;
     }
 }
 
@@ -417,6 +426,7 @@ void TestEvents::bulkInsertOrderAsBefore()
     QFETCH(QString, locale);
     QFETCH(int, held);
     QFETCH(bool, inOrder);
+    QFETCH(int, count);
     const QLocale collation(locale);
     QRandomGenerator random(qHash(locale) ^ quint32(held));
     EventList list(collation);
@@ -428,7 +438,7 @@ void TestEvents::bulkInsertOrderAsBefore()
         heldEntries.push_back(EventEntry { list.Description(i), list.Item(i) });
     }
     std::vector<EventEntry> added;
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < count; ++i) {
         added.push_back(EventEntry { collationProbe(random), TavioItem(i) });
     }
     if (inOrder) {
