@@ -511,6 +511,7 @@ void EventList::sortByKeys(std::vector<EventEntry> &entries) const
                 return a.head[word] < b.head[word];
             }
         }
+        // The heads' last byte is 0 only for keys that have ended by then, and both have.
         if ((a.head[std::size(a.head) - 1] & 0xFF) != 0) {
             const int order = std::strcmp(reinterpret_cast<const char *>(tail + a.rest),
                 reinterpret_cast<const char *>(tail + b.rest));
