@@ -18,16 +18,39 @@ cmake --build "$build" --target anniversaries minimal_window startup_probe >/dev
 probe="$build/bench/startup_probe"
 
 work=$(mktemp -d)
+# A server of its own for each case, so that one case's server going away cannot end the run.
 # Xvfb picks a free display itself and writes its number once it is ready: other builds on this
 # machine run X servers of their own.
-exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
+xvfb=
 trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-read -r -t 30 number <&"$displayfd"
-export DISPLAY=:$number
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+start_server() {
+    if [ -n "$xvfb" ]; then
+        kill "$xvfb" 2>/dev/null || true
+        wait "$xvfb" 2>/dev/null || true
+    fi
+    exec {displayfd}<> <(:)
+    Xvfb -displayfd "$displayfd" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
+    xvfb=$!
+    read -r -t 30 number <&"$displayfd"
+    exec {displayfd}<&-
+    export DISPLAY=:$number
+    for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+}
 
+# A font cache of the benchmark's own, looked in first: the machine's own cache is rewritten by
+# any process that finds it stale (a test under a faked clock makes it look stale to everyone
+# else), and a start that finds it stale reads every font file again, which costs more than the
+# whole start-up of a window.
+mkdir -p "$work/fontcache"
+cat >"$work/fonts.conf" <<CONF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <cachedir>$work/fontcache</cachedir>
+  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
+</fontconfig>
+CONF
+export FONTCONFIG_FILE="$work/fonts.conf"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
 export LANG=en_GB.UTF-8 LC_ALL= QT_QPA_PLATFORM=xcb
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
@@ -74,6 +97,7 @@ for case in 0 2000 100000 100000-random; do
     if [ "$count" -gt 0 ]; then
         make_data "$count" "$dir/tavio.dat" "$([ "$case" != "$count" ] && echo random)"
     fi
+    start_server
     : >"$work/minimal" && : >"$work/text" && : >"$work/program" && : >"$work/baseline"
     cd "$dir"
     "$probe" ready "$build/bench/minimal_window" >/dev/null # warm the caches once
