@@ -65,6 +65,13 @@ void ReminderList::Clear()
     m_entries.clear();
 }
 
+namespace {
+
+// How many events ahead the scan asks for a description.
+constexpr int PrefetchDistance = 16;
+
+} // namespace
+
 QString RebuildReminders(
     const EventList &events, ReminderList &reminders, int period, DayNumber today)
 {
@@ -72,6 +79,12 @@ QString RebuildReminders(
     // costs far more than looking its text up, so each day's "date, " is made once per scan.
     QHash<quint64, QString> dateTexts;
     for (int i = 0; i < events.Count(); ++i) {
+        // A list loaded from a file in random order has its descriptions all over memory, and
+        // taking a reference writes to each: asked for ahead, they arrive in time.
+        if (i + PrefetchDistance < events.Count()) {
+            const QChar *ahead = events.Entry(i + PrefetchDistance).description.constData();
+            __builtin_prefetch(reinterpret_cast<const char *>(ahead) - 16, 1);
+        }
         const DayNumber stored = events.Item(i).GetDate();
         const DayNumber next = NextOccurrence(stored, today);
         if (DayDistance(today, next) < period) {
