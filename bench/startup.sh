@@ -84,6 +84,18 @@ with open(path, "wb") as f:
 PY
 }
 
+# One timed start; should the X server have gone (another build on the machine may end X servers
+# it did not start), a new one is started and the run made again.
+timed() {
+    local ms
+    if ms=$("$probe" "$@" 2>/dev/null); then
+        echo "$ms"
+        return
+    fi
+    start_server
+    "$probe" "$@"
+}
+
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 baseline=${BASELINE:-}
@@ -100,14 +112,14 @@ for case in 0 2000 100000 100000-random; do
     start_server
     : >"$work/minimal" && : >"$work/text" && : >"$work/program" && : >"$work/baseline"
     cd "$dir"
-    "$probe" ready "$build/bench/minimal_window" >/dev/null # warm the caches once
-    "$probe" "$caption" "$build/app/anniversaries" >/dev/null
+    timed ready "$build/bench/minimal_window" >/dev/null # warm the caches once
+    timed "$caption" "$build/app/anniversaries" >/dev/null
     for _ in $(seq "$runs"); do # alternating, so drift hits both alike
-        "$probe" ready "$build/bench/minimal_window" >>"$work/minimal"
-        "$probe" ready "$build/bench/minimal_window" --text >>"$work/text"
-        "$probe" "$caption" "$build/app/anniversaries" >>"$work/program"
+        timed ready "$build/bench/minimal_window" >>"$work/minimal"
+        timed ready "$build/bench/minimal_window" --text >>"$work/text"
+        timed "$caption" "$build/app/anniversaries" >>"$work/program"
         if [ -n "$baseline" ]; then
-            "$probe" "$caption" "$baseline" >>"$work/baseline"
+            timed "$caption" "$baseline" >>"$work/baseline"
         fi
     done
     cd "$here"
