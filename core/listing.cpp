@@ -200,14 +200,25 @@ namespace {
 // The day of a whole day number as DecodeDayNumber reads it, within a year counted from 1 March
 // (so that 29 February comes last, 365): Hinnant's civil-from-days, stopped before the month.
 // -1 for a number that decodes to no date.
-int dayFromMarch(DayNumber n)
+constexpr qint64 DaysPerCycle = 146097;
+
+// The day within the 400-year cycle counted from 1 March of year 0, or -1 for a number that
+// decodes to no date.
+qint64 dayOfCycle(DayNumber n)
 {
     const double t = std::trunc(n + 1.0 / 172800000.0);
     if (!(t > 0 && t <= 3652059)) {
         return -1;
     }
-    const auto z = static_cast<qint64>(t) + 305; // days since 1 March of year 0
-    const qint64 dayOfEra = z % 146097;
+    return (static_cast<qint64>(t) + 305) % DaysPerCycle;
+}
+
+int dayFromMarch(DayNumber n)
+{
+    const qint64 dayOfEra = dayOfCycle(n);
+    if (dayOfEra < 0) {
+        return -1;
+    }
     const qint64 yearOfEra
         = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
     return static_cast<int>(dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100));
@@ -235,6 +246,26 @@ bool ListingFilter::operator()(DayNumber date) const
 {
     if (!m_tabled || !(date < m_today)) {
         return IsListed(date, m_range, m_today);
+    }
+    if (m_cycle) {
+        const qint64 day = dayOfCycle(date);
+        return day < 0 || ((*m_cycle)[std::size_t(day) / 64] >> (day % 64) & 1) != 0;
+    }
+    if (++m_calls == CycleTableAfter) {
+        // The years of the cycle from 1 March: a year holds 29 February when the calendar year
+        // that February belongs to (one more) is a leap year.
+        auto cycle = std::make_shared<std::vector<quint64>>(std::size_t(DaysPerCycle / 64 + 1));
+        qint64 day = 0;
+        for (int year = 0; year < 400; ++year) {
+            const int february = year + 1;
+            const bool leap = february % 4 == 0 && (february % 100 != 0 || february % 400 == 0);
+            for (int inYear = 0; inYear < (leap ? 366 : 365); ++inYear, ++day) {
+                if (m_listed[inYear]) {
+                    (*cycle)[std::size_t(day) / 64] |= quint64(1) << (day % 64);
+                }
+            }
+        }
+        m_cycle = std::move(cycle);
     }
     const int day = dayFromMarch(date);
     // An event that does not decode stops the scan, so it is kept for the scan to meet.

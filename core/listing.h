@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -50,11 +51,20 @@ public:
     // IsListed(date, range, today). Never throws.
     bool operator()(DayNumber date) const;
 
+    // After this many events, the day of each of the 146,097 days of the Gregorian calendar's
+    // 400-year cycle is looked up rather than worked out: a large file makes up the table's cost
+    // many times, a small one never pays it.
+    static constexpr unsigned CycleTableAfter = 65536;
+
 private:
     ListingRange m_range;
     DayNumber m_today;
     bool m_tabled = false; // false only for a today in the first years of the calendar
     bool m_listed[366] = {}; // by day of the year counted from 1 March, for an event before today
+    // Listed or not, one bit for each day of the cycle counted from 1 March; made by the call
+    // that reaches CycleTableAfter, and shared by copies.
+    mutable unsigned m_calls = 0;
+    mutable std::shared_ptr<const std::vector<quint64>> m_cycle;
 };
 
 // Appends to `entries` the events that fell in the last range.past days, earliest first and

@@ -359,9 +359,21 @@ void TestListing::filterAgreesWithIsListed()
     for (double d = 1; d < 800; d += 1) {
         dates.append(d);
     }
-    for (const double date : std::as_const(dates)) {
-        if (filter(date) != IsListed(date, range, today)) {
-            QFAIL(qPrintable(QStringLiteral("disagree on %1").arg(date, 0, 'g', 17)));
+    // Days spread over the whole calendar, every 400-year cycle and every day of the year.
+    for (double d = 1; d <= 3652059; d += 97) {
+        dates.append(d);
+    }
+    // Both ways the filter answers: working a day out, and from its table of the cycle once it
+    // has been asked often enough.
+    for (int way = 0; way < 2; ++way) {
+        for (const double date : std::as_const(dates)) {
+            if (filter(date) != IsListed(date, range, today)) {
+                QFAIL(qPrintable(
+                    QStringLiteral("disagree on %1 (way %2)").arg(date, 0, 'g', 17).arg(way)));
+            }
+        }
+        for (unsigned i = 0; i < ListingFilter::CycleTableAfter; ++i) {
+            filter(today - 1);
         }
     }
 }
