@@ -3,13 +3,12 @@
 #include "core/errors.h"
 #include "core/safefile.h"
 
-#include <QHash>
-
 #include <libical/ical.h>
 
 #include <algorithm>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <utility>
 
 namespace tavio {
@@ -94,12 +93,50 @@ icalrecurrencetype yearlyRule(const DecodedDate &start)
     return rule;
 }
 
+// An absolute DATE-TIME trigger would fire once, not every year; a duration relative to the
+// start follows each occurrence. The start of an all-day event is midnight wherever the
+// calendar is, so "TRIGGER:PT9H" rings at 09:00 local time: the form libical writes for a
+// positive duration, and the one Thunderbird, Evolution and KOrganizer read for all-day events.
+Component displayAlarm(const QByteArray &text)
+{
+    Component alarm(checked(icalcomponent_new_valarm()));
+    addProperty(alarm.get(), icalproperty_new_action(ICAL_ACTION_DISPLAY));
+    icaltriggertype trigger {};
+    trigger.time = icaltime_null_time();
+    trigger.duration = icaldurationtype_from_int(AlarmHour * 60 * 60);
+    addProperty(alarm.get(), icalproperty_new_trigger(trigger));
+    // A display alarm must say what it displays.
+    addProperty(alarm.get(), icalproperty_new_description(text.constData()));
+    return alarm;
+}
+
 // libical writes the days from 2 January of year 1 (1 January is its "no date") to the end of
 // the year 3000; the program's dates go on to 9999.
 bool isWritableDay(const DecodedDate &date)
 {
     return date.year >= 1 && date.year <= 3000
         && !(date.year == 1 && date.month == 1 && date.day == 1);
+}
+
+Component yearlyEvent(const QString &uid, const QString &description, const DecodedDate &start,
+    const DecodedDate &end, const icaltimetype &stamp)
+{
+    const QByteArray summary = summaryText(description);
+    // Readers strip the spaces around a value, which leaves a blank one without any.
+    const bool blank = summary.trimmed().isEmpty();
+    Component event(checked(icalcomponent_new_vevent()));
+    addProperty(event.get(), icalproperty_new_uid(uid.toUtf8().constData()));
+    addProperty(event.get(), icalproperty_new_dtstamp(stamp));
+    addProperty(event.get(), icalproperty_new_dtstart(icalDate(start)));
+    addProperty(event.get(), icalproperty_new_dtend(icalDate(end)));
+    addProperty(event.get(), icalproperty_new_rrule(yearlyRule(start)));
+    if (!blank) {
+        addProperty(event.get(), icalproperty_new_summary(summary.constData()));
+    }
+    addProperty(event.get(), icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
+    icalcomponent_add_component(
+        event.get(), displayAlarm(blank ? CalendarName : summary).release());
+    return event;
 }
 
 struct PropertyDeleter
@@ -127,7 +164,55 @@ std::pair<QByteArray, QByteArray> componentLines(Component component)
     return { lines.left(split), lines.mid(split) };
 }
 
+// The first day of the series of an event stored on `stored` and the day after it, or nothing
+// when libical cannot write them.
+std::optional<std::pair<DecodedDate, DecodedDate>> seriesStart(DayNumber stored)
+{
+    DecodedDate start = DecodeDayNumber(stored);
+    if (IsYearUnknown(stored)) {
+        start.year = CalendarYearForUnknown;
+    }
+    if (start.year == 0 || !isWritableDay(start)) {
+        return std::nullopt;
+    }
+    const DecodedDate end
+        = DecodeDayNumber(EncodeDayNumber(start.year, start.month, start.day) + 1);
+    if (!isWritableDay(end)) {
+        return std::nullopt;
+    }
+    return std::pair(start, end);
+}
+
+Component newCalendar()
+{
+    Component calendar(checked(icalcomponent_new_vcalendar()));
+    addProperty(calendar.get(), icalproperty_new_prodid("-//Anniversaries//Anniversaries//EN"));
+    addProperty(calendar.get(), icalproperty_new_version("2.0"));
+    return calendar;
+}
+
+icaltimetype utcTime(const QDateTime &stamp)
+{
+    return icaltime_from_timet_with_zone(
+        static_cast<time_t>(stamp.toSecsSinceEpoch()), 0, icaltimezone_get_utc_timezone());
+}
+
+QByteArray textOf(icalcomponent *calendar)
+{
+    const std::unique_ptr<char, BufferDeleter> text(
+        checked(icalcomponent_as_ical_string_r(calendar)));
+    return QByteArray(text.get());
+}
+
 } // namespace
+
+QString CalendarUid(const QString &description, DayNumber date, int occurrence)
+{
+    // The day has a fixed width and the count no space, so no two inputs share a name.
+    const QString name
+        = isoDay(DecodeDayNumber(date)) + u' ' + QString::number(occurrence) + u' ' + description;
+    return QUuid::createUuidV5(CalendarUidNamespace, name).toString(QUuid::WithoutBraces);
+}
 
 // One VEVENT with its alarm, as libical would write a component made afresh for each event:
 // the lines that are the same in every event are written once, and the others are set on
@@ -159,9 +244,7 @@ CalendarEventWriter::CalendarEventWriter(const QDateTime &stamp)
     t.beginEvent = beginEvent;
     t.endAlarmAndEvent = endAlarm + endEvent;
 
-    const icaltimetype stampTime = icaltime_from_timet_with_zone(
-        static_cast<time_t>(stamp.toSecsSinceEpoch()), 0, icaltimezone_get_utc_timezone());
-    appendProperty(t.stamp, Property(checked(icalproperty_new_dtstamp(stampTime))).get());
+    appendProperty(t.stamp, Property(checked(icalproperty_new_dtstamp(utcTime(stamp)))).get());
     const DecodedDate anyDay { 2001, 4, 12 };
     const DecodedDate leapDay { 2000, 2, 29 };
     appendProperty(t.yearly, Property(checked(icalproperty_new_rrule(yearlyRule(anyDay)))).get());
@@ -196,18 +279,11 @@ CalendarEventWriter::~CalendarEventWriter() = default;
 bool CalendarEventWriter::AppendEvent(
     QByteArray &out, const QString &description, DayNumber date, int occurrence)
 {
-    DecodedDate start = DecodeDayNumber(date);
-    if (start.year == YearUnknown) {
-        start.year = CalendarYearForUnknown;
-    }
-    if (!isWritableDay(start)) {
+    const auto series = seriesStart(date);
+    if (!series) {
         return false;
     }
-    const DecodedDate end
-        = DecodeDayNumber(EncodeDayNumber(start.year, start.month, start.day) + 1);
-    if (!isWritableDay(end)) {
-        return false;
-    }
+    const auto &[start, end] = *series;
     Template &t = *m_template;
     const QByteArray summary = summaryText(description);
     // Readers strip the spaces around a value, which leaves a blank one without any.
@@ -241,15 +317,12 @@ bool CalendarEventWriter::AppendEvent(
 
 QByteArray CalendarEventWriter::CalendarBegin()
 {
-    Component calendar(checked(icalcomponent_new_vcalendar()));
-    addProperty(calendar.get(), icalproperty_new_prodid("-//Anniversaries//Anniversaries//EN"));
-    addProperty(calendar.get(), icalproperty_new_version("2.0"));
+    Component calendar = newCalendar();
     // The name a calendar that subscribes to the file offers for it.
     icalproperty *name = checked(icalproperty_new_x(CalendarName.constData()));
     icalproperty_set_x_name(name, "X-WR-CALNAME");
     icalcomponent_add_property(calendar.get(), name);
-    const Text text(checked(icalcomponent_as_ical_string_r(calendar.get())));
-    QByteArray lines(text.get());
+    QByteArray lines = textOf(calendar.get());
     lines.chop(CalendarEnd().size());
     return lines;
 }
@@ -308,14 +381,6 @@ void ForEachCalendarEvent(
     }
 }
 
-QString CalendarUid(const QString &description, DayNumber date, int occurrence)
-{
-    // The day has a fixed width and the count no space, so no two inputs share a name.
-    const QString name
-        = isoDay(DecodeDayNumber(date)) + u' ' + QString::number(occurrence) + u' ' + description;
-    return QUuid::createUuidV5(CalendarUidNamespace, name).toString(QUuid::WithoutBraces);
-}
-
 CalendarText BuildCalendar(const EventList &events, const QDateTime &stamp)
 {
     CalendarEventWriter writer(stamp);
@@ -331,13 +396,32 @@ CalendarText BuildCalendar(const EventList &events, const QDateTime &stamp)
     return result;
 }
 
-std::vector<int> ExportCalendar(const EventList &events, const QString &fileName)
+QByteArray BuildCalendarObject(const QString &uid, const QString &description, DayNumber date,
+    const QDateTime &stamp, YearUnknownMarker marker)
+{
+    const auto series = seriesStart(date);
+    if (!series) {
+        return {};
+    }
+    Component event = yearlyEvent(uid, description, series->first, series->second, utcTime(stamp));
+    if (marker == YearUnknownMarker::Include && IsYearUnknown(date)) {
+        icalproperty *unknown = checked(icalproperty_new_x("TRUE"));
+        icalproperty_set_x_name(unknown, YearUnknownProperty);
+        icalcomponent_add_property(event.get(), unknown);
+    }
+    Component calendar = newCalendar();
+    icalcomponent_add_component(calendar.get(), event.release());
+    return textOf(calendar.get());
+}
+
+std::vector<int> ExportCalendar(
+    const EventList &events, const QString &fileName, FileLock *heldLock)
 {
     // Written in chunks of about this size, so that the calendar is never held whole.
     constexpr qsizetype ChunkSize = 256 * 1024;
     CalendarEventWriter writer;
     std::vector<int> skipped;
-    SafeFileWriter file(fileName);
+    SafeFileWriter file(fileName, heldLock);
     QByteArray chunk = CalendarEventWriter::CalendarBegin();
     chunk.reserve(ChunkSize + 4096);
     const auto flush = [&] {

@@ -12,7 +12,6 @@
 #include <bit>
 #include <cmath>
 #include <exception>
-#include <limits>
 #include <unordered_map>
 
 namespace tavio {
@@ -21,7 +20,26 @@ namespace {
 
 bool isDue(DayNumber date, int period, DayNumber today)
 {
-    return DayDistance(today, NextOccurrence(date, today)) < period;
+    const std::optional<DayNumber> next = NextOccurrenceInRange(date, today);
+    return next && DayDistance(today, *next) < period;
+}
+
+// Whether the event would be due in the year 10000, past the last day there is. Throws as
+// NextOccurrenceInRange does.
+bool isDueAfterLastDay(DayNumber date, int period, DayNumber today)
+{
+    if (NextOccurrenceInRange(date, today)) {
+        return false;
+    }
+    constexpr int LastYear = 9999;
+    // 10000 is a leap year, as 2000 is.
+    constexpr int LeapYear = 2000;
+    const DecodedDate event = DecodeDayNumber(date);
+    int dayOfYear = event.day;
+    for (int month = 1; month < event.month; ++month) {
+        dayOfYear += DaysInMonth(LeapYear, month);
+    }
+    return qint64(DayDistance(today, EncodeDayNumber(LastYear, 12, 31))) + dayOfYear < period;
 }
 
 bool isJustMissed(DayNumber date, int past, DayNumber today)
@@ -128,7 +146,7 @@ private:
 // Written straight into UTF-8: a listing may run to many thousands of lines.
 QByteArray humanLines(const std::vector<ListingEntry> &entries)
 {
-    WordsCache daysInWords(&DaysInWords);
+    WordsCache daysInWords([](int days) { return DaysInWords(days); });
     WordsCache yearsInWords(&YearsInWords);
     qsizetype textWidth = 0;
     qsizetype daysWidth = 0;
@@ -189,7 +207,8 @@ bool IsListed(DayNumber date, const ListingRange &range, DayNumber today)
 {
     try {
         return isDue(date, range.period, today)
-            || (range.past > 0 && isJustMissed(date, range.past, today));
+            || (range.past > 0 && isJustMissed(date, range.past, today))
+            || isDueAfterLastDay(date, range.period, today);
     } catch (const Exception &) {
         return true;
     }
@@ -197,13 +216,10 @@ bool IsListed(DayNumber date, const ListingRange &range, DayNumber today)
 
 namespace {
 
-// The day of a whole day number as DecodeDayNumber reads it, within a year counted from 1 March
-// (so that 29 February comes last, 365): Hinnant's civil-from-days, stopped before the month.
-// -1 for a number that decodes to no date.
 constexpr qint64 DaysPerCycle = 146097;
 
-// The day within the 400-year cycle counted from 1 March of year 0, or -1 for a number that
-// decodes to no date.
+// The day within the Gregorian calendar's 400-year cycle counted from 1 March of year 0, as
+// DayOfYearFromMarch reads a number; -1 for a number that decodes to no date.
 qint64 dayOfCycle(DayNumber n)
 {
     const double t = std::trunc(n + 1.0 / 172800000.0);
@@ -211,17 +227,6 @@ qint64 dayOfCycle(DayNumber n)
         return -1;
     }
     return (static_cast<qint64>(t) + 305) % DaysPerCycle;
-}
-
-int dayFromMarch(DayNumber n)
-{
-    const qint64 dayOfEra = dayOfCycle(n);
-    if (dayOfEra < 0) {
-        return -1;
-    }
-    const qint64 yearOfEra
-        = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    return static_cast<int>(dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100));
 }
 
 } // namespace
@@ -237,7 +242,7 @@ ListingFilter::ListingFilter(const ListingRange &range, DayNumber today)
         return;
     }
     for (DayNumber day = first; day <= last; ++day) {
-        m_listed[dayFromMarch(day)] = IsListed(day, range, today);
+        m_listed[DayOfYearFromMarch(day)] = IsListed(day, range, today);
     }
     m_tabled = true;
 }
@@ -267,7 +272,7 @@ bool ListingFilter::operator()(DayNumber date) const
         }
         m_cycle = std::move(cycle);
     }
-    const int day = dayFromMarch(date);
+    const int day = DayOfYearFromMarch(date);
     // An event that does not decode stops the scan, so it is kept for the scan to meet.
     return day < 0 || m_listed[day];
 }
@@ -316,8 +321,11 @@ void buildListing(
     std::exception_ptr failure;
     try {
         for (int i = 0; i < countOf(events); ++i) {
-            const DayNumber next = NextOccurrence(entryOf(events, i).item.GetDate(), today);
-            if (DayDistance(today, next) < range.period) {
+            // One that would fall after the last day there is is left to the caller to tell.
+            const std::optional<DayNumber> found
+                = NextOccurrenceInRange(entryOf(events, i).item.GetDate(), today);
+            const DayNumber next = found.value_or(0);
+            if (found && DayDistance(today, next) < range.period) {
                 auto text = dateTexts.find(std::bit_cast<quint64>(next));
                 if (text == dateTexts.end()) {
                     text = dateTexts
@@ -428,35 +436,20 @@ DueListing ListDue(const QString &dataFilePath, std::optional<int> days, int pas
     } catch (const Exception &error) {
         fail(error);
     }
+    for (int i = 0; i < store.events().Count(); ++i) {
+        try {
+            listing.beyondLastDay
+                += isDueAfterLastDay(store.events().Item(i).GetDate(), listing.period, today);
+        } catch (const Exception &) {
+            // The scan below reports it.
+        }
+    }
     try {
         BuildListing(store.takeEvents(), range, today, listing.entries);
     } catch (const Exception &error) {
         fail(error);
     }
     return listing;
-}
-
-QString DaysInWords(int days)
-{
-    switch (days) {
-    case 0:
-        return QCoreApplication::translate("tavio::Listing", "today");
-    case 1:
-        return QCoreApplication::translate("tavio::Listing", "tomorrow");
-    case -1:
-        return QCoreApplication::translate("tavio::Listing", "yesterday");
-    default:
-        break;
-    }
-    // %1 rather than %n, which takes no more than an int: the distance back from the int's
-    // lowest value does not fit one. The count still picks the plural form.
-    if (days > 0) {
-        return QCoreApplication::translate("tavio::Listing", "in %1 days", nullptr, days).arg(days);
-    }
-    const qint64 back = -qint64(days);
-    // Worked out apart: lupdate's reader loses its way in template arguments inside the call.
-    const auto count = static_cast<int>(std::min<qint64>(back, std::numeric_limits<int>::max()));
-    return QCoreApplication::translate("tavio::Listing", "%1 days ago", nullptr, count).arg(back);
 }
 
 QString YearsInWords(int years)

@@ -56,7 +56,8 @@ private:
 
 // Appends every event whose next occurrence is fewer than `period` days after `today` (0 lists
 // none, 1 only today's), sorts the whole list by date and returns ReminderCaption(period) for
-// the caller to show. The list is not cleared first.
+// the caller to show. The list is not cleared first. An event whose next occurrence would fall
+// after 31 December 9999 is not due.
 // Throws what NextOccurrence or DateToText throw (an event date that is not a valid date):
 // the scan stops there, leaving what it appended unsorted, and returns nothing.
 QString RebuildReminders(
@@ -73,7 +74,7 @@ std::vector<std::size_t> ReminderOrder(const std::vector<DayNumber> &dates);
 // "Anniversaries: <period> days ahead" for a positive period, else "Anniversary Reminder".
 QString ReminderCaption(int period);
 
-// "Today", "Tomorrow", else "<days> days to event".
+// "Today", "Tomorrow", else "<days> days to event": DaysInWords for the caption.
 QString DaysToEventText(int days);
 
 // to - from in whole days, rounded to nearest with halves to even. Saturates at the ends of the

@@ -240,9 +240,10 @@ std::optional<QByteArray> loadValue(
     return std::nullopt;
 }
 
-// Sets `key` to `value` in the first section named `sectionName`, as SavePeriod documents.
+// Sets `key` to `value` in the first section named `sectionName`, as SavePeriod documents;
+// without a value, removes every `key` line of such sections.
 void saveValue(const QString &iniPath, const QByteArray &sectionName, const QByteArray &key,
-    const QByteArray &value)
+    const std::optional<QByteArray> &value)
 {
     QByteArray content;
     if (QFileInfo::exists(iniPath)) {
@@ -257,7 +258,7 @@ void saveValue(const QString &iniPath, const QByteArray &sectionName, const QByt
     const QByteArray newline = !lines.isEmpty() && lines.first().ending == "\r\n"
         ? QByteArrayLiteral("\r\n")
         : QByteArrayLiteral("\n");
-    const QByteArray entry = key + '=' + value;
+    const QByteArray entry = key + '=' + value.value_or(QByteArray());
 
     bool inSection = false;
     bool inFirstSection = false;
@@ -274,7 +275,7 @@ void saveValue(const QString &iniPath, const QByteArray &sectionName, const QByt
             continue;
         }
         if (inSection && isKeyLine(text, key)) {
-            if (written) {
+            if (written || !value) {
                 lines.removeAt(i--);
                 continue;
             }
@@ -284,7 +285,7 @@ void saveValue(const QString &iniPath, const QByteArray &sectionName, const QByt
             sectionEnd = i + 1;
         }
     }
-    if (!written) {
+    if (!written && value) {
         if (!lines.isEmpty() && lines.last().ending.isEmpty()) {
             lines.last().ending = newline;
         }
@@ -300,6 +301,9 @@ void saveValue(const QString &iniPath, const QByteArray &sectionName, const QByt
     }
 
     QByteArray updated;
+    if (!value && !QFileInfo::exists(iniPath)) {
+        return;
+    }
     for (const Line &line : std::as_const(lines)) {
         updated += line.text + line.ending;
     }
@@ -356,6 +360,26 @@ void SaveCalendarFile(const QString &calendarFile, const QString &iniPath)
     const QString stored
         = calendarFile.isEmpty() ? QString() : QFileInfo(calendarFile).absoluteFilePath();
     saveValue(iniPath, ExportSectionName, CalendarFileKeyName, stored.toUtf8());
+}
+
+QString LoadSetting(const QString &section, const QString &key, const QString &iniPath)
+{
+    return QString::fromUtf8(
+        loadValue(iniPath, section.toUtf8(), key.toUtf8()).value_or(QByteArray()));
+}
+
+void SaveSetting(
+    const QString &section, const QString &key, const QString &value, const QString &iniPath)
+{
+    if (value.contains(u'\n') || value.contains(u'\r')) {
+        throw EIniFileException(iniPath);
+    }
+    saveValue(iniPath, section.toUtf8(), key.toUtf8(), value.toUtf8());
+}
+
+void RemoveSetting(const QString &section, const QString &key, const QString &iniPath)
+{
+    saveValue(iniPath, section.toUtf8(), key.toUtf8(), std::nullopt);
 }
 
 } // namespace tavio

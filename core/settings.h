@@ -60,4 +60,19 @@ QString LoadCalendarFile(const QString &iniPath = SettingsFilePath());
 // fails, or, before touching the file, for a name holding a line break.
 void SaveCalendarFile(const QString &calendarFile, const QString &iniPath = SettingsFilePath());
 
+// Any other value of the settings file, as LoadCalendarFile reads it: UTF-8, the whole rest of
+// the line; empty when missing. Never throws.
+QString LoadSetting(
+    const QString &section, const QString &key, const QString &iniPath = SettingsFilePath());
+
+// Stores `value` as SavePeriod stores the period. Throws EIniFileException "Unable to write to
+// <iniPath>" when that fails, or, before touching the file, for a value holding a line break.
+void SaveSetting(const QString &section, const QString &key, const QString &value,
+    const QString &iniPath = SettingsFilePath());
+
+// Removes every `key` line of the sections named `section`, keeping every other line; a missing
+// file stays missing. Throws EIniFileException as SaveSetting.
+void RemoveSetting(
+    const QString &section, const QString &key, const QString &iniPath = SettingsFilePath());
+
 } // namespace tavio

@@ -9,7 +9,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-30}
 build="$here/build-fuzz"
-targets=(fuzz_text_to_date fuzz_load_list fuzz_load_period fuzz_read_integer fuzz_vcard)
+targets=(fuzz_text_to_date fuzz_load_list fuzz_load_period fuzz_read_integer fuzz_vcard
+    fuzz_dav_responses)
 
 # Run on its own, the script needs clang and libFuzzer, which only the test set installs.
 "$here/scripts/install-deps.sh" test
@@ -38,7 +39,9 @@ export LANG=en_GB.UTF-8 LC_ALL= TZ=UTC TMPDIR="$work"
 echo "== Fuzzing ${#targets[@]} targets for ${seconds} s each"
 for target in "${targets[@]}"; do
     mkdir -p "$work/$target" "$build/artifacts/$target"
-    cp "$here/tests/fuzz/corpus/$target/"* "$work/$target/"
+    # What the vCard samples must give lies beside them, for tst_vcardsamples; not seeds.
+    find "$here/tests/fuzz/corpus/$target" -maxdepth 1 -type f ! -name '*.expected' \
+        -exec cp {} "$work/$target/" \;
     "$build/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$build/artifacts/$target/" \
         "$work/$target" >"$work/$target.log" 2>&1 &

@@ -1,5 +1,7 @@
+#include "core/eventstore.h"
 #include "core/reminders.h"
 #include "support/ChildProcess.h"
+#include "support/FileSizeLimit.h"
 #include "support/WindowsFixture.h"
 #include "widgets/SpinEdit.h"
 #include "windows/Calend1.h"
@@ -11,9 +13,6 @@
 #include <QSignalSpy>
 #include <QStyleOptionSpinBox>
 #include <QTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace tavio;
 using namespace tavio::test;
@@ -101,35 +100,6 @@ void WriteTellTaleFiles(const QList<Event> &events, const QString &period)
     ini.write("[Settings]\nScanPeriod=" + period.toLatin1() + "\n");
 }
 
-// Keeps this process from writing files longer than `bytes` until it goes out of scope. A write
-// at the limit raises SIGXFSZ, which ends the process unless it is ignored; with the signal
-// ignored, the write only fails with EFBIG.
-enum class SizeSignal { Ignored, Default };
-
-class ScopedFileSizeLimit
-{
-public:
-    ScopedFileSizeLimit(rlim_t bytes, SizeSignal signal)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        m_previousHandler = std::signal(SIGXFSZ, signal == SizeSignal::Ignored ? SIG_IGN : SIG_DFL);
-        rlimit limit = m_previous;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~ScopedFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_previousHandler);
-    }
-    ScopedFileSizeLimit(const ScopedFileSizeLimit &) = delete;
-    ScopedFileSizeLimit &operator=(const ScopedFileSizeLimit &) = delete;
-
-private:
-    rlimit m_previous {};
-    void (*m_previousHandler)(int);
-};
-
 const Event Dentist { QStringLiteral("Dentist"), WindowsFixture::day(1990, 3, 1) };
 const Event Mum { QStringLiteral("Mum"), WindowsFixture::day(1960, 3, 2) };
 const Event Wedding { QStringLiteral("Wedding"), WindowsFixture::day(1980, 3, 4) };
@@ -141,6 +111,39 @@ class TestSetupDialog : public QObject
     Q_OBJECT
 
 private slots:
+    // Another program's save reaches the open dialog: the list shows it with the pending edit on
+    // top, and the entry the user selected stays selected.
+    void anotherProgramsSaveReachesTheOpenDialog()
+    {
+        SetupFixture f;
+        WriteDataFile({ { QStringLiteral("Bob"), WindowsFixture::day(1990, 5, 2) },
+            { QStringLiteral("Dora"), WindowsFixture::day(1990, 5, 4) } });
+        f.start();
+        f.openSetUp();
+        f.dateBox()->setText(QStringLiteral("03/05/1990"));
+        f.input()->setText(QStringLiteral("Cora"));
+        f.click("AddBtn");
+        f.clickRow(2); // Dora
+        QCOMPARE(f.dateBox()->text(), QStringLiteral("04/05/1990"));
+
+        EventStore other;
+        other.loadEvents();
+        EventList list = other.events();
+        list.Insert(QStringLiteral("Ann"), TavioItem(WindowsFixture::day(1990, 5, 1)));
+        other.saveEvents(list);
+
+        QTRY_COMPARE(f.descriptions(), (QStringList { "Ann", "Bob", "Cora", "Dora" }));
+        const QModelIndexList selected = f.list()->selectionModel()->selectedRows();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.front().row(), 3);
+        QVERIFY(f.setUp().listChanged());
+        f.click("OKBtn");
+        EventList saved;
+        LoadList(saved);
+        QCOMPARE(saved.Count(), 4);
+        QCOMPARE(f.recorder.texts(), QStringList());
+    }
+
     void showingPreparesTheDialog()
     {
         SetupFixture f;
@@ -855,6 +858,7 @@ private slots:
                 f.click("AddBtn");
             }
             limit.emplace(3 * 264, sizeSignal);
+            QVERIFY(limit->isSet());
             expected = QStringLiteral("Disk full.");
         } else {
             f.typeIntoSpin(QStringLiteral("20"));

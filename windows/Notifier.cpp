@@ -1,13 +1,13 @@
 #include "windows/Notifier.h"
 
-#include "app/CommandLine.h"
-#include "app/WindowsModule.h"
 #include "core/dates.h"
 #include "core/eventstore.h"
+#include "core/terminal.h"
 #include "notificationsproxy.h"
 #include "windows/Application.h"
 #include "windows/Main.h"
 #include "windows/Translations.h"
+#include "windows/WindowsModule.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -36,11 +36,8 @@ bool displayAvailable()
 
 } // namespace
 
-int RunNotification(const QString &dataFilePath)
+int RunNotification(const QString &dataFilePath, const DueListing &listing)
 {
-    // As the window's setup dialog does when it is made, so that the dates read as the window's.
-    NormaliseDatePattern();
-    const DueListing listing = ListDue(dataFilePath);
     const bool display = displayAvailable();
     // Qt keeps a reference to the count.
     static int argc = 1;

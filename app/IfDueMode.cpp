@@ -1,0 +1,25 @@
+#include "app/Modes.h"
+
+#include "core/listing.h"
+
+namespace tavio::ui {
+
+Mode IfDueMode()
+{
+    return Mode { QCommandLineOption(QStringLiteral("if-due"),
+                      QStringLiteral("Opens the window only when a reminder is due (or the data "
+                                     "file cannot be read, to report it); otherwise exits.")),
+        {}, [](const QCommandLineParser &) -> ModeRun {
+            return [](Start &start) {
+                // Decided before the windows are loaded: with nothing due, the program ends
+                // without touching a window system.
+                const DueListing listing = ListDue(start.dataFilePath());
+                if (listing.entries.empty() && !listing.windowReports) {
+                    return int(ExitSuccess);
+                }
+                return start.runWindows(WindowsMode::Window);
+            };
+        } };
+}
+
+} // namespace tavio::ui

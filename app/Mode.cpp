@@ -1,0 +1,136 @@
+#include "app/Mode.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <utility>
+#include <vector>
+
+namespace tavio::ui {
+
+Start::Start(QString dataFilePath, RegionalDateSettings dates)
+    : m_dataFilePath(std::move(dataFilePath))
+    , m_dates(std::move(dates))
+    , m_programName(ProgramName().toLocal8Bit())
+{
+    m_argv[0] = m_programName.data();
+}
+
+Start::~Start() = default;
+
+void Start::useTerminal()
+{
+    if (!m_application) {
+        m_application = std::make_unique<QCoreApplication>(m_argc, m_argv);
+    }
+}
+
+namespace {
+
+// The entry point `entryName` of the module `file`, beside the program in the build tree or in
+// its place in an installation (app/CMakeLists.txt). Throws EWindowsModuleError when it is
+// missing or broken.
+void *moduleEntry(const char *file, const char *entryName, const QString &what)
+{
+    const QString programDirectory
+        = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
+    QString error;
+    for (const QString &directory : { programDirectory,
+             programDirectory + QStringLiteral("/")
+                 + QStringLiteral(TAVIO_WINDOWS_MODULE_DIRECTORY) }) {
+        const QByteArray path
+            = QFile::encodeName(QDir::cleanPath(directory + u'/' + QString::fromLatin1(file)));
+        // Never unloaded: Qt's libraries it brings keep state to the end of the process. Bound
+        // lazily, as the program itself is: resolving every symbol up front costs the window's
+        // start-up most of a millisecond, for a module built with the program.
+        void *module = ::dlopen(path.constData(), RTLD_LAZY | RTLD_LOCAL);
+        if (!module) {
+            error = QString::fromLocal8Bit(::dlerror());
+            continue;
+        }
+        void *entry = ::dlsym(module, entryName);
+        if (!entry) {
+            throw EWindowsModuleError(QString::fromLocal8Bit(::dlerror()));
+        }
+        return entry;
+    }
+    throw EWindowsModuleError(QStringLiteral("Unable to load %1: %2").arg(what, error));
+}
+
+} // namespace
+
+int Start::runWindows(WindowsMode mode, std::optional<DueListing> listing)
+{
+    Q_ASSERT(!m_application);
+    const auto entry = reinterpret_cast<WindowsEntry>(
+        moduleEntry(WindowsModuleFile, WindowsEntryName, QStringLiteral("the windows")));
+    const WindowsRun run { mode, m_dataFilePath, m_dates, std::move(listing) };
+    return entry(&run);
+}
+
+void Start::endNow(int status)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
+}
+
+int Start::runModule(const char *file, const char *entryName, const QStringList &arguments)
+{
+    Q_ASSERT(m_application);
+    using Entry = int (*)(int count, const char *const *arguments);
+    const auto entry
+        = reinterpret_cast<Entry>(moduleEntry(file, entryName, QString::fromLatin1(file)));
+    std::vector<QByteArray> bytes;
+    std::vector<const char *> pointers;
+    for (const QString &argument : arguments) {
+        bytes.push_back(argument.toUtf8());
+    }
+    for (const QByteArray &argument : bytes) {
+        pointers.push_back(argument.constData());
+    }
+    return entry(int(pointers.size()), pointers.data());
+}
+
+int RunWindowMode(Start &start)
+{
+    return start.runWindows(WindowsMode::Window);
+}
+
+int NumberOption(const QString &name, const QString &value, int minimum, int maximum)
+{
+    // Nine digits cannot overflow; more are out of range whatever they say.
+    const bool digits = !value.isEmpty() && value.size() <= 9
+        && std::all_of(value.begin(), value.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const int number = digits ? value.toInt() : -1;
+    if (!digits || number < minimum || number > maximum) {
+        throw EUsageError(QStringLiteral("--%1 takes a number from %2 to %3, not '%4'.")
+                              .arg(name)
+                              .arg(minimum)
+                              .arg(maximum)
+                              .arg(value));
+    }
+    return number;
+}
+
+int Printed(bool written)
+{
+    if (!written) {
+        PrintError(QStringLiteral("Unable to write to standard output."));
+        return ExitFailure;
+    }
+    return ExitSuccess;
+}
+
+QString EventCount(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 event") : QStringLiteral("%1 events").arg(count);
+}
+
+} // namespace tavio::ui

@@ -1,0 +1,96 @@
+#include "app/SyncModes.h"
+
+#include "sync/SyncModule.h"
+
+#include <QCommandLineParser>
+
+#include <algorithm>
+
+namespace tavio::ui {
+
+namespace {
+
+// A SHA-256 fingerprint: 32 bytes in hex, with or without colons.
+bool isFingerprint(const QString &text)
+{
+    QString hex = text;
+    hex.remove(u':');
+    if (hex.size() != 64) {
+        return false;
+    }
+    return std::all_of(hex.cbegin(), hex.cend(), [](QChar c) { return isxdigit(c.toLatin1()); });
+}
+
+int runSync(Start &start, const QStringList &arguments)
+{
+    start.useTerminal();
+    return start.runModule(SyncModuleFile, SyncEntryName, arguments);
+}
+
+} // namespace
+
+Mode SyncSetupMode()
+{
+    const QCommandLineOption option(QStringLiteral("sync-setup"),
+        QStringLiteral("Sets up the calendar server account to sync the events with: URL is the "
+                       "server's address (CalDAV); off forgets the account and its password."),
+        QStringLiteral("URL|off"));
+    const QCommandLineOption user(QStringLiteral("user"),
+        QStringLiteral("With --sync-setup: the user name on the server."), QStringLiteral("NAME"));
+    const QCommandLineOption calendar(QStringLiteral("calendar"),
+        QStringLiteral("With --sync-setup: the calendar to sync, by its name or URL; without it, "
+                       "the one named \"Anniversaries\", made when there is none."),
+        QStringLiteral("NAME|URL"));
+    const QCommandLineOption command(QStringLiteral("password-command"),
+        QStringLiteral("With --sync-setup: a command that prints the password, run at each sync, "
+                       "instead of the desktop's password store."),
+        QStringLiteral("CMD"));
+    const QCommandLineOption trust(QStringLiteral("trust-certificate"),
+        QStringLiteral("With --sync-setup: accepts the server's certificate with this SHA-256 "
+                       "fingerprint although it does not verify."),
+        QStringLiteral("SHA256"));
+    return Mode { option, { user, calendar, command, trust },
+        [=](const QCommandLineParser &parser) -> ModeRun {
+            const QString url = parser.value(option);
+            if (url == u"off") {
+                if (parser.isSet(user) || parser.isSet(calendar) || parser.isSet(command)
+                    || parser.isSet(trust)) {
+                    throw EUsageError(QStringLiteral("--sync-setup off takes no other option."));
+                }
+                return [](Start &start) { return runSync(start, { QStringLiteral("off") }); };
+            }
+            if (!parser.isSet(user) || parser.value(user).isEmpty()) {
+                throw EUsageError(QStringLiteral("--sync-setup needs --user NAME."));
+            }
+            if (parser.isSet(command) && parser.value(command).trimmed().isEmpty()) {
+                throw EUsageError(QStringLiteral("--password-command needs a command."));
+            }
+            if (parser.isSet(trust) && !isFingerprint(parser.value(trust))) {
+                throw EUsageError(QStringLiteral("--trust-certificate takes a SHA-256 "
+                                                 "fingerprint (64 hexadecimal digits), not '%1'.")
+                                      .arg(parser.value(trust)));
+            }
+            const QString name = parser.value(user);
+            const QString wanted = parser.value(calendar);
+            const QString cmd = parser.value(command);
+            const QString print = parser.value(trust);
+            return [=](Start &start) {
+                return runSync(start, { QStringLiteral("setup"), url, name, wanted, cmd, print });
+            };
+        } };
+}
+
+Mode SyncMode()
+{
+    return Mode { QCommandLineOption(QStringLiteral("sync"),
+                      QStringLiteral("Syncs the events with the calendar on the server set up "
+                                     "with --sync-setup, both ways, once, and prints what it "
+                                     "did.")),
+        {}, [](const QCommandLineParser &) -> ModeRun {
+            return [](Start &start) {
+                return runSync(start, { QStringLiteral("sync"), start.dataFilePath() });
+            };
+        } };
+}
+
+} // namespace tavio::ui
