@@ -33,7 +33,7 @@ Mode ListMode()
                 : 0;
             const ListingFormat format
                 = parser.isSet(tsv) ? ListingFormat::Tsv : ListingFormat::Human;
-            return [period, missed, format](Start &start) {
+            return [period, missed, format](Start &start) -> int {
                 start.useTerminal();
                 const DueListing listing = ListDue(start.dataFilePath(), period, missed);
                 const bool written = PrintOut(FormatListing(listing.entries, format));
@@ -50,13 +50,13 @@ Mode ListMode()
                                                                   : QStringLiteral("are")));
                 }
                 if (!listing.failures.isEmpty()) {
-                    return ExitFailure;
+                    start.endNow(ExitFailure);
                 }
                 if (!written) {
                     PrintError(QStringLiteral("Unable to write to standard output."));
-                    return ExitFailure;
+                    start.endNow(ExitFailure);
                 }
-                return ExitSuccess;
+                start.endNow(ExitSuccess);
             };
         } };
 }

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <utility>
 #include <vector>
@@ -77,6 +79,13 @@ int Start::runWindows(WindowsMode mode, std::optional<DueListing> listing)
     loadWindows();
     const WindowsRun run { mode, m_dataFilePath, m_dates, std::move(listing) };
     return m_windowsEntry(&run);
+}
+
+void Start::endNow(int status)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
 }
 
 int Start::runModule(const char *file, const char *entryName, const QStringList &arguments)

@@ -57,6 +57,11 @@ public:
     // be loaded.
     int runModule(const char *file, const char *entryName, const QStringList &arguments);
 
+    // Ends the process with `status` at once, for a terminal mode whose output was flushed and
+    // checked: what a large listing holds goes back to the system whole instead of being freed
+    // piece by piece, which costs more than printing it.
+    [[noreturn]] void endNow(int status);
+
 private:
     QString m_dataFilePath;
     RegionalDateSettings m_dates;
