@@ -1,18 +1,24 @@
 #include "app/Mode.h"
 
+#include "core/settings.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <utility>
+#include <vector>
 
 namespace tavio::ui {
 
-Start::Start(QString dataFilePath)
+Start::Start(QString dataFilePath, RegionalDateSettings dates)
     : m_dataFilePath(std::move(dataFilePath))
+    , m_dates(std::move(dates))
     , m_programName(ProgramName().toLocal8Bit())
 {
     m_argv[0] = m_programName.data();
@@ -27,18 +33,21 @@ void Start::useTerminal()
     }
 }
 
-int Start::runWindows(WindowsMode mode)
+namespace {
+
+// The entry point `entryName` of the module `file`, beside the program in the build tree or in
+// its place in an installation (app/CMakeLists.txt). Throws EWindowsModuleError when it is
+// missing or broken.
+void *moduleEntry(const char *file, const char *entryName, const QString &what)
 {
-    Q_ASSERT(!m_application);
-    // The module's place in an installation, relative to the program (app/CMakeLists.txt).
     const QString programDirectory
         = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
-    const QString file = QString::fromLatin1(WindowsModuleFile);
     QString error;
     for (const QString &directory : { programDirectory,
              programDirectory + QStringLiteral("/")
                  + QStringLiteral(TAVIO_WINDOWS_MODULE_DIRECTORY) }) {
-        const QByteArray path = QFile::encodeName(QDir::cleanPath(directory + u'/' + file));
+        const QByteArray path
+            = QFile::encodeName(QDir::cleanPath(directory + u'/' + QString::fromLatin1(file)));
         // Never unloaded: Qt's libraries it brings keep state to the end of the process. Bound
         // lazily, as the program itself is: resolving every symbol up front costs the window's
         // start-up most of a millisecond, for a module built with the program.
@@ -47,17 +56,65 @@ int Start::runWindows(WindowsMode mode)
             error = QString::fromLocal8Bit(::dlerror());
             continue;
         }
-        const auto entry = reinterpret_cast<WindowsEntry>(::dlsym(module, WindowsEntryName));
+        void *entry = ::dlsym(module, entryName);
         if (!entry) {
             throw EWindowsModuleError(QString::fromLocal8Bit(::dlerror()));
         }
-        return entry(int(mode), m_dataFilePath.toUtf8().constData());
+        return entry;
     }
-    throw EWindowsModuleError(QStringLiteral("Unable to load the windows: %1").arg(error));
+    throw EWindowsModuleError(QStringLiteral("Unable to load %1: %2").arg(what, error));
+}
+
+} // namespace
+
+void Start::loadWindows()
+{
+    if (!m_windowsEntry) {
+        m_windowsEntry = reinterpret_cast<WindowsEntry>(
+            moduleEntry(WindowsModuleFile, WindowsEntryName, QStringLiteral("the windows")));
+    }
+}
+
+int Start::runWindows(WindowsMode mode, std::optional<DueListing> listing)
+{
+    Q_ASSERT(!m_application);
+    loadWindows();
+    const WindowsRun run { mode, m_dataFilePath, m_dates, std::move(listing) };
+    return m_windowsEntry(&run);
+}
+
+void Start::endNow(int status)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
+}
+
+int Start::runModule(const char *file, const char *entryName, const QStringList &arguments)
+{
+    Q_ASSERT(m_application);
+    using Entry = int (*)(int count, const char *const *arguments);
+    const auto entry
+        = reinterpret_cast<Entry>(moduleEntry(file, entryName, QString::fromLatin1(file)));
+    std::vector<QByteArray> bytes;
+    std::vector<const char *> pointers;
+    for (const QString &argument : arguments) {
+        bytes.push_back(argument.toUtf8());
+    }
+    for (const QByteArray &argument : bytes) {
+        pointers.push_back(argument.constData());
+    }
+    return entry(int(pointers.size()), pointers.data());
 }
 
 int RunWindowMode(Start &start)
 {
+    // A module that is missing is the graver fault, and reported first.
+    start.loadWindows();
+    if (!DisplayAvailable()) {
+        PrintError(QStringLiteral("no display to show the window on"));
+        return ExitFailure;
+    }
     return start.runWindows(WindowsMode::Window);
 }
 
@@ -75,6 +132,39 @@ int NumberOption(const QString &name, const QString &value, int minimum, int max
                               .arg(value));
     }
     return number;
+}
+
+int Printed(bool written)
+{
+    if (!written) {
+        PrintError(QStringLiteral("Unable to write to standard output."));
+        return ExitFailure;
+    }
+    return ExitSuccess;
+}
+
+void HintIfNothingReminded(int period, const QString &settingsFile)
+{
+    if (period == 0 && !IsUnreadableSettingsFile(settingsFile)) {
+        PrintError(QStringLiteral("note: the warning period is 0 days, so nothing is reminded. "
+                                  "Set it in the window's setup dialog (Setup..., Warning "
+                                  "Period), or as ScanPeriod=N under [Settings] in %1.")
+                       .arg(settingsFile));
+    }
+}
+
+void HintIfNothingReminded(const QString &settingsFile)
+{
+    try {
+        HintIfNothingReminded(LoadPeriod(settingsFile), settingsFile);
+    } catch (const Exception &) {
+        // Whatever read the settings reports their failure.
+    }
+}
+
+QString EventCount(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 event") : QStringLiteral("%1 events").arg(count);
 }
 
 } // namespace tavio::ui

@@ -171,7 +171,26 @@ void TSetUpFrm::setEvents(const EventList &events)
 
 void TSetUpFrm::savedEventsChanged()
 {
+    // The entry the user has selected stays selected where the new list still holds it, so
+    // that another program's save does not take it from under a Delete or Replace.
+    const int row = selectedRow();
+    const std::optional<EventEntry> selected = row < 0
+        ? std::nullopt
+        : std::optional<EventEntry>(EventEntry { events().Description(row), events().Item(row) });
     setEvents(m_changes.isEmpty() ? m_document.events() : m_changes.appliedTo(m_document.events()));
+    if (!selected) {
+        return;
+    }
+    for (int i = 0; i < events().Count(); ++i) {
+        if (events().Item(i).GetDate() == selected->item.GetDate()
+            && events().Description(i) == selected->description) {
+            const QScopedValueRollback programmatic(m_selectingFromProgram, true);
+            const QModelIndex index = m_events->index(i, 0);
+            m_tavioList->selectionModel()->setCurrentIndex(
+                index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            return;
+        }
+    }
 }
 
 int TSetUpFrm::period() const
@@ -224,7 +243,7 @@ void TSetUpFrm::keyPressEvent(QKeyEvent *event)
 
 void TSetUpFrm::FormCreate()
 {
-    NormaliseDatePattern();
+    // The date pattern was normalised once at start-up, before any window was made.
     m_listChanged = false;
 }
 
@@ -327,7 +346,8 @@ void TSetUpFrm::DaySpinChange()
 
 void TSetUpFrm::OKBtnClick()
 {
-    if (m_listChanged) {
+    const bool savesList = m_listChanged;
+    if (savesList) {
         saveList();
     }
     if (m_periodChanged) {
@@ -344,6 +364,9 @@ void TSetUpFrm::OKBtnClick()
         }
     }
     accept();
+    if (savesList) {
+        emit listSaved();
+    }
 }
 
 void TSetUpFrm::saveList()
@@ -391,15 +414,15 @@ void TSetUpFrm::importContactsFile(QWidget *parent, const QString &fileName, Imp
         ImportContactsAtOnce(parent, m_document, fileName);
         return;
     }
-    const std::optional<std::vector<ImportRow>> rows = ChooseImport(parent, fileName, events());
-    if (!rows) {
+    const std::optional<ContactsImport> import = ChooseImport(parent, fileName, events());
+    if (!import) {
         return;
     }
     EventList list = events();
-    if (ApplyImport(list, *rows) == 0) {
+    if (ApplyImport(list, import->rows) == 0) {
         return;
     }
-    for (const ImportRow &row : *rows) {
+    for (const ImportRow &row : import->rows) {
         if (row.chosen) {
             m_changes.add(row.storedDescription, TavioItem(row.date));
         }
@@ -416,16 +439,14 @@ QString AskForContactsFile(QWidget *parent)
 
 void ImportContactsAtOnce(QWidget *parent, EventDocument &document, const QString &fileName)
 {
-    const std::optional<std::vector<ImportRow>> rows
-        = ChooseImport(parent, fileName, document.events());
-    if (!rows) {
+    const std::optional<ContactsImport> import = ChooseImport(parent, fileName, document.events());
+    if (!import) {
         return;
     }
-    EventList list = document.events();
-    if (ApplyImport(list, *rows) == 0) {
-        return;
+    const ImportReport report = SaveContactsImport(document, *import);
+    if (report.added > 0) {
+        TellAboutSave(parent, report.outcome);
     }
-    TellAboutSave(parent, document.saveEvents(list));
 }
 
 void TellAboutSave(QWidget *parent, const SaveOutcome &outcome)
