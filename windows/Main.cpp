@@ -325,7 +325,13 @@ void TReminderFrm::showSyncStatus()
 
 void TReminderFrm::importContactsFile(const QString &fileName)
 {
-    ImportContactsAtOnce(this, m_document, fileName);
+    // Imported birthdays with a warning period of 0, as it is until one is set, would never be
+    // reminded of, which nobody would guess: said once, after the import.
+    if (ImportContactsAtOnce(this, m_document, fileName) && period() == 0) {
+        ShowInformation(this,
+            tr("Nothing is reminded while the warning period is 0 days. Set it in the setup "
+               "dialog (Setup...), under Warning Period."));
+    }
 }
 
 void TReminderFrm::DayTimerTimer()

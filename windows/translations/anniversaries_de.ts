@@ -590,6 +590,10 @@
         <source>Anniversaries will now start at login with the events of %1, no longer with those of %2.</source>
         <translation>Jahrestage startet bei der Anmeldung nun mit den Ereignissen aus %1, nicht mehr mit denen aus %2.</translation>
     </message>
+    <message>
+        <source>Nothing is reminded while the warning period is 0 days. Set it in the setup dialog (Setup...), under Warning Period.</source>
+        <translation>Solange die Vorwarnzeit 0 Tage beträgt, wird an nichts erinnert. Stellen Sie sie im Einrichtungsdialog (Einrichten...) unter Vorwarnzeit ein.</translation>
+    </message>
 </context>
 <context>
     <name>tavio::ui::TSetUpFrm</name>

@@ -590,6 +590,10 @@
         <source>Anniversaries will now start at login with the events of %1, no longer with those of %2.</source>
         <translation>Anniversaires démarrera désormais à la connexion avec les événements de %1, et non plus avec ceux de %2.</translation>
     </message>
+    <message>
+        <source>Nothing is reminded while the warning period is 0 days. Set it in the setup dialog (Setup...), under Warning Period.</source>
+        <translation>Rien n’est rappelé tant que le délai d’alerte est de 0 jour. Réglez-le dans la boîte de configuration (Configurer...), sous Délai d’alerte.</translation>
+    </message>
 </context>
 <context>
     <name>tavio::ui::TSetUpFrm</name>
