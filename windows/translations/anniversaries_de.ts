@@ -495,6 +495,14 @@
         <source>%1 calendars found.</source>
         <translation>%1 Kalender gefunden.</translation>
     </message>
+    <message>
+        <source>None; or its name or URL, to read its birthdays</source>
+        <translation>Keins; oder sein Name oder seine URL, um seine Geburtstage zu lesen</translation>
+    </message>
+    <message>
+        <source>Add&amp;ress book:</source>
+        <translation>Ad&amp;ressbuch:</translation>
+    </message>
 </context>
 <context>
     <name>tavio::ui::TCalForm</name>

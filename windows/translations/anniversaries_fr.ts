@@ -495,6 +495,14 @@
         <source>%1 calendars found.</source>
         <translation>%1 agendas trouvés.</translation>
     </message>
+    <message>
+        <source>None; or its name or URL, to read its birthdays</source>
+        <translation>Aucun ; ou son nom ou son URL, pour lire ses anniversaires</translation>
+    </message>
+    <message>
+        <source>Add&amp;ress book:</source>
+        <translation>Ca&amp;rnet d’adresses :</translation>
+    </message>
 </context>
 <context>
     <name>tavio::ui::TCalForm</name>
