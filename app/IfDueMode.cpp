@@ -17,6 +17,16 @@ Mode IfDueMode()
                 if (listing.entries.empty() && !listing.windowReports) {
                     return int(ExitSuccess);
                 }
+                if (!DisplayAvailable()) {
+                    // As --notify does without a display: the reminders in the terminal.
+                    start.useTerminal();
+                    for (const QString &failure : listing.failures) {
+                        PrintError(failure + u'.');
+                    }
+                    const bool written
+                        = PrintOut(FormatListing(listing.entries, ListingFormat::Human));
+                    return listing.failures.isEmpty() ? Printed(written) : int(ExitFailure);
+                }
                 return start.runWindows(WindowsMode::Window);
             };
         } };

@@ -65,13 +65,20 @@ void *moduleEntry(const char *file, const char *entryName, const QString &what)
 
 } // namespace
 
+void Start::loadWindows()
+{
+    if (!m_windowsEntry) {
+        m_windowsEntry = reinterpret_cast<WindowsEntry>(
+            moduleEntry(WindowsModuleFile, WindowsEntryName, QStringLiteral("the windows")));
+    }
+}
+
 int Start::runWindows(WindowsMode mode, std::optional<DueListing> listing)
 {
     Q_ASSERT(!m_application);
-    const auto entry = reinterpret_cast<WindowsEntry>(
-        moduleEntry(WindowsModuleFile, WindowsEntryName, QStringLiteral("the windows")));
+    loadWindows();
     const WindowsRun run { mode, m_dataFilePath, m_dates, std::move(listing) };
-    return entry(&run);
+    return m_windowsEntry(&run);
 }
 
 void Start::endNow(int status)
@@ -100,6 +107,12 @@ int Start::runModule(const char *file, const char *entryName, const QStringList 
 
 int RunWindowMode(Start &start)
 {
+    // A module that is missing is the graver fault, and reported first.
+    start.loadWindows();
+    if (!DisplayAvailable()) {
+        PrintError(QStringLiteral("no display to show the window on"));
+        return ExitFailure;
+    }
     return start.runWindows(WindowsMode::Window);
 }
 

@@ -49,6 +49,8 @@ public:
     // Throws EWindowsModuleError when the module cannot be loaded. `listing`: for a
     // notification, the reminders due, so that the module reads the file no second time.
     int runWindows(WindowsMode mode, std::optional<DueListing> listing = std::nullopt);
+    // Loads the windows module without running it. Throws EWindowsModuleError.
+    void loadWindows();
     // Loads another module of the program (the sync) and runs its entry point `entryName`, of
     // the form int(int count, const char *const *arguments), on `arguments` in UTF-8, after
     // useTerminal(). Returns the exit status. Throws EWindowsModuleError when the module cannot
@@ -69,6 +71,7 @@ private:
     QByteArray m_programName;
     char *m_argv[2] = {};
     std::unique_ptr<QCoreApplication> m_application;
+    WindowsEntry m_windowsEntry = nullptr;
 };
 
 // The windows module is missing or broken: a faulty installation.

@@ -346,7 +346,8 @@ void TSetUpFrm::DaySpinChange()
 
 void TSetUpFrm::OKBtnClick()
 {
-    if (m_listChanged) {
+    const bool savesList = m_listChanged;
+    if (savesList) {
         saveList();
     }
     if (m_periodChanged) {
@@ -363,6 +364,9 @@ void TSetUpFrm::OKBtnClick()
         }
     }
     accept();
+    if (savesList) {
+        emit listSaved();
+    }
 }
 
 void TSetUpFrm::saveList()
