@@ -169,6 +169,49 @@ private slots:
         QCOMPARE(f.recorder.texts(), QStringList());
     }
 
+    // The certificate that does not verify is shown by its fingerprint; only ticking its box
+    // accepts it, and the account then pins exactly that one.
+    void certificateAcceptedByItsFingerprint()
+    {
+        Radicale server(Radicale::Transport::Tls);
+        QVERIFY(!server.fingerprint().isEmpty());
+        DialogFixture f;
+        // The password from its command, as no Secret Service runs here.
+        f.setUpAccount(server.url().resolved(QUrl(QStringLiteral("/alice/old/"))));
+        SyncDialog &dialog = f.open();
+        QCOMPARE(f.child<QLineEdit>("ServerUrl")->text(), server.url().toString());
+        auto *accept = f.child<QCheckBox>("AcceptCertificate");
+        QVERIFY(!accept->isVisible());
+
+        f.button("FindBtn")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isBusy(), 20'000);
+        QVERIFY(accept->isVisible());
+        QVERIFY(!accept->isChecked());
+        QVERIFY2(f.child<QLabel>("CertificateLabel")->text().contains(server.fingerprint()),
+            qPrintable(f.child<QLabel>("CertificateLabel")->text()));
+        QVERIFY(f.status().contains(server.fingerprint()));
+        QCOMPARE(f.child<QComboBox>("CalendarChoice")->count(), 1); // nothing found
+
+        // Not ticked: refused again.
+        f.button("FindBtn")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isBusy(), 20'000);
+        QVERIFY(f.status().contains(QStringLiteral("does not verify")));
+
+        accept->setChecked(true);
+        f.button("FindBtn")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isBusy(), 20'000);
+        QCOMPARE(f.status(),
+            QStringLiteral("No calendars there yet; one named \"Anniversaries\" will be made."));
+        QCOMPARE(f.child<QComboBox>("CalendarChoice")->currentText(),
+            QStringLiteral("A new calendar named \"Anniversaries\""));
+        f.button("OKBtn")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isBusy(), 20'000);
+        QVERIFY2(!dialog.isVisible(), qPrintable(f.status()));
+        QCOMPARE(f.setting("TrustedCertificate"), server.fingerprint());
+        QVERIFY(f.setting("Calendar").startsWith(QStringLiteral("https://127.0.0.1:")));
+        QCOMPARE(f.recorder.texts(), QStringList());
+    }
+
     void stopSyncingForgetsTheAccount()
     {
         DialogFixture f;

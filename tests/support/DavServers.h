@@ -79,12 +79,36 @@ private:
 };
 
 // Radicale in a folder of its own, on a port the system picks, taking any password: the tests
-// here are about the window, the sync's tests about what a server checks.
+// here are about the window, the sync's tests about what a server checks. With TLS, over https
+// with a self-signed certificate made for it, whose SHA-256 fingerprint fingerprint() gives.
 class Radicale
 {
 public:
-    Radicale()
+    enum class Transport { Plain, Tls };
+
+    explicit Radicale(Transport transport = Transport::Plain)
     {
+        QString ssl;
+        if (transport == Transport::Tls) {
+            const QString cert = m_folder.filePath(QStringLiteral("cert.pem"));
+            const QString key = m_folder.filePath(QStringLiteral("key.pem"));
+            QProcess openssl;
+            openssl.start(QStringLiteral("openssl"),
+                { QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                    QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                    QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                    QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+                    QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert });
+            QVERIFY(openssl.waitForFinished(60'000) && openssl.exitCode() == 0);
+            openssl.start(QStringLiteral("openssl"),
+                { QStringLiteral("x509"), QStringLiteral("-in"), cert, QStringLiteral("-noout"),
+                    QStringLiteral("-fingerprint"), QStringLiteral("-sha256") });
+            QVERIFY(openssl.waitForFinished(60'000) && openssl.exitCode() == 0);
+            const QString out = QString::fromLatin1(openssl.readAllStandardOutput()).trimmed();
+            m_fingerprint = out.mid(out.indexOf(u'=') + 1);
+            ssl = QStringLiteral("ssl = True\ncertificate = %1\nkey = %2\n").arg(cert, key);
+            m_scheme = QStringLiteral("https");
+        }
         QTcpServer probe;
         QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
         m_port = probe.serverPort();
@@ -92,11 +116,11 @@ public:
         const QString config = m_folder.filePath(QStringLiteral("config"));
         QFile file(config);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("[server]\nhosts = 127.0.0.1:%1\n[auth]\ntype = none\n"
+        file.write(QStringLiteral("[server]\nhosts = 127.0.0.1:%1\n%3[auth]\ntype = none\n"
                                   "[storage]\nfilesystem_folder = %2/collections\n"
                                   "[logging]\nlevel = warning\n")
                        .arg(m_port)
-                       .arg(m_folder.path())
+                       .arg(m_folder.path(), ssl)
                        .toUtf8());
         file.close();
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -125,10 +149,16 @@ public:
         }
     }
 
-    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_port)); }
+    QUrl url() const
+    {
+        return QUrl(QStringLiteral("%1://127.0.0.1:%2/").arg(m_scheme).arg(m_port));
+    }
+    const QString &fingerprint() const { return m_fingerprint; }
 
 private:
     QTemporaryDir m_folder;
+    QString m_scheme = QStringLiteral("http");
+    QString m_fingerprint; // "AB:CD:...", as openssl prints it
     QProcess m_process;
     quint16 m_port = 0;
 };
