@@ -40,9 +40,9 @@ printf '%-8s %8s %12s %10s %10s %12s %12s\n' events lines "listing ms" "Qt Core 
     "/ Qt Core" "/ (Qt+read)"
 for count in 1000 100000; do
     data="$work/events-$count.dat"
-    lines=$("$build/ui/anniversaries" --list --days 30 --file "$data" | wc -l)
+    lines=$("$build/app/anniversaries" --list --days 30 --file "$data" | wc -l)
     mapfile -t medians < <("$build/bench/time_runs" "$rounds" \
-        "$build/ui/anniversaries --list --days 30 --file $data" \
+        "$build/app/anniversaries --list --days 30 --file $data" \
         "$build/bench/print_line" "cat $data" | cut -d' ' -f1)
     printf '%-8s %8s %12.2f %10.2f %10.2f %12.2f %12.2f\n' "$count" "$lines" "${medians[0]}" \
         "${medians[1]}" "${medians[2]}" "$(echo "${medians[0]} / ${medians[1]}" | bc -l)" \

@@ -61,11 +61,11 @@ for count in 0 2000 100000; do
     : >"$work/minimal" && : >"$work/text" && : >"$work/program"
     cd "$dir"
     "$probe" ready "$build/bench/minimal_window" >/dev/null # warm the caches once
-    "$probe" "$caption" "$build/ui/anniversaries" >/dev/null
+    "$probe" "$caption" "$build/app/anniversaries" >/dev/null
     for _ in $(seq "$runs"); do # alternating, so drift hits both alike
         "$probe" ready "$build/bench/minimal_window" >>"$work/minimal"
         "$probe" ready "$build/bench/minimal_window" --text >>"$work/text"
-        "$probe" "$caption" "$build/ui/anniversaries" >>"$work/program"
+        "$probe" "$caption" "$build/app/anniversaries" >>"$work/program"
     done
     cd "$here"
     minimal=$(median <"$work/minimal")

@@ -7,4 +7,4 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/install-deps.sh" run
 cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$here/build" --target anniversaries
-exec "$here/build/ui/anniversaries"
+exec "$here/build/app/anniversaries"

@@ -10,7 +10,7 @@ out=${1:-$here/docs/screenshots}
 "$here/scripts/install-deps.sh" test
 cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$here/build" --target anniversaries
-python3 "$here/scripts/screenshots.py" "$here/build/ui/anniversaries" "$out"
+python3 "$here/scripts/screenshots.py" "$here/build/app/anniversaries" "$out"
 for variant in dark 2x de fr; do
-    python3 "$here/scripts/screenshots.py" "$here/build/ui/anniversaries" "$out/$variant" "$variant"
+    python3 "$here/scripts/screenshots.py" "$here/build/app/anniversaries" "$out/$variant" "$variant"
 done

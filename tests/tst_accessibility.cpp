@@ -1,7 +1,7 @@
 #include "support/WindowsFixture.h"
-#include "ui/Calend1.h"
-#include "ui/MonthGrid.h"
-#include "ui/SpinEdit.h"
+#include "widgets/MonthGrid.h"
+#include "widgets/SpinEdit.h"
+#include "windows/Calend1.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>

@@ -2,10 +2,10 @@
 #include "core/errors.h"
 #include "support/MessageRecorder.h"
 #include "support/TestEnvironment.h"
-#include "ui/Calend1.h"
-#include "ui/Design.h"
-#include "ui/MessageBoxes.h"
-#include "ui/MonthGrid.h"
+#include "widgets/Design.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/MonthGrid.h"
+#include "windows/Calend1.h"
 
 #include <QApplication>
 #include <QFrame>

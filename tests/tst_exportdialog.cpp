@@ -2,7 +2,7 @@
 #include "core/eventstore.h"
 #include "support/TestFiles.h"
 #include "support/WindowsFixture.h"
-#include "ui/ExportDialog.h"
+#include "windows/ExportDialog.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -3,7 +3,7 @@
 #include "core/vcard.h"
 #include "support/TestFiles.h"
 #include "support/WindowsFixture.h"
-#include "ui/ImportPreview.h"
+#include "windows/ImportPreview.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -2,8 +2,8 @@
 #include "core/reminders.h"
 #include "support/TestFiles.h"
 #include "support/WindowsFixture.h"
-#include "ui/ListViews.h"
-#include "ui/SpinEdit.h"
+#include "widgets/ListViews.h"
+#include "widgets/SpinEdit.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -1,8 +1,8 @@
 #include "core/reminders.h"
 #include "support/ChildProcess.h"
 #include "support/WindowsFixture.h"
-#include "ui/Calend1.h"
-#include "ui/SpinEdit.h"
+#include "widgets/SpinEdit.h"
+#include "windows/Calend1.h"
 
 #include <QDir>
 #include <QLineEdit>

@@ -1,9 +1,9 @@
 #include "support/WindowsFixture.h"
-#include "ui/Calend1.h"
-#include "ui/Design.h"
-#include "ui/MonthGrid.h"
-#include "ui/SpinEdit.h"
-#include "ui/Translations.h"
+#include "widgets/Design.h"
+#include "widgets/MonthGrid.h"
+#include "widgets/SpinEdit.h"
+#include "windows/Calend1.h"
+#include "windows/Translations.h"
 
 #include <QGroupBox>
 #include <QHeaderView>

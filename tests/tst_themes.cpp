@@ -1,7 +1,7 @@
 #include "support/WindowsFixture.h"
-#include "ui/Calend1.h"
-#include "ui/Contrast.h"
-#include "ui/MonthGrid.h"
+#include "widgets/Contrast.h"
+#include "widgets/MonthGrid.h"
+#include "windows/Calend1.h"
 
 #include <QGroupBox>
 #include <QHeaderView>

@@ -3,7 +3,7 @@
 #include "core/listing.h"
 #include "core/reminders.h"
 #include "support/WindowsFixture.h"
-#include "ui/Translations.h"
+#include "windows/Translations.h"
 
 #include <QAction>
 #include <QMessageBox>

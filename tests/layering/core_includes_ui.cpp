@@ -1,2 +1,2 @@
 // Must not compile: core code cannot see the windows.
-#include "ui/Main.h"
+#include "windows/Main.h"

@@ -5,10 +5,10 @@
 #include "core/settings.h"
 #include "support/MessageRecorder.h"
 #include "support/TestEnvironment.h"
-#include "ui/Application.h"
-#include "ui/Main.h"
-#include "ui/MessageBoxes.h"
-#include "ui/Settavio.h"
+#include "widgets/MessageBoxes.h"
+#include "windows/Application.h"
+#include "windows/Main.h"
+#include "windows/Settavio.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,18 +1,18 @@
-#include "ui/Settavio.h"
+#include "windows/Settavio.h"
 
 #include "core/contactimport.h"
 #include "core/dates.h"
 #include "core/events.h"
 #include "core/eventstore.h"
 #include "core/vcard.h"
-#include "ui/Calend1.h"
-#include "ui/Design.h"
-#include "ui/ImportPreview.h"
-#include "ui/ListModels.h"
-#include "ui/ListViews.h"
-#include "ui/MessageBoxes.h"
-#include "ui/SpinEdit.h"
-#include "ui/Windows1252Validator.h"
+#include "widgets/Design.h"
+#include "widgets/ListModels.h"
+#include "widgets/ListViews.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/SpinEdit.h"
+#include "widgets/Windows1252Validator.h"
+#include "windows/Calend1.h"
+#include "windows/ImportPreview.h"
 
 #include <QDir>
 #include <QFileDialog>

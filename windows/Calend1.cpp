@@ -1,10 +1,10 @@
-#include "ui/Calend1.h"
+#include "windows/Calend1.h"
 
 #include "core/dates.h"
-#include "ui/Contrast.h"
-#include "ui/Design.h"
-#include "ui/MessageBoxes.h"
-#include "ui/MonthGrid.h"
+#include "widgets/Contrast.h"
+#include "widgets/Design.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/MonthGrid.h"
 
 #include <QFrame>
 #include <QKeyEvent>

@@ -1,9 +1,9 @@
-#include "ui/SpinEdit.h"
+#include "widgets/SpinEdit.h"
 
-#include "ui/MessageBoxes.h"
+#include "widgets/MessageBoxes.h"
 
 #include "core/settings.h"
-#include "ui/Design.h"
+#include "widgets/Design.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "ui/Design.h"
+#include "widgets/Design.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "ui/MonthGrid.h"
+#include "widgets/MonthGrid.h"
 
 #include "core/errors.h"
 

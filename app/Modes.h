@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/CommandLine.h"
+#include "app/CommandLine.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "ui/ListModels.h"
+#include "widgets/ListModels.h"
 
 #include "core/errors.h"
 #include "core/eventstore.h"

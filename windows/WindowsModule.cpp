@@ -1,8 +1,8 @@
-#include "ui/WindowsModule.h"
+#include "app/WindowsModule.h"
 
+#include "app/CommandLine.h"
 #include "core/dates.h"
 #include "core/errors.h"
-#include "ui/CommandLine.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "ui/MessageBoxes.h"
+#include "widgets/MessageBoxes.h"
 
 #include "core/errors.h"
 

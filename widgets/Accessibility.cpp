@@ -1,6 +1,6 @@
-#include "ui/Accessibility.h"
+#include "widgets/Accessibility.h"
 
-#include "ui/Main.h"
+#include "windows/Main.h"
 
 #include <QAccessibleWidget>
 

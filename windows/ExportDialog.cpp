@@ -1,8 +1,8 @@
-#include "ui/ExportDialog.h"
+#include "windows/ExportDialog.h"
 
 #include "core/calendarexport.h"
 #include "core/eventstore.h"
-#include "ui/MessageBoxes.h"
+#include "widgets/MessageBoxes.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -1,4 +1,4 @@
-#include "ui/Modes.h"
+#include "app/Modes.h"
 
 #include "core/autostart.h"
 #include "core/calendarexport.h"

@@ -1,16 +1,16 @@
-#include "ui/Main.h"
+#include "windows/Main.h"
 
 #include "core/autostart.h"
 #include "core/dates.h"
 #include "core/errors.h"
 #include "core/eventstore.h"
 #include "core/reminders.h"
-#include "ui/Contrast.h"
-#include "ui/Design.h"
-#include "ui/ExportDialog.h"
-#include "ui/ListModels.h"
-#include "ui/ListViews.h"
-#include "ui/MessageBoxes.h"
+#include "widgets/Contrast.h"
+#include "widgets/Design.h"
+#include "widgets/ListModels.h"
+#include "widgets/ListViews.h"
+#include "widgets/MessageBoxes.h"
+#include "windows/ExportDialog.h"
 
 #include <QAction>
 #include <QApplication>

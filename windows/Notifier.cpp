@@ -1,13 +1,13 @@
-#include "ui/Notifier.h"
+#include "windows/Notifier.h"
 
+#include "app/CommandLine.h"
+#include "app/WindowsModule.h"
 #include "core/dates.h"
 #include "core/eventstore.h"
 #include "notificationsproxy.h"
-#include "ui/Application.h"
-#include "ui/CommandLine.h"
-#include "ui/Main.h"
-#include "ui/Translations.h"
-#include "ui/WindowsModule.h"
+#include "windows/Application.h"
+#include "windows/Main.h"
+#include "windows/Translations.h"
 
 #include <QApplication>
 #include <QCoreApplication>

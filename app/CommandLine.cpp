@@ -1,11 +1,11 @@
-#include "ui/CommandLine.h"
+#include "app/CommandLine.h"
 
 #include "core/safefile.h"
 #include "core/version.h"
 
+#include "app/Modes.h"
 #include "core/dates.h"
 #include "core/events.h"
-#include "ui/Modes.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -83,7 +83,7 @@ void Start::useTerminal()
 int Start::runWindows(WindowsMode mode)
 {
     Q_ASSERT(!m_application);
-    // The module's place in an installation, relative to the program (ui/CMakeLists.txt).
+    // The module's place in an installation, relative to the program (CMakeLists.txt).
     const QString programDirectory
         = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
     const QString file = QString::fromLatin1(WindowsModuleFile);

@@ -1,4 +1,4 @@
-#include "ui/Contrast.h"
+#include "widgets/Contrast.h"
 
 #include <QEvent>
 #include <QWidget>

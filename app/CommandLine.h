@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/WindowsModule.h"
 #include "core/errors.h"
-#include "ui/WindowsModule.h"
 
 #include <QByteArray>
 #include <QCommandLineOption>
@@ -76,7 +76,7 @@ public:
 using ModeRun = std::function<int(Start &start)>;
 
 // One way to run the program, chosen by its option on the command line. A new mode is one more
-// entry in ProgramModes() (ui/Modes.cpp).
+// entry in ProgramModes() (app/Modes.cpp).
 struct Mode
 {
     // The option that chooses the mode ("list", or "autostart" with a value).

@@ -1,4 +1,4 @@
-#include "ui/Windows1252Validator.h"
+#include "widgets/Windows1252Validator.h"
 
 #include "core/events.h"
 

@@ -1,14 +1,14 @@
-#include "ui/Application.h"
+#include "windows/Application.h"
 
 #include "core/version.h"
-#include "ui/Translations.h"
+#include "windows/Translations.h"
 
-#include "ui/Accessibility.h"
-#include "ui/Calend1.h"
-#include "ui/Main.h"
-#include "ui/MessageBoxes.h"
-#include "ui/Settavio.h"
-#include "ui/WindowsModule.h"
+#include "app/WindowsModule.h"
+#include "widgets/Accessibility.h"
+#include "widgets/MessageBoxes.h"
+#include "windows/Calend1.h"
+#include "windows/Main.h"
+#include "windows/Settavio.h"
 
 #include <QApplication>
 

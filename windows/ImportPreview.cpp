@@ -1,4 +1,4 @@
-#include "ui/ImportPreview.h"
+#include "windows/ImportPreview.h"
 
 #include "core/dates.h"
 

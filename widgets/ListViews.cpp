@@ -1,4 +1,4 @@
-#include "ui/ListViews.h"
+#include "widgets/ListViews.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
