@@ -3,6 +3,7 @@
 #include "core/safefile.h"
 #include "core/version.h"
 
+#include "app/BackgroundModule.h"
 #include "app/Modes.h"
 #include "core/dates.h"
 #include "core/events.h"
@@ -80,13 +81,12 @@ void Start::useTerminal()
     }
 }
 
-int Start::runWindows(WindowsMode mode)
+void *Start::loadModuleEntry(const char *fileName, const char *entryName, const char *what)
 {
-    Q_ASSERT(!m_application);
     // The module's place in an installation, relative to the program (CMakeLists.txt).
     const QString programDirectory
         = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
-    const QString file = QString::fromLatin1(WindowsModuleFile);
+    const QString file = QString::fromLatin1(fileName);
     QString error;
     for (const QString &directory : { programDirectory,
              programDirectory + QStringLiteral("/")
@@ -100,13 +100,30 @@ int Start::runWindows(WindowsMode mode)
             error = QString::fromLocal8Bit(::dlerror());
             continue;
         }
-        const auto entry = reinterpret_cast<WindowsEntry>(::dlsym(module, WindowsEntryName));
+        void *entry = ::dlsym(module, entryName);
         if (!entry) {
             throw EWindowsModuleError(QString::fromLocal8Bit(::dlerror()));
         }
-        return entry(int(mode), m_dataFilePath.toUtf8().constData());
+        return entry;
     }
-    throw EWindowsModuleError(QStringLiteral("Unable to load the windows: %1").arg(error));
+    throw EWindowsModuleError(
+        QStringLiteral("Unable to load %1: %2").arg(QLatin1String(what), error));
+}
+
+int Start::runWindows(WindowsMode mode)
+{
+    Q_ASSERT(!m_application);
+    const auto entry = reinterpret_cast<WindowsEntry>(
+        loadModuleEntry(WindowsModuleFile, WindowsEntryName, "the windows"));
+    return entry(int(mode), m_dataFilePath.toUtf8().constData());
+}
+
+int Start::runBackground()
+{
+    Q_ASSERT(!m_application);
+    const auto entry = reinterpret_cast<BackgroundEntry>(
+        loadModuleEntry(BackgroundModuleFile, BackgroundEntryName, "the background reminder"));
+    return entry(m_dataFilePath.toUtf8().constData());
 }
 
 int RunWindowMode(Start &start)

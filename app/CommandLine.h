@@ -54,8 +54,14 @@ public:
     // object: so no terminal application object may be made before. Returns the exit status.
     // Throws EWindowsModuleError when the module cannot be loaded.
     int runWindows(WindowsMode mode);
+    // The same for --background's module, which makes a QCoreApplication of its own.
+    int runBackground();
 
 private:
+    // The entry point `entryName` of the module `fileName`, beside the program or where it is
+    // installed. Throws EWindowsModuleError "Unable to load <what>: ...".
+    static void *loadModuleEntry(const char *fileName, const char *entryName, const char *what);
+
     QString m_dataFilePath;
     // Qt keeps a reference to the count. Qt is given the program's name alone: every argument
     // was read already, and none is Qt's own.

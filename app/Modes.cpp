@@ -100,11 +100,24 @@ Mode notifyMode()
         } };
 }
 
+Mode backgroundMode()
+{
+    return Mode { QCommandLineOption(QStringLiteral("background"),
+                      QStringLiteral("Stays running without a window and, once a day at the time "
+                                     "[Notify] Time sets (09:00 unless set), sends a desktop "
+                                     "notification of the events due; what --autostart runs at "
+                                     "login.")),
+        {}, [](const QCommandLineParser &) -> ModeRun {
+            return [](Start &start) { return start.runBackground(); };
+        } };
+}
+
 Mode autostartMode()
 {
     const QCommandLineOption option(QStringLiteral("autostart"),
-        QStringLiteral("on: runs 'anniversaries --notify' at every login, with the data file in "
-                       "use (an XDG autostart entry); off: no longer."),
+        QStringLiteral(
+            "on: runs 'anniversaries --background' at every login, with the data file in "
+            "use (an XDG autostart entry); off: no longer."),
         QStringLiteral("on|off"));
     return Mode { option, {},
         [option](const QCommandLineParser &parser) -> ModeRun {
@@ -302,7 +315,8 @@ Mode exportMode()
 
 std::vector<Mode> ProgramModes()
 {
-    return { listMode(), ifDueMode(), notifyMode(), autostartMode(), importMode(), exportMode() };
+    return { listMode(), ifDueMode(), notifyMode(), backgroundMode(), autostartMode(), importMode(),
+        exportMode() };
 }
 
 } // namespace tavio::ui

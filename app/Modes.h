@@ -7,7 +7,7 @@
 namespace tavio::ui {
 
 // Every mode the command line can choose besides the window: --list, --if-due, --notify,
-// --autostart, --import, --export. A new one is one more entry here.
+// --background, --autostart, --import, --export. A new one is one more entry here.
 std::vector<Mode> ProgramModes();
 
 } // namespace tavio::ui

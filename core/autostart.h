@@ -21,7 +21,7 @@ QString AutostartFilePath();
 // Whether an entry is there at AutostartFilePath(). Never throws.
 bool IsAutostartEnabled();
 
-// The desktop entry that runs "anniversaries --notify" at login, in the absolute directory of
+// The desktop entry that runs "anniversaries --background" at login, in the absolute directory of
 // the data file `dataFilePath` (relative paths count from the working directory now), so that
 // a login finds the same events whatever directory it starts in. The data file is passed with
 // "--file <absolute path>" unless `dataFilePath` is DataFileName, the working directory's own.

@@ -1,0 +1,42 @@
+#include "app/BackgroundModule.h"
+#include "app/Background.h"
+#include "app/CommandLine.h"
+#include "core/dates.h"
+#include "core/errors.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QTranslator>
+
+#include <new>
+
+extern "C" Q_DECL_EXPORT int anniversaries_run_background(const char *dataFilePath)
+{
+    using namespace tavio;
+    using namespace tavio::ui;
+    // The module has a core of its own, whose settings the program's reading did not reach;
+    // the dates read as the window's entries do.
+    ReadRegionalDateSettings();
+    NormaliseDatePattern();
+    try {
+        // Qt keeps a reference to the count.
+        int argc = 1;
+        char name[] = "anniversaries";
+        char *argv[] = { name, nullptr };
+        QCoreApplication application(argc, argv);
+        // The notification in the user's language, as the windows' translations give it.
+        QTranslator translator;
+        if (translator.load(QLocale(), QStringLiteral("anniversaries"), QStringLiteral("_"),
+                QStringLiteral(":/i18n"))) {
+            QCoreApplication::installTranslator(&translator);
+        }
+        return RunBackground(QString::fromUtf8(dataFilePath));
+    } catch (const Exception &error) {
+        PrintError(error.message() + u'.');
+    } catch (const std::bad_alloc &) {
+        PrintError(EOutOfMemory().message() + u'.');
+    } catch (...) {
+        PrintError(QStringLiteral("Unknown error."));
+    }
+    return ExitFailure;
+}
