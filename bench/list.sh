@@ -10,7 +10,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 rounds=${1:-41}
 build="$here/build-bench"
 
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVIO_TESTS=ON >/dev/null
 cmake --build "$build" --target anniversaries print_line time_runs >/dev/null
 
 work=$(mktemp -d)

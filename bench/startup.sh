@@ -10,7 +10,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-15}
 build="$here/build-bench"
 
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVIO_TESTS=ON >/dev/null
 cmake --build "$build" --target anniversaries minimal_window startup_probe >/dev/null
 probe="$build/bench/startup_probe"
 

@@ -16,12 +16,12 @@ run_suite() { # build-directory cmake-arguments...
 }
 
 echo "== Normal build"
-run_suite "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVIO_TESTS=ON
 
 echo "== Sanitizer build"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-run_suite "$here/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DTAVIO_SANITIZE=ON
+run_suite "$here/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DTAVIO_SANITIZE=ON -DTAVIO_TESTS=ON
 
 # Last, every reader of outside input meets hostile inputs under the sanitizers, 30 s each.
 "$here/scripts/fuzz.sh" 30
