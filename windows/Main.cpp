@@ -11,6 +11,7 @@
 #include "widgets/ListViews.h"
 #include "widgets/MessageBoxes.h"
 #include "windows/ExportDialog.h"
+#include "windows/NotifyDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,6 +44,7 @@ TReminderFrm::TReminderFrm(EventStore &store, QWidget *parent)
     , m_startAtLoginAction(new QAction(tr("Start at login"), m_reminderMenu))
     , m_importAction(new QAction(tr("Import from contacts…"), m_reminderMenu))
     , m_exportAction(new QAction(tr("Export to calendar…"), m_reminderMenu))
+    , m_notificationsAction(new QAction(tr("Notifications…"), m_reminderMenu))
     , m_dayTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("ReminderFrm"));
@@ -79,6 +81,9 @@ TReminderFrm::TReminderFrm(EventStore &store, QWidget *parent)
     m_reminderMenu->addAction(m_importAction);
     m_exportAction->setObjectName(QStringLiteral("ExportCalendarAction"));
     m_reminderMenu->addAction(m_exportAction);
+    m_reminderMenu->addSeparator();
+    m_notificationsAction->setObjectName(QStringLiteral("NotificationsAction"));
+    m_reminderMenu->addAction(m_notificationsAction);
     m_reminderList->setContextMenuPolicy(Qt::CustomContextMenu);
 
     // A date that changes under a suspend or a clock set is found on the next tick, where a
@@ -108,6 +113,8 @@ TReminderFrm::TReminderFrm(EventStore &store, QWidget *parent)
         [this](bool checked) { Guarded(this, [this, checked] { StartAtLoginClick(checked); }); });
     connect(m_importAction, &QAction::triggered, this, &TReminderFrm::importContactsRequested);
     ConnectHandler(m_exportAction, &QAction::triggered, this, &TReminderFrm::ExportCalendarClick);
+    ConnectHandler(
+        m_notificationsAction, &QAction::triggered, this, &TReminderFrm::NotificationsClick);
     ConnectHandler(m_dayTimer, &QTimer::timeout, this, &TReminderFrm::DayTimerTimer);
     m_dayTimer->start();
 
@@ -228,6 +235,11 @@ void TReminderFrm::StartAtLoginClick(bool checked)
 void TReminderFrm::ExportCalendarClick()
 {
     ExportToCalendar(this, m_store);
+}
+
+void TReminderFrm::NotificationsClick()
+{
+    EditNotifications(this, m_store.settingsFilePath(), period());
 }
 
 void TReminderFrm::DayTimerTimer()

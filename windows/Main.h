@@ -59,6 +59,7 @@ public:
     void ReminderListContextMenu(const QPoint &position);
     void StartAtLoginClick(bool checked);
     void ExportCalendarClick();
+    void NotificationsClick();
     // Every second: the reminders anew, as after a confirmed setup, once the date is no longer
     // the one of the last scan; not before the start-up scan, and not while a dialog is open.
     void DayTimerTimer();
@@ -90,6 +91,7 @@ private:
     QAction *m_startAtLoginAction;
     QAction *m_importAction;
     QAction *m_exportAction;
+    QAction *m_notificationsAction;
     QTimer *m_dayTimer;
     bool m_activated = false;
     // The date the last scan was measured from; none before the start-up scan.

@@ -369,6 +369,37 @@
     </message>
 </context>
 <context>
+    <name>tavio::ui::NotifyDialog</name>
+    <message>
+        <source>&amp;When it enters the warning period</source>
+        <translation>&amp;Wenn es in die Vorwarnzeit kommt</translation>
+    </message>
+    <message>
+        <source>The day &amp;before</source>
+        <translation>Am Tag &amp;vorher</translation>
+    </message>
+    <message>
+        <source>On the &amp;day</source>
+        <translation>Am Tag &amp;selbst</translation>
+    </message>
+    <message>
+        <source>Notifications</source>
+        <translation>Benachrichtigungen</translation>
+    </message>
+    <message>
+        <source>Time of day</source>
+        <translation>Uhrzeit</translation>
+    </message>
+    <message>
+        <source>&amp;Time of day:</source>
+        <translation>&amp;Uhrzeit:</translation>
+    </message>
+    <message>
+        <source>Remind of an event:</source>
+        <translation>An ein Ereignis erinnern:</translation>
+    </message>
+</context>
+<context>
     <name>tavio::ui::TCalForm</name>
     <message>
         <source>&amp;Cancel</source>
@@ -449,6 +480,10 @@
     <message>
         <source>Export to calendar…</source>
         <translation>In Kalender exportieren…</translation>
+    </message>
+    <message>
+        <source>Notifications…</source>
+        <translation>Benachrichtigungen…</translation>
     </message>
 </context>
 <context>

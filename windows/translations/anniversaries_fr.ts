@@ -369,6 +369,37 @@
     </message>
 </context>
 <context>
+    <name>tavio::ui::NotifyDialog</name>
+    <message>
+        <source>&amp;When it enters the warning period</source>
+        <translation>&amp;Quand il entre dans le délai d’alerte</translation>
+    </message>
+    <message>
+        <source>The day &amp;before</source>
+        <translation>La &amp;veille</translation>
+    </message>
+    <message>
+        <source>On the &amp;day</source>
+        <translation>Le &amp;jour même</translation>
+    </message>
+    <message>
+        <source>Notifications</source>
+        <translation>Notifications</translation>
+    </message>
+    <message>
+        <source>Time of day</source>
+        <translation>Heure</translation>
+    </message>
+    <message>
+        <source>&amp;Time of day:</source>
+        <translation>&amp;Heure :</translation>
+    </message>
+    <message>
+        <source>Remind of an event:</source>
+        <translation>Rappeler un événement :</translation>
+    </message>
+</context>
+<context>
     <name>tavio::ui::TCalForm</name>
     <message>
         <source>&amp;Cancel</source>
@@ -449,6 +480,10 @@
     <message>
         <source>Export to calendar…</source>
         <translation>Exporter vers un agenda…</translation>
+    </message>
+    <message>
+        <source>Notifications…</source>
+        <translation>Notifications…</translation>
     </message>
 </context>
 <context>
