@@ -1,4 +1,48 @@
 #include "app/CommandLine.h"
+#include "app/Modes.h"
+#include "core/dates.h"
+#include "core/safefile.h"
+
+#include <QStringList>
+
+#include <new>
+
+namespace tavio::ui {
+
+namespace {
+
+// The program: reads the command line and runs the mode it names. Returns the exit status.
+int RunProgram(int argc, char *argv[])
+{
+    // A save past the file-size limit must fail with "Disk full", not end the process.
+    IgnoreFileSizeSignal();
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    CommandLine commandLine;
+    try {
+        commandLine = ParseCommandLine(arguments, ProgramModes(), &RunWindowMode);
+    } catch (const EUsageError &error) {
+        PrintError(error.message() + QStringLiteral(" See --help."));
+        return ExitUsage;
+    }
+    ReadRegionalDateSettings();
+    Start start(commandLine.dataFilePath);
+    // The windows report their errors themselves; what reaches here is a terminal mode's.
+    try {
+        return commandLine.run(start);
+    } catch (const Exception &error) {
+        PrintError(error.message() + u'.');
+    } catch (const std::bad_alloc &) {
+        PrintError(EOutOfMemory().message() + u'.');
+    }
+    return ExitFailure;
+}
+
+} // namespace
+
+} // namespace tavio::ui
 
 int main(int argc, char *argv[])
 {

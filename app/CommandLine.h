@@ -1,100 +1,13 @@
 #pragma once
 
-#include "app/WindowsModule.h"
-#include "core/errors.h"
+#include "app/Mode.h"
 
-#include <QByteArray>
-#include <QCommandLineOption>
-#include <QList>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-#include <memory>
 #include <vector>
 
-class QCommandLineParser;
-class QCoreApplication;
-
 namespace tavio::ui {
-
-// The exit statuses of every mode.
-enum ExitStatus : int {
-    ExitSuccess = 0, // also when nothing is due
-    ExitFailure = 1, // a file could not be read or written; the message went to stderr
-    ExitUsage = 2, // the command line cannot be run; one line went to stderr, none to stdout
-};
-
-// A command line the program cannot run: an unknown option, a missing value, a value out of
-// range. The message is one line, without the program's name.
-class EUsageError : public Exception
-{
-public:
-    using Exception::Exception;
-};
-
-// What a mode runs with: the options every mode takes, and the process's one application
-// object, which the mode makes once it knows which it needs. A terminal mode makes a
-// QCoreApplication and never touches a window system; one that may need no window at all
-// (nothing due) decides that first.
-class Start
-{
-public:
-    explicit Start(QString dataFilePath);
-    ~Start();
-    Start(const Start &) = delete;
-    Start &operator=(const Start &) = delete;
-
-    // --file, else DataFileName in the working directory.
-    const QString &dataFilePath() const { return m_dataFilePath; }
-
-    // Makes a QCoreApplication; a second call changes nothing.
-    void useTerminal();
-    // Loads the windows module and hands it the rest of the run, which makes its own application
-    // object: so no terminal application object may be made before. Returns the exit status.
-    // Throws EWindowsModuleError when the module cannot be loaded.
-    int runWindows(WindowsMode mode);
-    // The same for --background's module, which makes a QCoreApplication of its own.
-    int runBackground();
-
-private:
-    // The entry point `entryName` of the module `fileName`, beside the program or where it is
-    // installed. Throws EWindowsModuleError "Unable to load <what>: ...".
-    static void *loadModuleEntry(const char *fileName, const char *entryName, const char *what);
-
-    QString m_dataFilePath;
-    // Qt keeps a reference to the count. Qt is given the program's name alone: every argument
-    // was read already, and none is Qt's own.
-    int m_argc = 1;
-    QByteArray m_programName;
-    char *m_argv[2] = {};
-    std::unique_ptr<QCoreApplication> m_application;
-};
-
-// The windows module is missing or broken: a faulty installation.
-class EWindowsModuleError : public Exception
-{
-public:
-    using Exception::Exception;
-};
-
-// Runs a mode: returns the exit status.
-using ModeRun = std::function<int(Start &start)>;
-
-// One way to run the program, chosen by its option on the command line. A new mode is one more
-// entry in ProgramModes() (app/Modes.cpp).
-struct Mode
-{
-    // The option that chooses the mode ("list", or "autostart" with a value).
-    QCommandLineOption option;
-    // Options that only this mode takes ("tsv", "days" and "past" of --list); any of them without
-    // the mode's option is a usage error.
-    QList<QCommandLineOption> modifiers = {};
-    // Reads the mode's values from the parsed command line and gives what runs it. It runs
-    // before any application object exists and must print nothing; it throws EUsageError for a
-    // value the mode cannot take.
-    std::function<ModeRun(const QCommandLineParser &parser)> prepare;
-};
 
 // A command line read, ready to run.
 struct CommandLine
@@ -110,24 +23,7 @@ struct CommandLine
 CommandLine ParseCommandLine(
     const QStringList &arguments, const std::vector<Mode> &modes, const ModeRun &window);
 
-// The program: reads the command line and runs the mode it names. Returns the exit status.
-int RunProgram(int argc, char *argv[]);
-
-// The mode when no other is chosen: the window.
-int RunWindowMode(Start &start);
-
-// "anniversaries", the name the program's messages on stderr start with.
-QString ProgramName();
 // The project's version, as --version prints it.
 QString ProgramVersion();
-
-// Writes the bytes to stdout / the message as "anniversaries: <message>" on a line of stderr.
-// False when stdout could not take them all.
-bool PrintOut(const QByteArray &bytes);
-void PrintError(const QString &message);
-
-// Reads a whole number in [minimum, maximum] from an option's value: ASCII digits only.
-// Throws EUsageError "--<name> takes a number from <minimum> to <maximum>, not '<value>'".
-int NumberOption(const QString &name, const QString &value, int minimum, int maximum);
 
 } // namespace tavio::ui

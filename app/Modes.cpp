@@ -1,5 +1,7 @@
 #include "app/Modes.h"
 
+#include "app/SyncModes.h"
+
 #include "core/autostart.h"
 #include "core/calendarexport.h"
 #include "core/contactimport.h"
@@ -12,11 +14,22 @@
 
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QLocale>
 #include <QStandardPaths>
 
 namespace tavio::ui {
 
 namespace {
+
+// A mode's status once its report was printed or not.
+int Printed(bool written)
+{
+    if (!written) {
+        PrintError(QStringLiteral("Unable to write to standard output."));
+        return ExitFailure;
+    }
+    return ExitSuccess;
+}
 
 Mode listMode()
 {
@@ -52,6 +65,15 @@ Mode listMode()
                 const bool written = PrintOut(FormatListing(listing.entries, format));
                 for (const QString &failure : listing.failures) {
                     PrintError(failure + u'.');
+                }
+                if (listing.beyondLastDay > 0) {
+                    PrintError(QStringLiteral("note: %1 due after 31 December 9999, the last day "
+                                              "there is, %2 not listed.")
+                                   .arg(listing.beyondLastDay == 1
+                                           ? QStringLiteral("1 event")
+                                           : QStringLiteral("%1 events").arg(listing.beyondLastDay),
+                                       listing.beyondLastDay == 1 ? QStringLiteral("is")
+                                                                  : QStringLiteral("are")));
                 }
                 if (!listing.failures.isEmpty()) {
                     return ExitFailure;
@@ -130,12 +152,14 @@ Mode autostartMode()
             return [on](Start &start) {
                 start.useTerminal();
                 const QString entry = AutostartFilePath();
+                bool written = true;
                 if (on) {
                     EnableAutostart(start.dataFilePath());
-                    PrintOut(QStringLiteral("Anniversaries will start at login with the "
-                                            "events of %1 (wrote %2).\n")
-                                 .arg(QFileInfo(start.dataFilePath()).absoluteFilePath(), entry)
-                                 .toUtf8());
+                    written = PrintOut(
+                        QStringLiteral("Anniversaries will start at login with the "
+                                       "events of %1 (wrote %2).\n")
+                            .arg(QFileInfo(start.dataFilePath()).absoluteFilePath(), entry)
+                            .toUtf8());
                     if (QStandardPaths::findExecutable(ProgramName()).isEmpty()) {
                         PrintError(QStringLiteral("note: no program '%1' is on PATH, "
                                                   "so the login cannot start it until "
@@ -144,18 +168,18 @@ Mode autostartMode()
                     }
                 } else if (IsAutostartEnabled()) {
                     DisableAutostart();
-                    PrintOut(QStringLiteral(
+                    written = PrintOut(QStringLiteral(
                         "Anniversaries will no longer start at login (removed %1).\n")
-                                 .arg(entry)
-                                 .toUtf8());
+                                           .arg(entry)
+                                           .toUtf8());
                 } else {
                     DisableAutostart();
-                    PrintOut(QStringLiteral("Anniversaries was not set to start at login "
-                                            "(there is no %1).\n")
-                                 .arg(entry)
-                                 .toUtf8());
+                    written = PrintOut(QStringLiteral("Anniversaries was not set to start at login "
+                                                      "(there is no %1).\n")
+                                           .arg(entry)
+                                           .toUtf8());
                 }
-                return int(ExitSuccess);
+                return Printed(written);
             };
         } };
 }
@@ -176,7 +200,7 @@ auto WithFileName(const QString &fileName, Work work)
 QString reportDate(DayNumber date)
 {
     const QString text = DateToText(date);
-    return DateElement(date, 1) == YearUnknown ? text + QStringLiteral(" (year unknown)") : text;
+    return IsYearUnknown(date) ? text + QStringLiteral(" (year unknown)") : text;
 }
 
 QString reportRow(const ImportRow &row)
@@ -192,6 +216,15 @@ QString reportRow(const ImportRow &row)
 QString eventCount(qsizetype count)
 {
     return count == 1 ? QStringLiteral("1 event") : QStringLiteral("%1 events").arg(count);
+}
+
+// Why an import cannot add `added` events where `room` more fit.
+QString listFull(qsizetype added, qsizetype room)
+{
+    return QStringLiteral("The list cannot take %1: a list holds at most 1,000,000 events, and "
+                          "%2 more would fit")
+        .arg(eventCount(added))
+        .arg(room <= 0 ? QStringLiteral("no") : QLocale::c().toString(room));
 }
 
 Mode importMode()
@@ -211,8 +244,9 @@ Mode importMode()
                 start.useTerminal();
                 NormaliseDatePattern();
                 EventStore store(start.dataFilePath());
-                // Nothing is added to a list that could not be read whole.
-                store.loadEvents();
+                // Nothing is added to a list that could not be read whole. Named, as the
+                // contacts file is a file too.
+                WithFileName(start.dataFilePath(), [&] { store.loadEvents(); });
                 const VCardRead read
                     = WithFileName(contacts, [&] { return ReadVCardFile(contacts); });
                 const std::vector<ImportRow> rows = PlanImport(store.events(), read.events);
@@ -233,6 +267,10 @@ Mode importMode()
                                                   .arg(item.reason))
                                   .toUtf8()
                         + '\n';
+                }
+                const qsizetype room = EventList::Capacity - store.events().Count();
+                if (save && added > room) {
+                    throw Exception(listFull(added, room));
                 }
                 SaveOutcome outcome;
                 if (save && added > 0) {
@@ -262,14 +300,18 @@ Mode importMode()
                     report += QByteArrayLiteral("Another program had changed the data file; its "
                                                 "changes were kept.\n");
                 }
-                PrintOut(report);
+                const bool written = PrintOut(report);
+                if (!save && added > room) {
+                    PrintError(listFull(added, room) + u'.');
+                    return int(ExitFailure);
+                }
                 if (!outcome.calendarError.isEmpty()) {
                     PrintError(QStringLiteral("The calendar file %1 could not be brought up to "
                                               "date: %2.")
                                    .arg(outcome.calendarFile, outcome.calendarError));
                     return int(ExitFailure);
                 }
-                return int(ExitSuccess);
+                return Printed(written);
             };
         } };
 }
@@ -288,9 +330,11 @@ Mode exportMode()
                 EventStore store(start.dataFilePath());
                 // A calendar of part of the list would take the rest out of the user's
                 // calendar.
-                store.loadEvents();
-                const std::vector<int> skipped = WithFileName(
-                    calendar, [&] { return ExportCalendar(store.events(), calendar); });
+                WithFileName(start.dataFilePath(), [&] { store.loadEvents(); });
+                // Refusals name the file themselves.
+                store.checkCalendarFile(calendar);
+                const std::vector<int> skipped
+                    = WithFileName(calendar, [&] { return store.exportCalendar(calendar); });
                 QByteArray report
                     = WithoutControls(QStringLiteral("Wrote %1 to %2.")
                                           .arg(eventCount(store.events().Count()
@@ -299,14 +343,13 @@ Mode exportMode()
                           .toUtf8()
                     + '\n';
                 for (const int position : skipped) {
-                    report += WithoutControls(QStringLiteral("Left out, as its date is no day a "
-                                                             "calendar can show: %1")
+                    report += WithoutControls(QStringLiteral("Left out, as its date is outside the "
+                                                             "range this program can export: %1")
                                                   .arg(store.events().Description(position)))
                                   .toUtf8()
                         + '\n';
                 }
-                PrintOut(report);
-                return int(ExitSuccess);
+                return Printed(PrintOut(report));
             };
         } };
 }
@@ -316,7 +359,7 @@ Mode exportMode()
 std::vector<Mode> ProgramModes()
 {
     return { listMode(), ifDueMode(), notifyMode(), backgroundMode(), autostartMode(), importMode(),
-        exportMode() };
+        exportMode(), SyncSetupMode(), SyncMode() };
 }
 
 } // namespace tavio::ui

@@ -8,6 +8,7 @@
 #include <libical/ical.h>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace tavio {
@@ -138,6 +139,46 @@ Component yearlyEvent(const QString &uid, const QString &description, const Deco
     return event;
 }
 
+// The first day of the series of an event stored on `stored` and the day after it, or nothing
+// when libical cannot write them.
+std::optional<std::pair<DecodedDate, DecodedDate>> seriesStart(DayNumber stored)
+{
+    DecodedDate start = DecodeDayNumber(stored);
+    if (IsYearUnknown(stored)) {
+        start.year = CalendarYearForUnknown;
+    }
+    if (start.year == 0 || !isWritableDay(start)) {
+        return std::nullopt;
+    }
+    const DecodedDate end
+        = DecodeDayNumber(EncodeDayNumber(start.year, start.month, start.day) + 1);
+    if (!isWritableDay(end)) {
+        return std::nullopt;
+    }
+    return std::pair(start, end);
+}
+
+Component newCalendar()
+{
+    Component calendar(checked(icalcomponent_new_vcalendar()));
+    addProperty(calendar.get(), icalproperty_new_prodid("-//Anniversaries//Anniversaries//EN"));
+    addProperty(calendar.get(), icalproperty_new_version("2.0"));
+    return calendar;
+}
+
+icaltimetype utcTime(const QDateTime &stamp)
+{
+    return icaltime_from_timet_with_zone(
+        static_cast<time_t>(stamp.toSecsSinceEpoch()), 0, icaltimezone_get_utc_timezone());
+}
+
+QByteArray textOf(icalcomponent *calendar)
+{
+    const std::unique_ptr<char, BufferDeleter> text(
+        checked(icalcomponent_as_ical_string_r(calendar)));
+    return QByteArray(text.get());
+}
+
 } // namespace
 
 QString CalendarUid(const QString &description, DayNumber date, int occurrence)
@@ -166,20 +207,12 @@ CalendarText BuildCalendar(const EventList &events, const QDateTime &stamp)
     for (int i = 0; i < events.Count(); ++i) {
         const DayNumber stored = events.Item(i).GetDate();
         const DecodedDate day = DecodeDayNumber(stored);
-        DecodedDate start = day;
-        if (start.year == YearUnknown) {
-            start.year = CalendarYearForUnknown;
-        }
-        if (!isWritableDay(start)) {
+        const auto series = seriesStart(stored);
+        if (!series) {
             result.skipped.push_back(i);
             continue;
         }
-        const DecodedDate end
-            = DecodeDayNumber(EncodeDayNumber(start.year, start.month, start.day) + 1);
-        if (!isWritableDay(end)) {
-            result.skipped.push_back(i);
-            continue;
-        }
+        const auto &[start, end] = *series;
         const QString description = events.Description(i);
         const std::pair key(description, int(EncodeDayNumber(day.year, day.month, day.day)));
         const int occurrence = seen[key]++;
@@ -195,10 +228,30 @@ CalendarText BuildCalendar(const EventList &events, const QDateTime &stamp)
     return result;
 }
 
-std::vector<int> ExportCalendar(const EventList &events, const QString &fileName)
+QByteArray BuildCalendarObject(const QString &uid, const QString &description, DayNumber date,
+    const QDateTime &stamp, YearUnknownMarker marker)
+{
+    const auto series = seriesStart(date);
+    if (!series) {
+        return {};
+    }
+    Component event
+        = yearlyEvent(uid, description, series->first, series->second, utcTime(stamp));
+    if (marker == YearUnknownMarker::Include && IsYearUnknown(date)) {
+        icalproperty *unknown = checked(icalproperty_new_x("TRUE"));
+        icalproperty_set_x_name(unknown, YearUnknownProperty);
+        icalcomponent_add_property(event.get(), unknown);
+    }
+    Component calendar = newCalendar();
+    icalcomponent_add_component(calendar.get(), event.release());
+    return textOf(calendar.get());
+}
+
+std::vector<int> ExportCalendar(
+    const EventList &events, const QString &fileName, FileLock *heldLock)
 {
     CalendarText calendar = BuildCalendar(events);
-    SafeFileWriter file(fileName);
+    SafeFileWriter file(fileName, heldLock);
     file.write(calendar.text.constData(), static_cast<std::size_t>(calendar.text.size()));
     file.commit();
     return std::move(calendar.skipped);

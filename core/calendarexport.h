@@ -12,6 +12,8 @@
 
 namespace tavio {
 
+class FileLock;
+
 // The year a year-unknown event (stored in 1604) starts from in a calendar: calendars do not
 // show a series that starts centuries back. A leap year, so that 29 February has its day, and
 // a fixed one, so that the file does not change with the clock.
@@ -48,11 +50,27 @@ struct CalendarText
 CalendarText BuildCalendar(
     const EventList &events, const QDateTime &stamp = QDateTime::currentDateTimeUtc());
 
+// Whether a calendar object says in a property of the program's own that the event's year is
+// not known, so that another device running the program reads it back as year unknown.
+enum class YearUnknownMarker { Omit, Include };
+
+// The name of that property; its value is "TRUE".
+inline constexpr char YearUnknownProperty[] = "X-ANNIVERSARIES-YEAR-UNKNOWN";
+
+// One event as a calendar object of its own (a VCALENDAR holding one VEVENT), in the form
+// BuildCalendar writes each event, with `uid` as its UID: what a calendar server stores per
+// event. Needs a date that decodes to a valid day; empty when it is no day a calendar can hold
+// (BuildCalendar's skipped events). Throws EOutOfResources as BuildCalendar.
+QByteArray BuildCalendarObject(const QString &uid, const QString &description, DayNumber date,
+    const QDateTime &stamp, YearUnknownMarker marker = YearUnknownMarker::Omit);
+
 // Writes BuildCalendar's text to `fileName` as SaveList writes the data file: the old file is
 // replaced only once the new one is complete, keeping its permissions and symbolic links.
 // Returns the list positions of the events left out.
 // Throws EInOutError when a file operation fails (SaveList's codes and messages), leaving any
 // old file as it was; EOutOfResources as BuildCalendar.
-std::vector<int> ExportCalendar(const EventList &events, const QString &fileName);
+// `heldLock` is the caller's lock of the calendar file, as SafeFileWriter takes it.
+std::vector<int> ExportCalendar(
+    const EventList &events, const QString &fileName, FileLock *heldLock = nullptr);
 
 } // namespace tavio

@@ -5,10 +5,12 @@
 #include <QCoreApplication>
 #include <QLocale>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <limits>
 
 namespace tavio {
 
@@ -24,22 +26,29 @@ QString shortDatePattern = QStringLiteral("m/d/yy");
 QChar dateSeparator = QLatin1Char('/');
 std::optional<DayNumber> fixedToday;
 
-bool isLeapYear(int year)
+// The whole day n stands for, read as day numbers have always been: half a millisecond added,
+// then cut to the day. Nothing for day 0 or less, NaN, or a day past 31 December 9999.
+std::optional<std::chrono::sys_days> wholeDay(DayNumber n)
 {
-    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    const double t = std::trunc(n + 1.0 / 172800000.0);
+    // Written this way round so that NaN also lands here.
+    if (!(t > 0 && t <= LastDay)) {
+        return std::nullopt;
+    }
+    return std::chrono::sys_days(std::chrono::days(static_cast<int>(t) - UnixEpochDay));
 }
 
-bool isValidDate(int year, int month, int day)
+std::optional<std::chrono::year_month_day> calendarDate(DayNumber n)
 {
-    return year >= MinYear && year <= MaxYear && month >= 1 && month <= 12 && day >= 1
-        && day <= DaysInMonth(year, month);
+    const auto day = wholeDay(n);
+    return day ? std::optional(std::chrono::year_month_day(*day)) : std::nullopt;
 }
 
 // An event on 29 February has no day of its own in other years; it is kept a day early
 // rather than lost, so its user is still reminded.
 DayNumber encodeYearlyOccurrence(int year, int month, int day)
 {
-    if (month == 2 && day == 29 && year >= MinYear && year <= MaxYear && !isLeapYear(year)) {
+    if (month == 2 && day == 29 && year >= MinYear && year <= MaxYear && !IsLeapYear(year)) {
         day = 28;
     }
     return EncodeDayNumber(year, month, day);
@@ -159,11 +168,11 @@ std::optional<YearMonthDay> readDate(const QString &text)
             date.year += 1900;
         }
     } else {
-        const int year = DateElement(Today(), 1);
+        const int year = YearOf(Today());
         date = order == DateOrder::DayMonthYear ? YearMonthDay { year, *b, *a }
                                                 : YearMonthDay { year, *a, *b };
     }
-    if (!reader.atEnd() || !isValidDate(date.year, date.month, date.day)) {
+    if (!reader.atEnd() || !IsValidDate(date.year, date.month, date.day)) {
         return std::nullopt;
     }
     return date;
@@ -298,9 +307,24 @@ bool isPlainLocaleName(const QByteArray &name)
 
 } // namespace
 
+bool IsLeapYear(int year)
+{
+    return std::chrono::year(year).is_leap();
+}
+
+bool IsValidDate(int year, int month, int day)
+{
+    // chrono's day holds no more than 255.
+    return year >= MinYear && year <= MaxYear && month >= 1 && month <= 12 && day >= 1 && day <= 31
+        && std::chrono::year_month_day(std::chrono::year(year),
+            std::chrono::month(static_cast<unsigned>(month)),
+            std::chrono::day(static_cast<unsigned>(day)))
+               .ok();
+}
+
 DayNumber EncodeDayNumber(int year, int month, int day)
 {
-    if (!isValidDate(year, month, day)) {
+    if (!IsValidDate(year, month, day)) {
         throw EConvertError(
             QCoreApplication::translate("tavio::Dates", "Invalid argument to date encode"));
     }
@@ -312,15 +336,44 @@ DayNumber EncodeDayNumber(int year, int month, int day)
 
 DecodedDate DecodeDayNumber(DayNumber n)
 {
-    const double t = std::trunc(n + 1.0 / 172800000.0);
-    // Written this way round so that NaN also lands here.
-    if (!(t > 0 && t <= LastDay)) {
+    const auto date = calendarDate(n);
+    if (!date) {
         return { 0, 0, 0 };
     }
-    const std::chrono::year_month_day date { std::chrono::sys_days(
-        std::chrono::days(static_cast<int>(t) - UnixEpochDay)) };
-    return { static_cast<quint16>(int(date.year())), static_cast<quint16>(unsigned(date.month())),
-        static_cast<quint16>(unsigned(date.day())) };
+    return { static_cast<quint16>(int(date->year())), static_cast<quint16>(unsigned(date->month())),
+        static_cast<quint16>(unsigned(date->day())) };
+}
+
+int YearOf(DayNumber n)
+{
+    return DecodeDayNumber(n).year;
+}
+
+int MonthOf(DayNumber n)
+{
+    return DecodeDayNumber(n).month;
+}
+
+int DayOf(DayNumber n)
+{
+    return DecodeDayNumber(n).day;
+}
+
+bool IsYearUnknown(DayNumber n)
+{
+    return YearOf(n) == YearUnknown;
+}
+
+int DayOfYearFromMarch(DayNumber n)
+{
+    // Days before the first of each month, January first, in a year that starts on 1 March.
+    static constexpr std::array<int, 12> fromMarch { 306, 337, 0, 31, 61, 92, 122, 153, 184, 214,
+        245, 275 };
+    const auto date = calendarDate(n);
+    if (!date) {
+        return -1;
+    }
+    return fromMarch[unsigned(date->month()) - 1] + static_cast<int>(unsigned(date->day())) - 1;
 }
 
 DayNumber Today()
@@ -339,8 +392,9 @@ DayNumber Today()
 
 int DaysInMonth(int year, int month)
 {
-    static constexpr std::array<int, 12> lengths { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
-    return month == 2 && isLeapYear(year) ? 29 : lengths[month - 1];
+    const std::chrono::year_month_day_last last { std::chrono::year(year),
+        std::chrono::month_day_last(std::chrono::month(static_cast<unsigned>(month))) };
+    return static_cast<int>(unsigned(last.day()));
 }
 
 int DayOfWeek(DayNumber n)
@@ -351,17 +405,53 @@ int DayOfWeek(DayNumber n)
 
 int DateElement(DayNumber n, int index)
 {
-    const DecodedDate date = DecodeDayNumber(n);
     switch (index) {
     case 1:
-        return date.year;
+        return YearOf(n);
     case 2:
-        return date.month;
+        return MonthOf(n);
     case 3:
-        return date.day;
+        return DayOf(n);
     default:
         return -1;
     }
+}
+
+QString DaysInWords(int days, DaysWording wording)
+{
+    if (wording == DaysWording::Caption) {
+        switch (days) {
+        case 0:
+            return QCoreApplication::translate("tavio::Reminders", "Today");
+        case 1:
+            return QCoreApplication::translate("tavio::Reminders", "Tomorrow");
+        default:
+            // %1 rather than %n, which Qt leaves as it is for the negative distances a list left
+            // running past midnight shows; `days` still picks the plural form.
+            return QCoreApplication::translate(
+                "tavio::Reminders", "%1 days to event", nullptr, days)
+                .arg(days);
+        }
+    }
+    switch (days) {
+    case 0:
+        return QCoreApplication::translate("tavio::Listing", "today");
+    case 1:
+        return QCoreApplication::translate("tavio::Listing", "tomorrow");
+    case -1:
+        return QCoreApplication::translate("tavio::Listing", "yesterday");
+    default:
+        break;
+    }
+    // %1 rather than %n, which takes no more than an int: the distance back from the int's
+    // lowest value does not fit one. The count still picks the plural form.
+    if (days > 0) {
+        return QCoreApplication::translate("tavio::Listing", "in %1 days", nullptr, days).arg(days);
+    }
+    const qint64 back = -qint64(days);
+    // Worked out apart: lupdate's reader loses its way in template arguments inside the call.
+    const auto count = static_cast<int>(std::min<qint64>(back, std::numeric_limits<int>::max()));
+    return QCoreApplication::translate("tavio::Listing", "%1 days ago", nullptr, count).arg(back);
 }
 
 DayNumber NextOccurrence(DayNumber d, DayNumber today)
@@ -370,12 +460,25 @@ DayNumber NextOccurrence(DayNumber d, DayNumber today)
         return d;
     }
     const DecodedDate event = DecodeDayNumber(d);
-    const int year = DateElement(today, 1);
+    const int year = YearOf(today);
     DayNumber next = encodeYearlyOccurrence(year, event.month, event.day);
     if (today > next) {
         next = encodeYearlyOccurrence(year + 1, event.month, event.day);
     }
     return next;
+}
+
+std::optional<DayNumber> NextOccurrenceInRange(DayNumber d, DayNumber today)
+{
+    if (today < d) {
+        return d;
+    }
+    const DecodedDate event = DecodeDayNumber(d);
+    const int year = DateElement(today, 1);
+    if (year == MaxYear && today > encodeYearlyOccurrence(year, event.month, event.day)) {
+        return std::nullopt;
+    }
+    return NextOccurrence(d, today);
 }
 
 std::optional<DayNumber> PreviousOccurrence(DayNumber d, DayNumber today)
@@ -384,7 +487,7 @@ std::optional<DayNumber> PreviousOccurrence(DayNumber d, DayNumber today)
         return std::nullopt;
     }
     const DecodedDate event = DecodeDayNumber(d);
-    const int year = DateElement(today, 1);
+    const int year = YearOf(today);
     DayNumber previous = encodeYearlyOccurrence(year, event.month, event.day);
     // An event dated in today's year has fallen this year already, so year - 1 is never asked
     // of an event dated in year 1.
@@ -396,9 +499,9 @@ std::optional<DayNumber> PreviousOccurrence(DayNumber d, DayNumber today)
 
 std::optional<int> YearsAt(DayNumber stored, DayNumber occurrence)
 {
-    const int storedYear = DecodeDayNumber(stored).year;
-    const int occurrenceYear = DecodeDayNumber(occurrence).year;
-    if (storedYear == 0 || occurrenceYear == 0 || storedYear == YearUnknown) {
+    const int storedYear = YearOf(stored);
+    const int occurrenceYear = YearOf(occurrence);
+    if (storedYear == 0 || occurrenceYear == 0 || IsYearUnknown(stored)) {
         return std::nullopt;
     }
     const int years = occurrenceYear - storedYear;

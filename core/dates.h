@@ -24,6 +24,14 @@ struct DecodedDate
     quint16 day;
 };
 
+// The calendar's rules, proleptic Gregorian, in the one place that states them.
+
+// Any year that std::chrono::year holds, [-32767, 32767].
+bool IsLeapYear(int year);
+
+// Whether year is in [1, 9999], month in [1, 12] and day within that month. Never throws.
+bool IsValidDate(int year, int month, int day);
+
 // Needs year in [1, 9999], month in [1, 12] and day within that month.
 // Throws EConvertError "Invalid argument to date encode" otherwise.
 DayNumber EncodeDayNumber(int year, int month, int day);
@@ -32,26 +40,56 @@ DayNumber EncodeDayNumber(int year, int month, int day);
 // are not finite, or that lie past 31 December 9999 give {0, 0, 0}.
 DecodedDate DecodeDayNumber(DayNumber n);
 
+// The year, month and day of n as DecodeDayNumber gives them: 0 for a number that decodes to
+// no date. Never throws.
+int YearOf(DayNumber n);
+int MonthOf(DayNumber n);
+int DayOf(DayNumber n);
+
+// Whether n is dated in YearUnknown, so that it has no years to show. Never throws.
+bool IsYearUnknown(DayNumber n);
+
+// The day of n's year counted from 1 March, [0, 365], so that 29 February comes last (365);
+// -1 for a number that decodes to no date. Two dates with the same answer recur on the same
+// days in every year. Never throws.
+int DayOfYearFromMarch(DayNumber n);
+
 // The local date from the C library's clock (so TZ and faked clocks act on it), no time of day.
 // Throws EConvertError "Invalid argument to date encode" when the clock lies outside the years
 // 1 to 9999.
 DayNumber Today();
 
-// 28 to 31. Needs month in [1, 12]; any year, since the month and year steps of the calendar
-// ask about years 0 and 10000 on their way to refusing them.
+// 28 to 31. Needs month in [1, 12]; any year IsLeapYear takes, since the month and year steps
+// of the calendar ask about years 0 and 10000 on their way to refusing them.
 int DaysInMonth(int year, int month);
 
 // 0 for Sunday to 6 for Saturday. Needs a whole day number of at least 1.
 int DayOfWeek(DayNumber n);
 
-// Year (index 1), month (2) or day (3) of n; -1 for any other index.
+// Year (index 1), month (2) or day (3) of n; -1 for any other index. YearOf, MonthOf and DayOf
+// say which in their names.
 int DateElement(DayNumber n, int index);
+
+// How a distance in days is put in words.
+enum class DaysWording {
+    // As the listing, the notification and a tooltip say it: "today", "tomorrow", "in <n>
+    // days"; "yesterday", "<n> days ago" for negative days.
+    Relative,
+    // As the main window's caption says it after a click: "Today", "Tomorrow", else "<n> days
+    // to event", negative ones too.
+    Caption,
+};
+// Any int. Never throws.
+QString DaysInWords(int days, DaysWording wording = DaysWording::Relative);
 
 // The first day, `today` or later, on which an event dated d recurs. An event dated 29 February
 // falls on 28 February in years without that day. Callers read the clock once and hand the same
 // day to every event they compare, so that no two are measured from different days.
 // Throws EConvertError when d does not decode to a valid date.
 DayNumber NextOccurrence(DayNumber d, DayNumber today);
+// NextOccurrence, or nothing when that day would fall after 31 December 9999, where
+// NextOccurrence throws. Throws EConvertError when d does not decode to a valid date.
+std::optional<DayNumber> NextOccurrenceInRange(DayNumber d, DayNumber today);
 
 // The last day before `today` on which an event dated d fell, under the same 29 February rule;
 // nothing when d is `today` or later (or NaN), as an event does not fall before its own date.

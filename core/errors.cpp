@@ -73,6 +73,15 @@ EInOutError EInOutError::fromErrno(int errnoValue)
     }
 }
 
+EInOutError EInOutError::notAFile(const QString &fileName, bool isDirectory)
+{
+    return EInOutError(isDirectory ? InvalidFilename : FileAccessDenied,
+        isDirectory
+            ? QCoreApplication::translate("tavio::Errors", "%1 is a directory").arg(fileName)
+            : QCoreApplication::translate("tavio::Errors", "%1 is not an ordinary file")
+                  .arg(fileName));
+}
+
 EListError::EListError()
     : Exception(QCoreApplication::translate("tavio::Errors", "List index out of bounds"))
 { }
@@ -83,6 +92,13 @@ EOutOfResources::EOutOfResources()
 
 EOutOfMemory::EOutOfMemory()
     : Exception(QCoreApplication::translate("tavio::Errors", "Out of memory"))
+{ }
+
+EFileBusy::EFileBusy(const QString &fileName)
+    : Exception(QCoreApplication::translate("tavio::Errors",
+        "%1 stayed locked by another program saving it; nothing was read or written. Please "
+        "try again in a moment")
+                    .arg(fileName))
 { }
 
 EIniFileException::EIniFileException(const QString &fileName)

@@ -47,6 +47,11 @@ public:
 
     explicit EInOutError(int code);
 
+    // A name that holds a directory, a FIFO, a device... where a file is to be written, with a
+    // message that names it: "<name> is a directory" (code InvalidFilename, as EISDIR), "<name>
+    // is not an ordinary file" (code FileAccessDenied).
+    static EInOutError notAFile(const QString &fileName, bool isDirectory);
+
     // The error for a failed system call. errno values with a code of their own map to it
     // (ENOENT 2; ENOTDIR, ENAMETOOLONG, EISDIR, EINVAL 3; EMFILE, ENFILE 4; EACCES, EPERM,
     // EROFS 5; ENOSPC, EDQUOT, EFBIG 101); any other gives "I/O error <errno>" with that
@@ -80,6 +85,14 @@ class EOutOfMemory : public Exception
 {
 public:
     EOutOfMemory();
+};
+
+// Another program held a file's lock (a save in progress) for longer than a writer waits; the
+// message names the file. Nothing was written.
+class EFileBusy : public Exception
+{
+public:
+    explicit EFileBusy(const QString &fileName);
 };
 
 // The settings file could not be written; the message names the file.

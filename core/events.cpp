@@ -421,10 +421,10 @@ void CheckSavable(const EventList &list)
     }
 }
 
-void SaveList(const EventList &list, const QString &fileName)
+void SaveList(const EventList &list, const QString &fileName, FileLock *heldLock)
 {
     CheckSavable(list);
-    SafeFileWriter file(fileName);
+    SafeFileWriter file(fileName, heldLock);
     std::vector<char> buffer;
     buffer.reserve(RecordSize * std::min<std::size_t>(RecordsPerChunk, list.Count()));
     for (int i = 0; i < list.Count(); ++i) {

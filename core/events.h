@@ -10,6 +10,8 @@
 
 namespace tavio {
 
+class FileLock;
+
 // The date of one list entry. Each entry owns its own item.
 class TavioItem
 {
@@ -115,7 +117,8 @@ void LoadList(EventList &list, const QString &fileName, const RecordFilter &keep
 // symbolic link keeps pointing where it did while its target gets the content.
 // Throws EConvertError, before touching any file, for a description IsStorableDescription
 // refuses; EInOutError when a file operation fails ("File access denied" for an existing file
-// this process may not write, "Disk full" when the data does not fit).
-void SaveList(const EventList &list, const QString &fileName);
+// this process may not write, "Disk full" when the data does not fit). `heldLock` is the
+// caller's lock of the file, as SafeFileWriter takes it.
+void SaveList(const EventList &list, const QString &fileName, FileLock *heldLock = nullptr);
 
 } // namespace tavio

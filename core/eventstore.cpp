@@ -3,8 +3,11 @@
 #include "core/calendarexport.h"
 #include "core/errors.h"
 #include "core/reminders.h"
+#include "core/safefile.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -49,11 +52,47 @@ bool operator==(const timespec &a, const timespec &b)
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+// An absolute, clean path with links resolved as far as the file system has them.
+QString resolvedPath(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    const QString canonical = info.canonicalFilePath();
+    if (!canonical.isEmpty()) {
+        return canonical;
+    }
+    const QString directory = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return QDir::cleanPath(
+        (directory.isEmpty() ? info.absolutePath() : directory) + u'/' + info.fileName());
+}
+
+QString refusal(const char *text, const QString &fileName)
+{
+    return QCoreApplication::translate("tavio::EventStore", text).arg(fileName);
+}
+
+// The start of any iCalendar text, after a byte order mark and blank lines.
+bool looksLikeCalendar(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return true; // what cannot be read here, the write is refused for anyway
+    }
+    QByteArray head = file.read(256);
+    if (head.isEmpty()) {
+        return true;
+    }
+    if (head.startsWith("\xEF\xBB\xBF")) {
+        head.remove(0, 3);
+    }
+    return head.trimmed().toUpper().startsWith("BEGIN:VCALENDAR");
+}
+
 } // namespace
 
 EventStore::EventStore(QString dataFilePath, QString settingsFilePath)
     : m_dataFilePath(std::move(dataFilePath))
     , m_settingsFilePath(std::move(settingsFilePath))
+    , m_lockTimeout(FileLock::DefaultTimeout)
 { }
 
 QString EventStore::settingsFilePath() const
@@ -69,6 +108,8 @@ int EventStore::loadPeriod()
 
 void EventStore::loadEvents()
 {
+    // Shared, so that a file written in place is never read half written.
+    const FileLock lock(m_dataFilePath, FileLock::Kind::Shared, m_lockTimeout);
     m_lastState = stateOfDataFile();
     try {
         LoadList(m_events, m_dataFilePath);
@@ -80,11 +121,28 @@ void EventStore::loadEvents()
 
 void EventStore::loadEvents(const RecordFilter &keep)
 {
+    const FileLock lock(m_dataFilePath, FileLock::Kind::Shared, m_lockTimeout);
     m_lastState = stateOfDataFile();
     // What a filter left out is missing from events(); should such a store ever save, the
     // old file is kept first, as after any load that did not take the whole file.
     m_loadIncomplete = true;
     LoadList(m_events, m_dataFilePath, keep);
+}
+
+bool EventStore::reloadEvents()
+{
+    if (!changedElsewhere()) {
+        return false;
+    }
+    // Never waits for a writer: the window must not hang on one. Its caller tries again.
+    const FileLock lock(m_dataFilePath, FileLock::Kind::Shared, std::chrono::milliseconds(0));
+    const FileState state = stateOfDataFile();
+    EventList onDisk;
+    LoadList(onDisk, m_dataFilePath);
+    m_events = std::move(onDisk);
+    m_lastState = state;
+    m_loadIncomplete = false;
+    return true;
 }
 
 EventStore::FileState EventStore::stateOfDataFile() const
@@ -205,17 +263,20 @@ QString EventStore::keepOldFile(const QString &target)
 
 SaveOutcome EventStore::saveEvents(const EventList &events)
 {
+    const QString target = resolvedDataFile();
+    FileLock lock(target, FileLock::Kind::Exclusive, m_lockTimeout);
     SaveOutcome outcome;
     outcome.mergedChangesFromElsewhere = changedElsewhere();
     const EventList result = outcome.mergedChangesFromElsewhere ? merged(events) : events;
     // Before the old file moves aside, so that a list the file cannot hold leaves it in place.
     CheckSavable(result);
-    const QString target = resolvedDataFile();
     if (m_loadIncomplete && stateOfDataFile().exists) {
+        // Between the move and the new file there is no file to hold the lock by.
+        lock.holdDirectory();
         outcome.backupPath = keepOldFile(target);
     }
     try {
-        SaveList(result, target);
+        SaveList(result, target, &lock);
     } catch (...) {
         if (!outcome.backupPath.isEmpty() && QFileInfo::exists(target)) {
             QFile::remove(outcome.backupPath); // a copy; the old file is still in its place
@@ -231,12 +292,58 @@ SaveOutcome EventStore::saveEvents(const EventList &events)
     outcome.calendarFile = calendarFile();
     if (!outcome.calendarFile.isEmpty()) {
         try {
-            ExportCalendar(m_events, outcome.calendarFile);
+            exportCalendar(outcome.calendarFile);
         } catch (const Exception &error) {
             outcome.calendarError = error.message();
         }
     }
     return outcome;
+}
+
+void EventStore::checkCalendarFile(const QString &fileName) const
+{
+    struct stat calendar
+    { };
+    const bool exists = ::stat(QFile::encodeName(fileName).constData(), &calendar) == 0;
+    struct stat data
+    { };
+    if (exists && ::stat(QFile::encodeName(m_dataFilePath).constData(), &data) == 0
+        && calendar.st_dev == data.st_dev && calendar.st_ino == data.st_ino) {
+        throw ECalendarFileRefused(refusal(
+            "%1 is the data file itself; the calendar must go to a file of its own", fileName));
+    }
+    const QString calendarPath = resolvedPath(fileName);
+    const QString dataPath = resolvedPath(m_dataFilePath);
+    if (calendarPath == dataPath) {
+        throw ECalendarFileRefused(refusal(
+            "%1 is the data file itself; the calendar must go to a file of its own", fileName));
+    }
+    // As keepOldFile names them.
+    if (calendarPath.startsWith(dataPath + QStringLiteral(".backup-"))) {
+        throw ECalendarFileRefused(refusal("%1 is a backup of the data file; the calendar must "
+                                           "go to a file of its own",
+            fileName));
+    }
+    if (!exists) {
+        return;
+    }
+    if (!S_ISREG(calendar.st_mode)) {
+        throw EInOutError::notAFile(fileName, S_ISDIR(calendar.st_mode));
+    }
+    if (!looksLikeCalendar(fileName)) {
+        throw ECalendarFileRefused(
+            refusal("%1 is not an iCalendar file; it was left as it is, and no calendar written",
+                fileName));
+    }
+}
+
+std::vector<int> EventStore::exportCalendar(const QString &fileName) const
+{
+    checkCalendarFile(fileName);
+    FileLock lock(fileName, FileLock::Kind::Exclusive, m_lockTimeout);
+    // Again under the lock: another program may have put something there meanwhile.
+    checkCalendarFile(fileName);
+    return ExportCalendar(m_events, fileName, &lock);
 }
 
 QString EventStore::calendarFile() const

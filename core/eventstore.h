@@ -1,17 +1,28 @@
 #pragma once
 
 #include "core/dates.h"
+#include "core/errors.h"
 #include "core/events.h"
 #include "core/settings.h"
 
 #include <QString>
 
+#include <chrono>
 #include <sys/types.h>
 #include <time.h>
+#include <vector>
 
 namespace tavio {
 
 class ReminderList;
+
+// A calendar file that would take the place of something the program must not overwrite; the
+// message names the file and says what it is.
+class ECalendarFileRefused : public Exception
+{
+public:
+    using Exception::Exception;
+};
 
 // What a save did beyond writing the events it was given.
 struct SaveOutcome
@@ -37,7 +48,9 @@ struct SaveOutcome
 // Several writers may share one data file (two windows, a window and an import). Each save
 // compares the file with what this store last read or wrote; when another writer changed it in
 // between, the save merges as multisets of (description, date): what is on disk now, plus what
-// this side added since, minus what this side deleted since.
+// this side added since, minus what this side deleted since. Check, merge and write are one
+// step: every save holds the data file's FileLock throughout (and every load a shared one), so
+// writers in other processes wait for each other.
 class EventStore
 {
 public:
@@ -56,18 +69,38 @@ public:
     int loadPeriod();
 
     // Reads the data file into events(); at start-up, once (a second load would append).
-    // Throws what LoadList throws; the events read before a failure stay, and the next save
-    // keeps the old file as a backup first.
+    // Throws what LoadList throws, and EFileBusy when a writer keeps the file locked; the
+    // events read before a failure stay, and the next save keeps the old file as a backup first.
     void loadEvents();
     // The same, reading only the events whose stored date `keep` accepts: what a terminal
     // listing needs of a large file. Throws as LoadList does.
     void loadEvents(const RecordFilter &keep);
 
+    // Reads the data file anew when another writer changed it since this store last read or
+    // wrote it, and returns whether it did: the events are then the file's, as a save would
+    // merge them with no change of this side's. Throws what LoadList throws, and EFileBusy at
+    // once when a writer holds the file; events() are then as they were.
+    bool reloadEvents();
+
     // Writes `events` to the data file, merged with another writer's changes if there were
-    // any, and makes the result events(). Throws what SaveList throws, and EInOutError when
-    // the old file must be kept but cannot be moved aside; the data file and events() are then
-    // as they were.
+    // any, and makes the result events(). Throws what SaveList throws, EInOutError when
+    // the old file must be kept but cannot be moved aside, and EFileBusy when another writer
+    // keeps the file locked past lockTimeout(); the data file and events() are then as they were.
     SaveOutcome saveEvents(const EventList &events);
+
+    // How long a load or save waits for another writer. FileLock::DefaultTimeout unless set.
+    std::chrono::milliseconds lockTimeout() const { return m_lockTimeout; }
+    void setLockTimeout(std::chrono::milliseconds timeout) { m_lockTimeout = timeout; }
+
+    // Throws ECalendarFileRefused when `fileName` may not take a calendar: it is the data file
+    // (by identity, whatever path or link reaches it, or by name while neither exists), one of
+    // its backups, something other than an ordinary file, or an existing file that is neither
+    // empty nor iCalendar.
+    void checkCalendarFile(const QString &fileName) const;
+    // Writes events() to `fileName` as ExportCalendar does, after checkCalendarFile, holding the
+    // calendar file's lock. Returns the positions of the events left out. Throws what
+    // checkCalendarFile and ExportCalendar throw, and EFileBusy.
+    std::vector<int> exportCalendar(const QString &fileName) const;
 
     // The calendar file every save rewrites; empty for none. Never throws.
     QString calendarFile() const;
@@ -109,6 +142,7 @@ private:
     FileState m_lastState;
     int m_lastPeriod = -1;
     bool m_loadIncomplete = false;
+    std::chrono::milliseconds m_lockTimeout;
 };
 
 } // namespace tavio

@@ -9,9 +9,7 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <cmath>
 #include <exception>
-#include <limits>
 #include <unordered_map>
 
 namespace tavio {
@@ -20,7 +18,26 @@ namespace {
 
 bool isDue(DayNumber date, int period, DayNumber today)
 {
-    return DayDistance(today, NextOccurrence(date, today)) < period;
+    const std::optional<DayNumber> next = NextOccurrenceInRange(date, today);
+    return next && DayDistance(today, *next) < period;
+}
+
+// Whether the event would be due in the year 10000, past the last day there is. Throws as
+// NextOccurrenceInRange does.
+bool isDueAfterLastDay(DayNumber date, int period, DayNumber today)
+{
+    if (NextOccurrenceInRange(date, today)) {
+        return false;
+    }
+    constexpr int LastYear = 9999;
+    // 10000 is a leap year, as 2000 is.
+    constexpr int LeapYear = 2000;
+    const DecodedDate event = DecodeDayNumber(date);
+    int dayOfYear = event.day;
+    for (int month = 1; month < event.month; ++month) {
+        dayOfYear += DaysInMonth(LeapYear, month);
+    }
+    return qint64(DayDistance(today, EncodeDayNumber(LastYear, 12, 31))) + dayOfYear < period;
 }
 
 bool isJustMissed(DayNumber date, int past, DayNumber today)
@@ -77,7 +94,7 @@ private:
 // Built as one text and converted once: a listing may run to many thousands of lines.
 QByteArray humanLines(const std::vector<ListingEntry> &entries)
 {
-    WordsCache daysInWords(&DaysInWords);
+    WordsCache daysInWords([](int days) { return DaysInWords(days); });
     WordsCache yearsInWords(&YearsInWords);
     qsizetype textWidth = 0;
     qsizetype daysWidth = 0;
@@ -127,31 +144,12 @@ bool IsListed(DayNumber date, const ListingRange &range, DayNumber today)
 {
     try {
         return isDue(date, range.period, today)
-            || (range.past > 0 && isJustMissed(date, range.past, today));
+            || (range.past > 0 && isJustMissed(date, range.past, today))
+            || isDueAfterLastDay(date, range.period, today);
     } catch (const Exception &) {
         return true;
     }
 }
-
-namespace {
-
-// The day of a whole day number as DecodeDayNumber reads it, within a year counted from 1 March
-// (so that 29 February comes last, 365): Hinnant's civil-from-days, stopped before the month.
-// -1 for a number that decodes to no date.
-int dayFromMarch(DayNumber n)
-{
-    const double t = std::trunc(n + 1.0 / 172800000.0);
-    if (!(t > 0 && t <= 3652059)) {
-        return -1;
-    }
-    const auto z = static_cast<qint64>(t) + 305; // days since 1 March of year 0
-    const qint64 dayOfEra = z % 146097;
-    const qint64 yearOfEra
-        = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    return static_cast<int>(dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100));
-}
-
-} // namespace
 
 ListingFilter::ListingFilter(const ListingRange &range, DayNumber today)
     : m_range(range)
@@ -164,7 +162,7 @@ ListingFilter::ListingFilter(const ListingRange &range, DayNumber today)
         return;
     }
     for (DayNumber day = first; day <= last; ++day) {
-        m_listed[dayFromMarch(day)] = IsListed(day, range, today);
+        m_listed[DayOfYearFromMarch(day)] = IsListed(day, range, today);
     }
     m_tabled = true;
 }
@@ -174,7 +172,7 @@ bool ListingFilter::operator()(DayNumber date) const
     if (!m_tabled || !(date < m_today)) {
         return IsListed(date, m_range, m_today);
     }
-    const int day = dayFromMarch(date);
+    const int day = DayOfYearFromMarch(date);
     // An event that does not decode stops the scan, so it is kept for the scan to meet.
     return day < 0 || m_listed[day];
 }
@@ -251,30 +249,15 @@ DueListing ListDue(const QString &dataFilePath, std::optional<int> days, int pas
     } catch (const Exception &error) {
         fail(error);
     }
+    for (int i = 0; i < store.events().Count(); ++i) {
+        try {
+            listing.beyondLastDay
+                += isDueAfterLastDay(store.events().Item(i).GetDate(), listing.period, today);
+        } catch (const Exception &) {
+            // The scan above has reported it.
+        }
+    }
     return listing;
-}
-
-QString DaysInWords(int days)
-{
-    switch (days) {
-    case 0:
-        return QCoreApplication::translate("tavio::Listing", "today");
-    case 1:
-        return QCoreApplication::translate("tavio::Listing", "tomorrow");
-    case -1:
-        return QCoreApplication::translate("tavio::Listing", "yesterday");
-    default:
-        break;
-    }
-    // %1 rather than %n, which takes no more than an int: the distance back from the int's
-    // lowest value does not fit one. The count still picks the plural form.
-    if (days > 0) {
-        return QCoreApplication::translate("tavio::Listing", "in %1 days", nullptr, days).arg(days);
-    }
-    const qint64 back = -qint64(days);
-    // Worked out apart: lupdate's reader loses its way in template arguments inside the call.
-    const auto count = static_cast<int>(std::min<qint64>(back, std::numeric_limits<int>::max()));
-    return QCoreApplication::translate("tavio::Listing", "%1 days ago", nullptr, count).arg(back);
 }
 
 QString YearsInWords(int years)

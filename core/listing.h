@@ -71,6 +71,8 @@ struct DueListing
     // The messages of what failed, without a final "."; what was read before a failure is
     // listed all the same.
     QStringList failures;
+    // The events that would be due on a day after 31 December 9999, which is listed as no day.
+    int beyondLastDay = 0;
     // Whether the main window reports a failure itself when it loads: a data file that cannot be
     // read or a date the scan cannot place. It says nothing of an unreadable settings file.
     bool windowReports = false;
@@ -79,8 +81,6 @@ struct DueListing
 DueListing ListDue(
     const QString &dataFilePath, std::optional<int> days = std::nullopt, int past = 0);
 
-// "today", "tomorrow", "in <n> days"; "yesterday", "<n> days ago" for negative days.
-QString DaysInWords(int days);
 // "1 year", "<n> years".
 QString YearsInWords(int years);
 

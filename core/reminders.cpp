@@ -73,8 +73,10 @@ QString RebuildReminders(
     QHash<quint64, QString> dateTexts;
     for (int i = 0; i < events.Count(); ++i) {
         const DayNumber stored = events.Item(i).GetDate();
-        const DayNumber next = NextOccurrence(stored, today);
-        if (DayDistance(today, next) < period) {
+        // One that would fall after the last day there is is left to the caller to tell.
+        const std::optional<DayNumber> found = NextOccurrenceInRange(stored, today);
+        const DayNumber next = found.value_or(0);
+        if (found && DayDistance(today, next) < period) {
             const auto key = std::bit_cast<quint64>(next);
             auto text = dateTexts.constFind(key);
             if (text == dateTexts.constEnd()) {
@@ -181,17 +183,7 @@ QString ReminderCaption(int period)
 
 QString DaysToEventText(int days)
 {
-    switch (days) {
-    case 0:
-        return QCoreApplication::translate("tavio::Reminders", "Today");
-    case 1:
-        return QCoreApplication::translate("tavio::Reminders", "Tomorrow");
-    default:
-        // %1 rather than %n, which Qt leaves as it is for the negative distances a list left
-        // running past midnight shows; `days` still picks the plural form.
-        return QCoreApplication::translate("tavio::Reminders", "%1 days to event", nullptr, days)
-            .arg(days);
-    }
+    return DaysInWords(days, DaysWording::Caption);
 }
 
 int DayDistance(DayNumber from, DayNumber to)

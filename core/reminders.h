@@ -52,7 +52,8 @@ private:
 
 // Appends every event whose next occurrence is fewer than `period` days after `today` (0 lists
 // none, 1 only today's), sorts the whole list by date and returns ReminderCaption(period) for
-// the caller to show. The list is not cleared first.
+// the caller to show. The list is not cleared first. An event whose next occurrence would fall
+// after 31 December 9999 is not due.
 // Throws what NextOccurrence or DateToText throw (an event date that is not a valid date):
 // the scan stops there, leaving what it appended unsorted, and returns nothing.
 QString RebuildReminders(
@@ -65,7 +66,7 @@ void SortReminders(ReminderList &reminders);
 // "Anniversaries: <period> days ahead" for a positive period, else "Anniversary Reminder".
 QString ReminderCaption(int period);
 
-// "Today", "Tomorrow", else "<days> days to event".
+// "Today", "Tomorrow", else "<days> days to event": DaysInWords for the caption.
 QString DaysToEventText(int days);
 
 // to - from in whole days, rounded to nearest with halves to even. Saturates at the ends of the

@@ -9,10 +9,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -62,6 +65,40 @@ QByteArray directoryOf(const QByteArray &path)
     return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
 }
 
+// A waiter asks again this often: a save of a usual list takes a few milliseconds.
+constexpr std::chrono::milliseconds LockPoll { 5 };
+
+enum class Locked { Yes, Unsupported };
+
+// Takes flock `operation` on `fd`, asking until `deadline`. Throws EFileBusy for `fileName`.
+Locked acquire(
+    int fd, int operation, std::chrono::steady_clock::time_point deadline, const QString &fileName)
+{
+    for (;;) {
+        if (::flock(fd, operation | LOCK_NB) == 0) {
+            return Locked::Yes;
+        }
+        const int error = errno;
+        if (error == EINTR) {
+            continue;
+        }
+        if (error != EWOULDBLOCK) {
+            // ENOLCK, EOPNOTSUPP, or EBADF where a network file system locks only files open
+            // for writing: nothing here can keep another writer out.
+            return Locked::Unsupported;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            throw EFileBusy(fileName);
+        }
+        std::this_thread::sleep_for(LockPoll);
+    }
+}
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 std::optional<qint64> fileSizeLimit()
 {
     rlimit limit {};
@@ -79,14 +116,128 @@ void IgnoreFileSizeSignal()
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-SafeFileWriter::SafeFileWriter(const QString &fileName)
+FileLock::FileLock(const QString &fileName, Kind kind, std::chrono::milliseconds timeout)
+    : m_path(QFile::encodeName(resolveLinks(fileName)))
+    , m_fileName(fileName)
+    , m_kind(kind)
+    , m_deadline(std::chrono::steady_clock::now() + timeout)
+{
+    const int operation = kind == Kind::Exclusive ? LOCK_EX : LOCK_SH;
+    for (;;) {
+        // Open for writing where allowed, as a network file system locks only such files; a
+        // FIFO does not block the open.
+        int fd = ::open(m_path.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0 && errno != ENOENT) {
+            fd = ::open(m_path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        }
+        if (fd < 0) {
+            if (errno != ENOENT) {
+                // The reader or writer that follows meets the same refusal and reports it.
+                return;
+            }
+            const int directory = lockDirectory(operation);
+            struct stat now
+            { };
+            if (directory < 0 || ::stat(m_path.constData(), &now) != 0) {
+                if (directory >= 0) {
+                    m_fds.push_back(directory);
+                    m_holdsDirectory = true;
+                }
+                return;
+            }
+            // A writer created the file while we waited: its lock is the one to take.
+            ::close(directory);
+            continue;
+        }
+        struct stat locked
+        { };
+        if (::fstat(fd, &locked) != 0 || !S_ISREG(locked.st_mode)) {
+            ::close(fd);
+            return;
+        }
+        try {
+            if (acquire(fd, operation, m_deadline, m_fileName) == Locked::Unsupported) {
+                ::close(fd);
+                return;
+            }
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
+        struct stat now
+        { };
+        if (::stat(m_path.constData(), &now) == 0 && sameFile(now, locked)) {
+            m_fds.push_back(fd);
+            return;
+        }
+        // The file was replaced while we waited.
+        ::close(fd);
+    }
+}
+
+FileLock::~FileLock()
+{
+    for (const int fd : m_fds) {
+        ::close(fd);
+    }
+}
+
+int FileLock::lockDirectory(int operation)
+{
+    const int fd = ::open(directoryOf(m_path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    try {
+        if (acquire(fd, operation, m_deadline, m_fileName) == Locked::Unsupported) {
+            ::close(fd);
+            return -1;
+        }
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    return fd;
+}
+
+void FileLock::holdDirectory()
+{
+    if (m_holdsDirectory) {
+        return;
+    }
+    const int fd = lockDirectory(m_kind == Kind::Exclusive ? LOCK_EX : LOCK_SH);
+    if (fd >= 0) {
+        m_fds.push_back(fd);
+        m_holdsDirectory = true;
+    }
+}
+
+void FileLock::adopt(int fd) noexcept
+{
+    // A duplicate shares the open file, and with it the lock, past the writer's close.
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) {
+        return;
+    }
+    if (::flock(copy, (m_kind == Kind::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        ::close(copy);
+        return;
+    }
+    m_fds.push_back(copy);
+}
+
+SafeFileWriter::SafeFileWriter(const QString &fileName, FileLock *heldLock)
     : m_target(QFile::encodeName(resolveLinks(fileName)))
+    , m_heldLock(heldLock)
     , m_sizeLimit(fileSizeLimit())
 {
     struct stat old
     { };
     bool hadTarget = false;
     if (::stat(m_target.constData(), &old) == 0) {
+        if (!S_ISREG(old.st_mode)) {
+            throw EInOutError::notAFile(fileName, S_ISDIR(old.st_mode));
+        }
         // Renaming over a file needs only the directory's permission; ask the file itself so
         // that a read-only data file stays refused, as it would be when written in place.
         // O_NONBLOCK keeps a FIFO without a reader from hanging the program.
@@ -96,9 +247,6 @@ SafeFileWriter::SafeFileWriter(const QString &fileName)
             throwErrno(errno);
         }
         ::close(probe);
-        if (!S_ISREG(old.st_mode)) {
-            throwErrno(EACCES);
-        }
         hadTarget = true;
     } else if (errno != ENOENT) {
         throwErrno(errno);
@@ -112,25 +260,22 @@ SafeFileWriter::SafeFileWriter(const QString &fileName)
         }
         const qsizetype slash = m_target.lastIndexOf('/');
         const QByteArray base = slash < 0 ? m_target : m_target.mid(slash + 1);
-        const QByteArray prefix = directoryOf(m_target) + "/." + base + '.';
-        // A fresh name with O_EXCL rather than mkstemp, so that the process umask shapes the
-        // mode of a file that did not exist before, as it would for any newly created file.
-        for (int attempt = 0;; ++attempt) {
-            m_temporary = prefix + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-            m_fd = ::open(
-                m_temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-            if (m_fd >= 0) {
-                break;
-            }
-            const int error = errno;
-            m_temporary.clear();
-            // A directory that refuses a new name may still hold a file we may write.
-            if (hadTarget && (error == EACCES || error == EPERM)) {
-                openInPlace();
-                return;
-            }
-            if (error != EEXIST || attempt == 100) {
-                throwErrno(error);
+        const QByteArray directory = directoryOf(m_target);
+        const QByteArray namePrefix = '.' + base + ".partial-";
+        m_prefix = directory + '/' + namePrefix;
+        if (m_heldLock != nullptr) {
+            removeLeftovers(directory, namePrefix);
+        }
+        if (!openUnnamed(directory)) {
+            try {
+                openNamed(m_prefix);
+            } catch (const EInOutError &error) {
+                // A directory that refuses a new name may still hold a file we may write.
+                if (hadTarget && error.errorCode() == EInOutError::FileAccessDenied) {
+                    openInPlace();
+                    return;
+                }
+                throw;
             }
         }
         if (hadTarget) {
@@ -157,6 +302,76 @@ SafeFileWriter::SafeFileWriter(const QString &fileName)
         discard();
         throw;
     }
+}
+
+bool SafeFileWriter::openUnnamed(const QByteArray &directory)
+{
+    // Without /proc an unnamed file could not be given a name by an unprivileged process.
+    if (::access("/proc/self/fd", X_OK) != 0) {
+        return false;
+    }
+    // The process umask shapes the mode of a file that did not exist before, as it would for
+    // any newly created file.
+    m_fd = ::open(directory.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (m_fd < 0) {
+        // EOPNOTSUPP, EISDIR from a kernel or file system without it, or a refusal the named
+        // file meets again and reports.
+        return false;
+    }
+    m_unnamed = true;
+    // Locked before it has a name, so a later save never takes it for one left behind.
+    ::flock(m_fd, LOCK_EX | LOCK_NB);
+    return true;
+}
+
+void SafeFileWriter::openNamed(const QByteArray &prefix)
+{
+    // A fresh name with O_EXCL rather than mkstemp, for the umask as above.
+    for (int attempt = 0;; ++attempt) {
+        m_temporary = prefix + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        m_fd = ::open(
+            m_temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (m_fd >= 0) {
+            // Locked while this writer lives; a later save removes it once it is not.
+            ::flock(m_fd, LOCK_EX | LOCK_NB);
+            return;
+        }
+        const int error = errno;
+        m_temporary.clear();
+        if (error != EEXIST || attempt == 100) {
+            throwErrno(error);
+        }
+    }
+}
+
+void SafeFileWriter::removeLeftovers(
+    const QByteArray &directory, const QByteArray &namePrefix) noexcept
+{
+    DIR *listing = ::opendir(directory.constData());
+    if (listing == nullptr) {
+        return;
+    }
+    while (const dirent *entry = ::readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        if (!name.startsWith(namePrefix)) {
+            continue;
+        }
+        const QByteArray path = directory + '/' + name;
+        const int fd
+            = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) {
+            continue;
+        }
+        struct stat info
+        { };
+        // Its writer would still hold the lock: one that can be had is that of a writer gone.
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)
+            && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            ::unlink(path.constData());
+        }
+        ::close(fd);
+    }
+    ::closedir(listing);
 }
 
 SafeFileWriter::~SafeFileWriter()
@@ -259,6 +474,27 @@ void SafeFileWriter::commit()
     }
     if (::fsync(m_fd) != 0) {
         throwErrno(errno);
+    }
+    if (m_unnamed) {
+        // linkat cannot replace a file, so the complete file takes a name of its own first.
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
+        for (int attempt = 0;; ++attempt) {
+            m_temporary
+                = m_prefix + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, m_temporary.constData(),
+                    AT_SYMLINK_FOLLOW)
+                == 0) {
+                break;
+            }
+            const int error = errno;
+            m_temporary.clear();
+            if (error != EEXIST || attempt == 100) {
+                throwErrno(error);
+            }
+        }
+    }
+    if (m_heldLock != nullptr) {
+        m_heldLock->adopt(m_fd);
     }
     const int fd = std::exchange(m_fd, -1);
     // Linux releases the descriptor even when close fails, so it is never retried.

@@ -282,7 +282,7 @@ void setValue(QList<Line> &lines, const QByteArray &sectionName, const QByteArra
             continue;
         }
         if (inSection && isKeyLine(text, key)) {
-            if (written) {
+            if (written || !value) {
                 lines.removeAt(i--);
                 continue;
             }
@@ -292,7 +292,7 @@ void setValue(QList<Line> &lines, const QByteArray &sectionName, const QByteArra
             sectionEnd = i + 1;
         }
     }
-    if (!written) {
+    if (!written && value) {
         if (!lines.isEmpty() && lines.last().ending.isEmpty()) {
             lines.last().ending = newline;
         }
@@ -355,7 +355,7 @@ void saveValues(
 }
 
 void saveValue(const QString &iniPath, const QByteArray &sectionName, const QByteArray &key,
-    const QByteArray &value)
+    const std::optional<QByteArray> &value)
 {
     saveValues(iniPath, sectionName, { KeyValue { key, value } });
 }
@@ -423,6 +423,26 @@ void SaveNotifySettings(int minutes, const std::optional<QList<int>> &days, cons
     saveValues(iniPath, NotifySectionName,
         { KeyValue { NotifyTimeKeyName, NotifyTimeText(minutes).toLatin1() },
             KeyValue { NotifyDaysKeyName, daysValue } });
+}
+
+QString LoadSetting(const QString &section, const QString &key, const QString &iniPath)
+{
+    return QString::fromUtf8(
+        loadValue(iniPath, section.toUtf8(), key.toUtf8()).value_or(QByteArray()));
+}
+
+void SaveSetting(
+    const QString &section, const QString &key, const QString &value, const QString &iniPath)
+{
+    if (value.contains(u'\n') || value.contains(u'\r')) {
+        throw EIniFileException(iniPath);
+    }
+    saveValue(iniPath, section.toUtf8(), key.toUtf8(), value.toUtf8());
+}
+
+void RemoveSetting(const QString &section, const QString &key, const QString &iniPath)
+{
+    saveValue(iniPath, section.toUtf8(), key.toUtf8(), std::nullopt);
 }
 
 } // namespace tavio

@@ -85,4 +85,19 @@ NotifySettings LoadNotifySettings(const QString &iniPath = SettingsFilePath());
 void SaveNotifySettings(int minutes, const std::optional<QList<int>> &days,
     const QString &iniPath = SettingsFilePath());
 
+// Any other value of the settings file, as LoadCalendarFile reads it: UTF-8, the whole rest of
+// the line; empty when missing. Never throws.
+QString LoadSetting(
+    const QString &section, const QString &key, const QString &iniPath = SettingsFilePath());
+
+// Stores `value` as SavePeriod stores the period. Throws EIniFileException "Unable to write to
+// <iniPath>" when that fails, or, before touching the file, for a value holding a line break.
+void SaveSetting(const QString &section, const QString &key, const QString &value,
+    const QString &iniPath = SettingsFilePath());
+
+// Removes every `key` line of the sections named `section`, keeping every other line; a missing
+// file stays missing. Throws EIniFileException as SaveSetting.
+void RemoveSetting(
+    const QString &section, const QString &key, const QString &iniPath = SettingsFilePath());
+
 } // namespace tavio

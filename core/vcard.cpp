@@ -1,6 +1,7 @@
 #include "core/vcard.h"
 
 #include "core/events.h"
+#include "core/transliterate.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -176,13 +178,13 @@ public:
         : m_source(source)
     { }
 
-    // False once the input has ended. A last line without a line end is a line too.
+    // False once the input has ended. A last line without a line end is a line too. CR, LF
+    // and CR LF all end a line: files from classic Mac OS end them with CR alone.
     bool read(PhysicalLine &line)
     {
         line.text.resize(0);
         line.length = 0;
         line.lastSignificant = 0;
-        char last = 0;
         bool any = false;
         for (;;) {
             if (m_at == m_piece.size()) {
@@ -192,36 +194,36 @@ public:
                     break;
                 }
             }
+            if (m_afterCarriageReturn) {
+                m_afterCarriageReturn = false;
+                if (m_piece[m_at] == '\n') {
+                    ++m_at;
+                    continue;
+                }
+            }
             const char *begin = m_piece.data() + m_at;
             const qsizetype left = m_piece.size() - m_at;
-            const auto *end = static_cast<const char *>(std::memchr(begin, '\n', size_t(left)));
-            const qsizetype size = end ? end - begin : left;
+            const char *end
+                = std::find_if(begin, begin + left, [](char c) { return c == '\n' || c == '\r'; });
+            const qsizetype size = end - begin;
             any = true;
             appendCapped(line.text, begin, size);
             line.length += size;
-            if (size > 0) {
-                last = begin[size - 1];
-                for (qsizetype i = size; i > 0; --i) {
-                    if (!isBlank(begin[i - 1])) {
-                        line.lastSignificant = begin[i - 1];
-                        break;
-                    }
+            for (qsizetype i = size; i > 0; --i) {
+                if (!isBlank(begin[i - 1])) {
+                    line.lastSignificant = begin[i - 1];
+                    break;
                 }
             }
             m_at += size;
-            if (end) {
+            if (size < left) {
+                m_afterCarriageReturn = *end == '\r';
                 ++m_at;
                 break;
             }
         }
         if (!any) {
             return false;
-        }
-        if (last == '\r') {
-            --line.length;
-            if (line.text.size() > line.length) {
-                line.text.chop(1);
-            }
         }
         line.number = ++m_count;
         return true;
@@ -232,6 +234,7 @@ private:
     QByteArrayView m_piece;
     qsizetype m_at = 0;
     qint64 m_count = 0;
+    bool m_afterCarriageReturn = false;
 };
 
 enum class Encoding { Plain, QuotedPrintable, Base64 };
@@ -362,6 +365,39 @@ bool parseProperty(QByteArrayView line, Property &property)
         || (line.contains('"') && parseProperty(line, property, false));
 }
 
+// Whether `text` opens with the name of a property a card may hold, with or without a group,
+// followed by its parameters or value: "BDAY:", "item1.X-ABDATE;", "END:".
+bool startsNewProperty(QByteArrayView text)
+{
+    static constexpr std::array<const char *, 44> Known { "ADR", "AGENT", "ANNIVERSARY", "BDAY",
+        "BEGIN", "CALADRURI", "CALURI", "CATEGORIES", "CLASS", "CLIENTPIDMAP", "EMAIL", "END",
+        "FBURL", "FN", "GENDER", "GEO", "IMPP", "KEY", "KIND", "LABEL", "LANG", "LOGO", "MAILER",
+        "MEMBER", "N", "NAME", "NICKNAME", "NOTE", "ORG", "PHOTO", "PRODID", "PROFILE", "RELATED",
+        "REV", "ROLE", "SORT-STRING", "SOUND", "SOURCE", "TEL", "TITLE", "TZ", "UID", "URL",
+        "VERSION" };
+    qsizetype at = 0;
+    qsizetype nameStart = 0;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '.' && at > nameStart) {
+            nameStart = at + 1;
+        } else if (c == ';' || c == ':') {
+            break;
+        } else if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') {
+            return false;
+        }
+    }
+    if (at == text.size() || at == nameStart) {
+        return false;
+    }
+    const QByteArrayView name = text.sliced(nameStart, at - nameStart);
+    if (name.size() > 2 && sameText(name.first(2), "X-")) {
+        return true;
+    }
+    return std::any_of(
+        Known.begin(), Known.end(), [&](const char *known) { return sameText(name, known); });
+}
+
 struct LogicalLine
 {
     QByteArray text; // at most MaxPropertyBytes
@@ -418,13 +454,21 @@ public:
             if (!*quotedPrintable) {
                 break;
             }
-            if (!line.truncated()) {
+            // A writer that ended the value with '=' all the same did not mean the next
+            // property to be part of it; a line that goes on with a soft break of its own is
+            // the value's next line, whatever it starts with.
+            const bool startsProperty
+                = m_next.lastSignificant != '=' && startsNewProperty(m_next.text);
+            if (!line.truncated() || startsProperty) {
                 const qsizetype kept = line.text.size();
                 while (!line.text.isEmpty() && isBlank(line.text.back())) {
                     line.text.chop(1);
                 }
                 line.text.chop(1);
                 line.length -= kept - line.text.size();
+            }
+            if (startsProperty) {
+                break;
             }
             appendCapped(line.text, m_next.text.constData(), m_next.text.size());
             line.length += m_next.length;
@@ -619,6 +663,12 @@ QString normalisedName(const QString &text)
     return TrimDescription(name).isEmpty() ? QString() : name;
 }
 
+bool hasStorableLetter(const QString &text)
+{
+    return std::any_of(
+        text.begin(), text.end(), [](QChar c) { return c.isLetter() && IsStorableCharacter(c); });
+}
+
 // A value as a message shows it: readable, short.
 QString shown(QByteArrayView bytes)
 {
@@ -634,18 +684,6 @@ QString shown(QByteArrayView bytes)
         text += QChar(0x2026);
     }
     return text;
-}
-
-bool isLeapYear(int year)
-{
-    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-}
-
-bool isValidDate(int year, int month, int day)
-{
-    static constexpr int lengths[12] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
-    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1
-        && day <= (month == 2 && isLeapYear(year) ? 29 : lengths[month - 1]);
 }
 
 // Digits [from, from + count) of text as a number; -1 unless all are digits.
@@ -730,7 +768,7 @@ ParsedDate parseDate(const Property &property)
         && trimmed(property.omitYear) == QByteArray::number(year)) {
         year = YearUnknown;
     }
-    if (!isValidDate(year, month, day)) {
+    if (!IsValidDate(year, month, day)) {
         return { std::nullopt, QStringLiteral("is not a date") };
     }
     return { EncodeDayNumber(year, month, day), QString() };
@@ -1154,8 +1192,28 @@ private:
         std::stable_sort(card.dates.begin(), card.dates.end(),
             [](const CardDate &a, const CardDate &b) { return a.line < b.line; });
         QString name;
+        QString unstorable;
+        qint64 unstorableLine = 0;
         for (std::size_t i = 0; i < card.names.size() && name.isEmpty(); ++i) {
             name = decodedName(card.names[i], i);
+            // What the data file will hold decides, or emoji-only names would all become the
+            // one event "'s birthday".
+            if (!name.isEmpty() && !hasStorableLetter(TransliterateToStorable(name))) {
+                if (unstorable.isEmpty()) {
+                    unstorable = name;
+                    unstorableLine = card.names[i].line;
+                }
+                name.clear();
+            }
+        }
+        if (name.isEmpty() && !unstorable.isEmpty()) {
+            skip(unstorableLine, SkipReason::NoName,
+                QStringLiteral("the name '%1' has no letter the data file can hold; %2")
+                    .arg(shown(unstorable.toUtf8()),
+                        card.dates.size() == 1 ? QStringLiteral("its date is not imported")
+                                               : QStringLiteral("its %1 dates are not imported")
+                                                     .arg(card.dates.size())));
+            return;
         }
         if (name.isEmpty()) {
             skip(card.beginLine, SkipReason::NoName,

@@ -38,7 +38,9 @@ export LANG=en_GB.UTF-8 LC_ALL= TZ=UTC TMPDIR="$work"
 echo "== Fuzzing ${#targets[@]} targets for ${seconds} s each"
 for target in "${targets[@]}"; do
     mkdir -p "$work/$target" "$build/artifacts/$target"
-    cp "$here/tests/fuzz/corpus/$target/"* "$work/$target/"
+    # What the vCard samples must give lies beside them, for tst_vcardsamples; not seeds.
+    find "$here/tests/fuzz/corpus/$target" -maxdepth 1 -type f ! -name '*.expected' \
+        -exec cp {} "$work/$target/" \;
     "$build/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$build/artifacts/$target/" \
         "$work/$target" >"$work/$target.log" 2>&1 &

@@ -13,9 +13,13 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace tavio;
+using tavio::test::otherFilesIn;
 using tavio::test::readFile;
 using tavio::test::ScopedWorkspace;
 using tavio::test::writeFile;
@@ -94,6 +98,14 @@ public:
     Run run(const QStringList &arguments, const QString &fakeNow = FakeNow,
         const QString &program = Program) const
     {
+        const std::unique_ptr<QProcess> process = start(arguments, fakeNow, program);
+        return finish(*process);
+    }
+
+    // The same, started and left running.
+    std::unique_ptr<QProcess> start(const QStringList &arguments, const QString &fakeNow = FakeNow,
+        const QString &program = Program) const
+    {
         QProcessEnvironment env;
         env.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
         env.insert(QStringLiteral("HOME"), m_workspace.path() + QStringLiteral("/home"));
@@ -115,18 +127,23 @@ public:
                 env.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
             }
         }
-        QProcess process;
-        process.setWorkingDirectory(m_workspace.path());
+        auto process = std::make_unique<QProcess>();
+        process->setWorkingDirectory(m_workspace.path());
         if (!m_stdoutFile.isEmpty()) {
-            process.setStandardOutputFile(m_stdoutFile);
+            process->setStandardOutputFile(m_stdoutFile);
         }
         if (!fakeNow.isEmpty()) {
             env.insert(QStringLiteral("LD_PRELOAD"), libFaketime());
             env.insert(QStringLiteral("FAKETIME"), fakeNow);
         }
-        process.setProcessEnvironment(env);
-        process.start(program, arguments);
-        process.closeWriteChannel();
+        process->setProcessEnvironment(env);
+        process->start(program, arguments);
+        process->closeWriteChannel();
+        return process;
+    }
+
+    static Run finish(QProcess &process)
+    {
         Run result;
         // A bound on a hung program, not a timing: every run here ends at once.
         if (!process.waitForFinished(120000)) {
@@ -168,6 +185,31 @@ QString validatorComplaints(const QString &path)
     }
     const QByteArray output = validate.readAllStandardOutput() + validate.readAllStandardError();
     return validate.exitCode() == 0 && output.isEmpty() ? QString() : QString::fromUtf8(output);
+}
+
+// A contacts file of `count` cards, each a birthday no other file of another `batch` holds.
+QByteArray contactCards(int batch, int count)
+{
+    QByteArray cards;
+    for (int i = 0; i < count; ++i) {
+        cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Guest " + QByteArray::number(batch) + '-'
+            + QByteArray::number(i) + "\r\nBDAY:19" + QByteArray::number(50 + batch) + "-0"
+            + QByteArray::number(1 + i % 9) + '-' + QByteArray::number(10 + i % 18)
+            + "\r\nEND:VCARD\r\n";
+    }
+    return cards;
+}
+
+QStringList descriptionsIn(const QString &path)
+{
+    EventList list;
+    LoadList(list, path);
+    QStringList texts;
+    for (int i = 0; i < list.Count(); ++i) {
+        texts.append(list.Description(i));
+    }
+    texts.sort();
+    return texts;
 }
 
 } // namespace
@@ -272,6 +314,37 @@ private slots:
         QCOMPARE(version.out, QByteArray("anniversaries " + ProjectVersion.toUtf8() + '\n'));
         // --help wins over whatever else is given.
         QCOMPARE(f.run({ QStringLiteral("--list"), QStringLiteral("--help") }).out, help.out);
+    }
+
+    // At the end of the calendar the occurrences that exist are listed, and the rest noted once.
+    void listsAtTheEndOfTime_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<QByteArray>("error");
+        QTest::newRow("days 0") << QStringList { "--list", "--days", "0" } << QByteArray()
+                                << QByteArray();
+        QTest::newRow("within December 9999")
+            << QStringList { "--list", "--days", "30", "--tsv" }
+            << QByteArray("9999-12-25\t24\t8009\tChristmas\n") << QByteArray();
+        QTest::newRow("into the year 10000")
+            << QStringList { "--list", "--days", "100", "--tsv" }
+            << QByteArray("9999-12-25\t24\t8009\tChristmas\n")
+            << QByteArray("anniversaries: note: 4 events due after 31 December 9999, the last day "
+                          "there is, are not listed.\n");
+    }
+
+    void listsAtTheEndOfTime()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, output);
+        QFETCH(QByteArray, error);
+        ProgramFixture f;
+        f.writeData(Events + QList<Event> { { QStringLiteral("Christmas"), day(1990, 12, 25) } });
+        const Run run = f.run(arguments, QStringLiteral("@9999-12-01 12:00:00"));
+        QCOMPARE(run.err, error);
+        QCOMPARE(run.out, output);
+        QCOMPARE(run.exitCode, 0);
     }
 
     void listsAtTheFakedDate_data()
@@ -624,7 +697,7 @@ private slots:
                                  "BEGIN:VCARD); line 1 reads '\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD "
                                  "junk'.");
         QTest::newRow("data file damaged")
-            << card << record.left(100) << "Read beyond end of file.";
+            << card << record.left(100) << "tavio.dat: Read beyond end of file.";
     }
 
     void importFailures()
@@ -660,6 +733,195 @@ private slots:
         QCOMPARE(refused.exitCode, 1);
         QCOMPARE(refused.out, QByteArray());
         QCOMPARE(refused.err, QByteArray("anniversaries: missing/all.ics: File not found.\n"));
+    }
+
+    // Imports started together each wait for the one saving before them, and keep its events.
+    void concurrentImports_data()
+    {
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("renamed into place") << false;
+        QTest::newRow("written in place") << true;
+    }
+
+    void concurrentImports()
+    {
+        QFETCH(bool, inPlace);
+        constexpr int Imports = 20;
+        constexpr int PerImport = 50;
+        constexpr int Existing = 2000;
+        ProgramFixture f;
+        QList<Event> existing;
+        QStringList expected;
+        for (int i = 0; i < Existing; ++i) {
+            existing.append({ QStringLiteral("Existing %1").arg(i), day(1970, 1 + i % 12, 1) });
+            expected.append(existing.last().description);
+        }
+        f.writeData(existing);
+        const QString data = f.path(DataFileName);
+        const QString link = f.path(QStringLiteral("second-name.dat"));
+        if (inPlace) {
+            // A second name keeps a rename from taking place.
+            QCOMPARE(
+                ::link(QFile::encodeName(data).constData(), QFile::encodeName(link).constData()),
+                0);
+        }
+        for (int batch = 0; batch < Imports; ++batch) {
+            writeFile(
+                f.path(QStringLiteral("guests%1.vcf").arg(batch)), contactCards(batch, PerImport));
+            for (int i = 0; i < PerImport; ++i) {
+                expected.append(QStringLiteral("Guest %1-%2's birthday").arg(batch).arg(i));
+            }
+        }
+        expected.sort();
+        std::vector<std::unique_ptr<QProcess>> processes;
+        for (int batch = 0; batch < Imports; ++batch) {
+            processes.push_back(
+                f.start({ QStringLiteral("--import"), QStringLiteral("guests%1.vcf").arg(batch) }));
+        }
+        for (auto &process : processes) {
+            const Run run = ProgramFixture::finish(*process);
+            QVERIFY2(run.exitCode == 0, run.err.constData());
+            QVERIFY2(run.out.contains("Added 50 events"), run.out.constData());
+        }
+        const QStringList stored = descriptionsIn(data);
+        QCOMPARE(stored.size(), Existing + Imports * PerImport);
+        QCOMPARE(stored, expected);
+        if (inPlace) {
+            struct stat a
+            { };
+            struct stat b
+            { };
+            QCOMPARE(::stat(QFile::encodeName(data).constData(), &a), 0);
+            QCOMPARE(::stat(QFile::encodeName(link).constData(), &b), 0);
+            QCOMPARE(a.st_ino, b.st_ino);
+        }
+        // No partial file of any writer is left.
+        QStringList known { "tavio.dat", "second-name.dat", "home", "runtime", "config" };
+        for (int batch = 0; batch < Imports; ++batch) {
+            known.append(QStringLiteral("guests%1.vcf").arg(batch));
+        }
+        QCOMPARE(otherFilesIn(f.workspacePath(), known), QStringList {});
+    }
+
+    // Whatever path reaches the data file or a file that is no calendar, nothing is written.
+    void calendarFileRefused_data()
+    {
+        QTest::addColumn<QString>("calendar");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("the data file") << "tavio.dat"
+                                       << "tavio.dat is the data file itself; the calendar must "
+                                          "go to a file of its own";
+        QTest::newRow("through another path") << "./sub/../tavio.dat"
+                                              << "./sub/../tavio.dat is the data file itself; the "
+                                                 "calendar must go to a file of its own";
+        QTest::newRow("through a link") << "link.ics"
+                                        << "link.ics is the data file itself; the calendar must "
+                                           "go to a file of its own";
+        QTest::newRow("a second name") << "hard.ics"
+                                       << "hard.ics is the data file itself; the calendar must "
+                                          "go to a file of its own";
+        QTest::newRow("its backup") << "tavio.dat.backup-20240101-120000"
+                                    << "tavio.dat.backup-20240101-120000 is a backup of the data "
+                                       "file; the calendar must go to a file of its own";
+        QTest::newRow("not iCalendar") << "notes.txt"
+                                       << "notes.txt is not an iCalendar file; it was left as it "
+                                          "is, and no calendar written";
+        QTest::newRow("a directory") << "sub"
+                                     << "sub is a directory";
+        QTest::newRow("a FIFO") << "fifo.ics"
+                                << "fifo.ics is not an ordinary file";
+    }
+
+    void calendarFileRefused()
+    {
+        QFETCH(QString, calendar);
+        QFETCH(QString, message);
+        ProgramFixture f;
+        f.writeData(Events);
+        const QByteArray data = readFile(f.path(DataFileName));
+        QVERIFY(QDir().mkdir(f.path(QStringLiteral("sub"))));
+        QVERIFY(QFile::link(DataFileName, f.path(QStringLiteral("link.ics"))));
+        QCOMPARE(::link(QFile::encodeName(f.path(DataFileName)).constData(),
+                     QFile::encodeName(f.path(QStringLiteral("hard.ics"))).constData()),
+            0);
+        writeFile(f.path(QStringLiteral("tavio.dat.backup-20240101-120000")), data);
+        writeFile(f.path(QStringLiteral("notes.txt")), "Shopping: bread\n");
+        QCOMPARE(
+            ::mkfifo(QFile::encodeName(f.path(QStringLiteral("fifo.ics"))).constData(), 0600), 0);
+        const Run run = f.run({ QStringLiteral("--export"), calendar });
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QByteArray());
+        QCOMPARE(QString::fromUtf8(run.err), QStringLiteral("anniversaries: %1.\n").arg(message));
+        QCOMPARE(readFile(f.path(DataFileName)), data);
+        QCOMPARE(readFile(f.path(QStringLiteral("tavio.dat.backup-20240101-120000"))), data);
+        QCOMPARE(readFile(f.path(QStringLiteral("notes.txt"))), QByteArray("Shopping: bread\n"));
+
+        // A calendar file kept up to date that has become one of them is refused at every save.
+        SaveCalendarFile(f.path(calendar), f.settingsPath());
+        writeFile(f.path(QStringLiteral("guest.vcf")), contactCards(1, 1));
+        const Run import = f.run({ QStringLiteral("--import"), QStringLiteral("guest.vcf") });
+        QCOMPARE(import.exitCode, 1);
+        QVERIFY2(import.err.contains(" could not be brought up to date: "), import.err.constData());
+        QCOMPARE(descriptionsIn(f.path(DataFileName)).size(), Events.size() + 1);
+        QCOMPARE(readFile(f.path(QStringLiteral("notes.txt"))), QByteArray("Shopping: bread\n"));
+    }
+
+    // Every mode that prints fails when its report cannot be written.
+    void printingFailures_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("import, dry run") << QStringList { "--import", "guest.vcf", "--dry-run" };
+        QTest::newRow("import") << QStringList { "--import", "guest.vcf" };
+        QTest::newRow("export") << QStringList { "--export", "all.ics" };
+        QTest::newRow("autostart on") << QStringList { "--autostart", "on" };
+        QTest::newRow("autostart off, nothing to remove") << QStringList { "--autostart", "off" };
+    }
+
+    void printingFailures()
+    {
+        QFETCH(QStringList, arguments);
+        ProgramFixture f;
+        f.writeData(Events);
+        writeFile(f.path(QStringLiteral("guest.vcf")), contactCards(1, 1));
+        f.setStdoutFile(QStringLiteral("/dev/full"));
+        const Run run = f.run(arguments);
+        QVERIFY2(run.err.endsWith("anniversaries: Unable to write to standard output.\n"),
+            run.err.constData());
+        QCOMPARE(run.exitCode, 1);
+    }
+
+    // Near the limit the dry run says what the import would say: how many still fit.
+    void importAtTheLimit_data()
+    {
+        QTest::addColumn<bool>("dryRun");
+        QTest::newRow("dry run") << true;
+        QTest::newRow("import") << false;
+    }
+
+    void importAtTheLimit()
+    {
+        QFETCH(bool, dryRun);
+        ProgramFixture f;
+        {
+            QFile file(f.path(DataFileName));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            // Empty records of day 0, ten short of the limit, taking no room on disk.
+            if (!file.resize(qint64(264) * (EventList::Capacity - 10))) {
+                QSKIP("This file system holds no sparse file");
+            }
+        }
+        writeFile(f.path(QStringLiteral("guests.vcf")), contactCards(1, 20));
+        QStringList arguments { QStringLiteral("--import"), QStringLiteral("guests.vcf") };
+        if (dryRun) {
+            arguments << QStringLiteral("--dry-run");
+        }
+        const Run run = f.run(arguments, QString());
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err,
+            QByteArray("anniversaries: The list cannot take 20 events: a list holds at most "
+                       "1,000,000 events, and 10 more would fit.\n"));
+        QCOMPARE(run.out.contains("Would add 20 events"), dryRun);
+        QCOMPARE(QFileInfo(f.path(DataFileName)).size(), qint64(264) * (EventList::Capacity - 10));
     }
 
     void autostartFailure()

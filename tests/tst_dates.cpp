@@ -23,6 +23,11 @@ private slots:
     void encodeRejectsImpossibleDates_data();
     void encodeRejectsImpossibleDates();
     void roundTripOverWholeRange();
+    void calendarRulesOverWholeRange();
+    void validDate_data();
+    void validDate();
+    void yearUnknown_data();
+    void yearUnknown();
     void decodeAnyDouble_data();
     void decodeAnyDouble();
     void dateElement_data();
@@ -144,6 +149,111 @@ void TestDates::roundTripOverWholeRange()
     QCOMPARE(expected, 3652060.0);
 }
 
+void TestDates::calendarRulesOverWholeRange()
+{
+    // Every day again, against rules stated the long way round: leap years by division, month
+    // lengths from a table, and the day from 1 March counted up one day at a time.
+    DayNumber n = 1;
+    int fromMarch = 306; // 1 January of year 1, counted from 1 March of year 0
+    for (int year = 1; year <= 9999; ++year) {
+        const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+        if (IsLeapYear(year) != leap) {
+            QFAIL(qPrintable(QStringLiteral("leap year %1").arg(year)));
+        }
+        for (int month = 1; month <= 12; ++month) {
+            static constexpr int lengths[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+            const int length = lengths[month - 1] + (month == 2 && leap ? 1 : 0);
+            if (DaysInMonth(year, month) != length || IsValidDate(year, month, length + 1)) {
+                QFAIL(qPrintable(QStringLiteral("length of %1-%2").arg(year).arg(month)));
+            }
+            if (month == 3) {
+                fromMarch = 0;
+            }
+            for (int d = 1; d <= length; ++d, ++n, ++fromMarch) {
+                if (!IsValidDate(year, month, d) || YearOf(n) != year || MonthOf(n) != month
+                    || DayOf(n) != d || DayOfYearFromMarch(n) != fromMarch
+                    || DayOfYearFromMarch(n + 0.75) != fromMarch) {
+                    QFAIL(qPrintable(QStringLiteral("%1-%2-%3: %4-%5-%6, %7 from 1 March")
+                                         .arg(year)
+                                         .arg(month)
+                                         .arg(d)
+                                         .arg(YearOf(n))
+                                         .arg(MonthOf(n))
+                                         .arg(DayOf(n))
+                                         .arg(DayOfYearFromMarch(n))));
+                }
+            }
+        }
+    }
+    QCOMPARE(n, 3652060.0);
+    // The calendar's year steps ask about the years either side of the range.
+    QCOMPARE(DaysInMonth(0, 2), 29);
+    QCOMPARE(DaysInMonth(10000, 2), 29);
+    QCOMPARE(DaysInMonth(10100, 2), 28);
+}
+
+void TestDates::validDate_data()
+{
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<int>("day");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("first day") << 1 << 1 << 1 << true;
+    QTest::newRow("last day") << 9999 << 12 << 31 << true;
+    QTest::newRow("year 0") << 0 << 1 << 1 << false;
+    QTest::newRow("year 10000") << 10000 << 1 << 1 << false;
+    QTest::newRow("past chrono's years") << 40000 << 1 << 1 << false;
+    QTest::newRow("month 0") << 1997 << 0 << 1 << false;
+    QTest::newRow("month 13") << 1997 << 13 << 1 << false;
+    QTest::newRow("day 0") << 1997 << 1 << 0 << false;
+    QTest::newRow("32 January") << 1997 << 1 << 32 << false;
+    QTest::newRow("a day that wraps to 1 in a byte") << 1997 << 1 << 257 << false;
+    QTest::newRow("31 April") << 1997 << 4 << 31 << false;
+    QTest::newRow("29 February, leap year") << 1996 << 2 << 29 << true;
+    QTest::newRow("29 February, common year") << 1997 << 2 << 29 << false;
+    QTest::newRow("29 February, century") << 1900 << 2 << 29 << false;
+    QTest::newRow("29 February, fourth century") << 2000 << 2 << 29 << true;
+    QTest::newRow("29 February, year unknown") << YearUnknown << 2 << 29 << true;
+    QTest::newRow("negative") << -5 << -1 << -1 << false;
+}
+
+void TestDates::validDate()
+{
+    QFETCH(int, year);
+    QFETCH(int, month);
+    QFETCH(int, day);
+    QFETCH(bool, valid);
+    QCOMPARE(IsValidDate(year, month, day), valid);
+    bool encoded = true;
+    try {
+        EncodeDayNumber(year, month, day);
+    } catch (const EConvertError &) {
+        encoded = false;
+    }
+    QCOMPARE(encoded, valid);
+}
+
+void TestDates::yearUnknown_data()
+{
+    QTest::addColumn<double>("date");
+    QTest::addColumn<bool>("unknown");
+    QTest::newRow("1 January") << day(YearUnknown, 1, 1) << true;
+    QTest::newRow("29 February") << day(YearUnknown, 2, 29) << true;
+    QTest::newRow("31 December") << day(YearUnknown, 12, 31) << true;
+    QTest::newRow("the day before") << day(YearUnknown, 1, 1) - 1 << false;
+    QTest::newRow("the day after") << day(YearUnknown, 12, 31) + 1 << false;
+    QTest::newRow("a known year") << day(1997, 3, 5) << false;
+    QTest::newRow("no date") << 0.0 << false;
+    QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << false;
+}
+
+void TestDates::yearUnknown()
+{
+    QFETCH(double, date);
+    QFETCH(bool, unknown);
+    QCOMPARE(IsYearUnknown(date), unknown);
+}
+
 void TestDates::decodeAnyDouble_data()
 {
     QTest::addColumn<double>("value");
@@ -175,6 +285,10 @@ void TestDates::decodeAnyDouble()
     QCOMPARE(int(date.year), year);
     QCOMPARE(int(date.month), month);
     QCOMPARE(int(date.day), day);
+    QCOMPARE(YearOf(value), year);
+    QCOMPARE(MonthOf(value), month);
+    QCOMPARE(DayOf(value), day);
+    QCOMPARE(DayOfYearFromMarch(value) < 0, year == 0);
 }
 
 void TestDates::dateElement_data()

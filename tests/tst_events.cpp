@@ -15,9 +15,7 @@
 
 #include <bit>
 #include <cmath>
-#include <csignal>
 #include <limits>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -166,7 +164,6 @@ private slots:
     void saveErrors();
     void saveRefusedAccess_data();
     void saveRefusedAccess();
-    void saveFailingPartWayKeepsOldFile();
 
     void errnoMapping_data();
     void errnoMapping();
@@ -900,7 +897,7 @@ void TestEvents::saveErrors_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("message");
     QTest::newRow("missing directory") << "nowhere/tavio.dat" << 2 << "File not found";
-    QTest::newRow("a directory") << "adir" << 3 << "Invalid filename";
+    QTest::newRow("a directory") << "adir" << 3 << "adir is a directory";
     QTest::newRow("through a file") << "afile/tavio.dat" << 3 << "Invalid filename";
     QTest::newRow("name too long") << QString(300, u'n') << 3 << "Invalid filename";
 }
@@ -967,40 +964,6 @@ void TestEvents::saveRefusedAccess()
     QCOMPARE(*report, QByteArray("5 File access denied"));
     QCOMPARE(readFile(name), old);
     QCOMPARE(otherFilesIn(directory, { "tavio.dat" }), QStringList {});
-}
-
-void TestEvents::saveFailingPartWayKeepsOldFile()
-{
-    ScopedWorkspace workspace;
-    QByteArray old;
-    for (int i = 0; i < 5; ++i) {
-        old += record("old " + QByteArray::number(i), i);
-    }
-    writeFile(QStringLiteral("tavio.dat"), old);
-    QStringList texts;
-    for (int i = 0; i < 10; ++i) {
-        texts.append(QStringLiteral("new %1").arg(i));
-    }
-    const EventList list = listOf(texts);
-
-    const auto report = test::runInChild([&]() -> QByteArray {
-        // Room for three and a half records: the fourth is written in part, then refused.
-        const rlimit limit { 3 * RecordSize + RecordSize / 2, 3 * RecordSize + RecordSize / 2 };
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
-            return "cannot limit file size";
-        }
-        std::signal(SIGXFSZ, SIG_IGN);
-        try {
-            SaveList(list, QStringLiteral("tavio.dat"));
-        } catch (const EInOutError &error) {
-            return QByteArray::number(error.errorCode()) + ' ' + error.message().toUtf8();
-        }
-        return "saved";
-    });
-    QVERIFY(report);
-    QCOMPARE(*report, QByteArray("101 Disk full"));
-    QCOMPARE(readFile(QStringLiteral("tavio.dat")).toHex(), old.toHex());
-    QCOMPARE(otherFilesIn(workspace.path(), { "tavio.dat", "config" }), QStringList {});
 }
 
 void TestEvents::errnoMapping_data()

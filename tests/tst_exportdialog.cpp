@@ -40,10 +40,10 @@ private slots:
         f.start();
         const QString calendar = f.workspace.filePath(QStringLiteral("birthdays.ics"));
         answerExport(calendar, true, "ExportBtn");
-        ui::ExportToCalendar(&f.main(), f.windows->store());
+        ui::ExportToCalendar(&f.main(), f.windows->document());
 
         QCOMPARE(readFile(calendar).count("BEGIN:VEVENT"), 2);
-        QCOMPARE(f.windows->store().calendarFile(), calendar);
+        QCOMPARE(f.windows->document().calendarFile(), calendar);
         QCOMPARE(f.recorder.texts(),
             QStringList { QStringLiteral("2 events were written to %1. It will be rewritten after "
                                          "every change of the list.")
@@ -56,8 +56,8 @@ private slots:
             modal->findChild<QCheckBox *>(QStringLiteral("KeepUpToDate"))->setChecked(false);
             modal->findChild<QPushButton *>(QStringLiteral("ExportBtn"))->click();
         });
-        ui::ExportToCalendar(&f.main(), f.windows->store());
-        QCOMPARE(f.windows->store().calendarFile(), QString());
+        ui::ExportToCalendar(&f.main(), f.windows->document());
+        QCOMPARE(f.windows->document().calendarFile(), QString());
     }
 
     void cancelWritesNothing()
@@ -66,9 +66,9 @@ private slots:
         f.start();
         const QString calendar = f.workspace.filePath(QStringLiteral("birthdays.ics"));
         answerExport(calendar, true, "CancelBtn");
-        ui::ExportToCalendar(&f.main(), f.windows->store());
+        ui::ExportToCalendar(&f.main(), f.windows->document());
         QVERIFY(!QFile::exists(calendar));
-        QCOMPARE(f.windows->store().calendarFile(), QString());
+        QCOMPARE(f.windows->document().calendarFile(), QString());
         QCOMPARE(f.recorder.texts(), QStringList());
     }
 
@@ -78,8 +78,9 @@ private slots:
         f.start();
         answerExport(
             f.workspace.filePath(QStringLiteral("missing/birthdays.ics")), true, "ExportBtn");
-        QVERIFY_THROWS_EXCEPTION(EInOutError, ui::ExportToCalendar(&f.main(), f.windows->store()));
-        QCOMPARE(f.windows->store().calendarFile(), QString());
+        QVERIFY_THROWS_EXCEPTION(
+            EInOutError, ui::ExportToCalendar(&f.main(), f.windows->document()));
+        QCOMPARE(f.windows->document().calendarFile(), QString());
     }
 };
 

@@ -152,6 +152,65 @@ private slots:
         QCOMPARE(f.main().reminders().Count(), 3);
     }
 
+    // An edit cancelled in the setup dialog stays there, unsaved, whatever an import from the
+    // main window's menu saves; the dialog's next OK saves it.
+    void menuImportSavesNoCancelledEdit()
+    {
+        ImportFixture f;
+        WriteDataFile({ { QStringLiteral("Ann's birthday"), WindowsFixture::day(1990, 5, 1) } });
+        SavePeriod(365);
+        f.start();
+        WhenModal([&](QWidget *modal) {
+            QCOMPARE(modal, &f.setUp());
+            f.child<QLineEdit>(f.setUp(), "DateDueEditBox")->setText(QStringLiteral("24/12/1990"));
+            f.child<QLineEdit>(f.setUp(), "InputLine")->setText(QStringLiteral("Cancelled"));
+            f.child<QPushButton>(f.setUp(), "AddBtn")->click();
+            f.child<QPushButton>(f.setUp(), "CancelBtn")->click();
+        });
+        f.child<QPushButton>(f.main(), "SetUpBtn")->click();
+        QVERIFY(!f.setUp().isVisible());
+
+        ImportFixture::answerPreview("ImportBtn");
+        f.setUp().importContactsFile(&f.main(), f.contactsFile(), TSetUpFrm::ImportSave::AtOnce);
+
+        EventList saved;
+        LoadList(saved);
+        QStringList texts;
+        for (int i = 0; i < saved.Count(); ++i) {
+            texts.append(saved.Description(i));
+        }
+        QCOMPARE(texts, Imported);
+        QCOMPARE(f.main().reminders().Count(), 3);
+        // Still pending, on top of what the import saved.
+        QVERIFY(f.setUp().listChanged());
+        QCOMPARE(f.descriptions(),
+            (QStringList { QStringLiteral("Ann's birthday"), QStringLiteral("Bob's birthday"),
+                QStringLiteral("Cancelled"), QStringLiteral("Lukasz's anniversary"),
+                QStringLiteral("Lukasz's birthday") }));
+
+        WhenModal([&](QWidget *) { f.child<QPushButton>(f.setUp(), "OKBtn")->click(); });
+        f.child<QPushButton>(f.main(), "SetUpBtn")->click();
+        EventList confirmed;
+        LoadList(confirmed);
+        QCOMPARE(confirmed.Count(), 5);
+        QCOMPARE(f.recorder.texts(), QStringList());
+    }
+
+    // The main window's menu imports into the saved events at once, the setup dialog's list
+    // follows.
+    void menuImportReachesTheSetupDialog()
+    {
+        ImportFixture f;
+        f.start();
+        ImportFixture::answerPreview("ImportBtn");
+        f.main().importContactsFile(f.contactsFile());
+        QCOMPARE(f.descriptions(), Imported);
+        QVERIFY(!f.setUp().listChanged());
+        EventList saved;
+        LoadList(saved);
+        QCOMPARE(saved.Count(), 4);
+    }
+
     void cancelAddsNothing()
     {
         ImportFixture f;

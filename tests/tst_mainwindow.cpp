@@ -1,4 +1,5 @@
 #include "core/autostart.h"
+#include "core/eventstore.h"
 #include "core/reminders.h"
 #include "support/TestFiles.h"
 #include "support/WindowsFixture.h"
@@ -64,6 +65,21 @@ const QStringList DueRows = {
 };
 
 } // namespace
+
+// Swallows the activation events of the window it filters, as on a desktop that never
+// activates it.
+struct ActivationBlocker : QObject
+{
+    int blocked = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ActivationChange) {
+            ++blocked;
+            return true;
+        }
+        return false;
+    }
+};
 
 class TestMainWindow : public QObject
 {
@@ -261,6 +277,66 @@ private slots:
         QCOMPARE(f.main().windowTitle(), QStringLiteral("Anniversaries"));
         QCOMPARE(f.list()->model()->rowCount(), 0);
         QCOMPARE(f.setUp().events().Count(), loaded);
+    }
+
+    // Where the desktop does not activate a new window (focus-stealing prevention, a click on a
+    // notification, no window manager), the window loads all the same once it shows, and once.
+    void loadsWhenShownWithoutActivation()
+    {
+        MainFixture f;
+        WriteDataFile(DueEvents);
+        SavePeriod(14);
+        f.windows = std::make_unique<ui::Application>();
+        // Every platform here activates a window it shows; the window is kept from hearing it.
+        ActivationBlocker blocker;
+        f.main().installEventFilter(&blocker);
+        f.main().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.main()));
+
+        QTRY_COMPARE(f.main().windowTitle(), QStringLiteral("Anniversaries: 14 days ahead"));
+        QCOMPARE(f.rows(), DueRows);
+        QVERIFY(blocker.blocked > 0);
+        // An activation after it loads nothing twice.
+        f.main().removeEventFilter(&blocker);
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        f.main().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.main()));
+        QCOMPARE(f.rows(), DueRows);
+        QCOMPARE(f.setUp().events().Count(), DueEvents.size());
+    }
+
+    // Another program's save shows in the list at once; the setup dialog keeps its pending
+    // edit on top of it, unsaved.
+    void anotherProgramsSaveShowsAtOnce()
+    {
+        MainFixture f;
+        WriteDataFile(DueEvents);
+        SavePeriod(14);
+        f.start();
+        WhenModal([&](QWidget *) {
+            f.child<QLineEdit>(f.setUp(), "DateDueEditBox")->setText(QStringLiteral("05/03/1990"));
+            f.child<QLineEdit>(f.setUp(), "InputLine")->setText(QStringLiteral("Pending"));
+            f.child<QPushButton>(f.setUp(), "AddBtn")->click();
+            f.child<QPushButton>(f.setUp(), "CancelBtn")->click();
+        });
+        f.child<QPushButton>(f.main(), "SetUpBtn")->click();
+
+        EventStore other;
+        other.loadEvents();
+        EventList list = other.events();
+        list.Insert(QStringLiteral("Elsewhere"), TavioItem(WindowsFixture::day(1970, 3, 10)));
+        other.saveEvents(list);
+
+        QTRY_COMPARE(f.rows(), DueRows + QStringList { QStringLiteral("10/03/1997, Elsewhere") });
+        QCOMPARE(f.main().windowTitle(), QStringLiteral("Anniversaries: 14 days ahead"));
+        QVERIFY(f.setUp().listChanged());
+        QCOMPARE(f.setUp().events().Count(), DueEvents.size() + 2);
+        EventList saved;
+        LoadList(saved);
+        QCOMPARE(saved.Count(), DueEvents.size() + 1);
     }
 
     void loadsOnlyOnce()

@@ -1,6 +1,7 @@
 #include "core/errors.h"
 #include "core/safefile.h"
 #include "support/ChildProcess.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
 
@@ -9,9 +10,10 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace tavio;
@@ -67,6 +69,41 @@ struct stat statOf(const QString &name)
     return info;
 }
 
+// A child that takes `name`'s lock, says so through `ready`, and holds it until it is killed.
+pid_t holdLockInChild(const QString &name, int ready[2])
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        try {
+            FileLock lock(name, FileLock::Kind::Exclusive);
+            [[maybe_unused]] const ssize_t sent = ::write(ready[1], "l", 1);
+            for (;;) {
+                ::pause();
+            }
+        } catch (...) {
+            ::_exit(1);
+        }
+    }
+    ::close(ready[1]);
+    return child;
+}
+
+bool waitForChild(int ready)
+{
+    char byte = 0;
+    const bool got = ::read(ready, &byte, 1) == 1;
+    ::close(ready);
+    return got;
+}
+
+void killChild(pid_t child)
+{
+    ::kill(child, SIGKILL);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
+}
+
 bool setOwner(const QString &path, uid_t uid, gid_t gid, mode_t mode)
 {
     const QByteArray name = QFile::encodeName(path);
@@ -80,6 +117,13 @@ class TestSafeFile : public QObject
     Q_OBJECT
 
 private slots:
+    void killedSaveLeavesNothing_data();
+    void killedSaveLeavesNothing();
+    void leftoversOfLiveWritersStay();
+    void lockTimesOut_data();
+    void lockTimesOut();
+    void crashedHolderReleasesTheLock();
+    void lockFollowsTheReplacement();
     void ordinaryFileIsReplaced();
     void hardLinkKept();
     void otherUsersFileKeepsOwner_data();
@@ -327,15 +371,9 @@ void TestSafeFile::fileSizeLimit()
         QCOMPARE(::link("tavio.dat", "shared.dat"), 0);
     }
 
-    const auto report = test::runInChild([&]() -> QByteArray {
-        const rlimit cap { rlim_t(limit), rlim_t(limit) };
-        if (::setrlimit(RLIMIT_FSIZE, &cap) != 0) {
-            return "cannot limit file size";
-        }
-        // As a program would start: a write at the limit raises the signal that ends it.
-        std::signal(SIGXFSZ, SIG_DFL);
-        return saveReport(QStringLiteral("tavio.dat"), content);
-    });
+    // As a program would start: a write at the limit raises the signal that ends it.
+    const auto report = test::runUnderFileSizeLimit(rlim_t(limit), test::SizeSignal::Default,
+        [&] { return saveReport(QStringLiteral("tavio.dat"), content); });
     QVERIFY(report);
     QCOMPARE(*report, outcome);
     const QByteArray expected = outcome == "saved" ? content : old;
@@ -351,25 +389,159 @@ void TestSafeFile::fileSizeLimit()
 void TestSafeFile::ignoreFileSizeSignal()
 {
     ScopedWorkspace workspace;
-    const auto report = test::runInChild([]() -> QByteArray {
-        const rlimit limit { 100, 100 };
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
-            return "cannot limit file size";
-        }
-        std::signal(SIGXFSZ, SIG_DFL);
-        IgnoreFileSizeSignal();
-        const int fd = ::open("big", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        const QByteArray data(150, 'x');
-        const ssize_t first = ::write(fd, data.constData(), 150);
-        const ssize_t second = ::write(fd, data.constData(), 50);
-        const int error = errno;
-        ::close(fd);
-        return QByteArray::number(first) + ' ' + QByteArray::number(second) + ' '
-            + EInOutError::fromErrno(error).message().toUtf8();
-    });
+    const auto report
+        = test::runUnderFileSizeLimit(100, test::SizeSignal::Default, []() -> QByteArray {
+              IgnoreFileSizeSignal();
+              const int fd = ::open("big", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+              const QByteArray data(150, 'x');
+              const ssize_t first = ::write(fd, data.constData(), 150);
+              const ssize_t second = ::write(fd, data.constData(), 50);
+              const int error = errno;
+              ::close(fd);
+              return QByteArray::number(first) + ' ' + QByteArray::number(second) + ' '
+                  + EInOutError::fromErrno(error).message().toUtf8();
+          });
     // Without it the second write would have ended the child.
     QVERIFY(report);
     QCOMPARE(*report, QByteArray("100 -1 Disk full"));
+}
+
+void TestSafeFile::killedSaveLeavesNothing_data()
+{
+    QTest::addColumn<int>("rounds");
+    // A save of 32 MB takes some tens of milliseconds; the kills fall anywhere in it, and
+    // before and after it.
+    QTest::newRow("kill -9 at random moments") << 40;
+}
+
+void TestSafeFile::killedSaveLeavesNothing()
+{
+    QFETCH(int, rounds);
+    ScopedWorkspace workspace;
+    const QByteArray oldContent = bytes(1 << 20, 'o');
+    const QByteArray newContent = bytes(32 << 20, 'n');
+    writeFile(QStringLiteral("tavio.dat"), oldContent);
+    std::srand(static_cast<unsigned>(::getpid()));
+    int leftBehind = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            FileLock lock(QStringLiteral("tavio.dat"), FileLock::Kind::Exclusive);
+            SafeFileWriter file(QStringLiteral("tavio.dat"), &lock);
+            for (qsizetype at = 0; at < newContent.size(); at += 1 << 20) {
+                file.write(newContent.constData() + at, 1 << 20);
+            }
+            file.commit();
+            ::_exit(0);
+        }
+        ::usleep(static_cast<useconds_t>(std::rand() % 120000));
+        killChild(child);
+        const QByteArray now = readFile(QStringLiteral("tavio.dat"));
+        QVERIFY(now == oldContent || now == newContent);
+        leftBehind += otherFilesIn(workspace.path(), { "tavio.dat", "config" }).size();
+        // The next save removes what a killed one left.
+        FileLock lock(QStringLiteral("tavio.dat"), FileLock::Kind::Exclusive);
+        SafeFileWriter file(QStringLiteral("tavio.dat"), &lock);
+        file.write(oldContent.constData(), static_cast<std::size_t>(oldContent.size()));
+        file.commit();
+        QCOMPARE(otherFilesIn(workspace.path(), { "tavio.dat", "config" }), QStringList {});
+    }
+    qInfo(
+        "%d of %d killed saves left a file behind for the next save to remove", leftBehind, rounds);
+}
+
+void TestSafeFile::leftoversOfLiveWritersStay()
+{
+    ScopedWorkspace workspace;
+    writeFile(QStringLiteral("tavio.dat"), "old");
+    writeFile(QStringLiteral(".tavio.dat.partial-dead"), bytes(1000, 'd'));
+    writeFile(QStringLiteral(".tavio.dat.partial-alive"), bytes(1000, 'a'));
+    writeFile(QStringLiteral(".tavio.dat.old"), "the user's own");
+    writeFile(QStringLiteral(".other.dat.partial-dead"), "another file's");
+    int ready[2];
+    QCOMPARE(::pipe(ready), 0);
+    const pid_t writer = holdLockInChild(QStringLiteral(".tavio.dat.partial-alive"), ready);
+    QVERIFY(waitForChild(ready[0]));
+    {
+        // Only a save that holds the file's lock tidies up.
+        save(QStringLiteral("tavio.dat"), "unlocked");
+        QVERIFY(QFileInfo::exists(QStringLiteral(".tavio.dat.partial-dead")));
+        FileLock lock(QStringLiteral("tavio.dat"), FileLock::Kind::Exclusive);
+        SafeFileWriter file(QStringLiteral("tavio.dat"), &lock);
+        file.write("new", 3);
+        file.commit();
+    }
+    killChild(writer);
+    QCOMPARE(readFile(QStringLiteral("tavio.dat")), QByteArray("new"));
+    QCOMPARE(otherFilesIn(workspace.path(),
+                 { "tavio.dat", "config", ".tavio.dat.partial-alive", ".tavio.dat.old",
+                     ".other.dat.partial-dead" }),
+        QStringList {});
+    QCOMPARE(readFile(QStringLiteral(".tavio.dat.partial-alive")), bytes(1000, 'a'));
+}
+
+void TestSafeFile::lockTimesOut_data()
+{
+    QTest::addColumn<bool>("fileExists");
+    QTest::addColumn<FileLock::Kind>("kind");
+    QTest::newRow("writer, existing file") << true << FileLock::Kind::Exclusive;
+    QTest::newRow("reader, existing file") << true << FileLock::Kind::Shared;
+    QTest::newRow("writer, no file yet") << false << FileLock::Kind::Exclusive;
+}
+
+void TestSafeFile::lockTimesOut()
+{
+    QFETCH(bool, fileExists);
+    QFETCH(FileLock::Kind, kind);
+    ScopedWorkspace workspace;
+    if (fileExists) {
+        writeFile(QStringLiteral("tavio.dat"), "old");
+    }
+    int ready[2];
+    QCOMPARE(::pipe(ready), 0);
+    const pid_t holder = holdLockInChild(QStringLiteral("tavio.dat"), ready);
+    QVERIFY(waitForChild(ready[0]));
+    try {
+        FileLock lock(QStringLiteral("tavio.dat"), kind, std::chrono::milliseconds(200));
+        killChild(holder);
+        QFAIL("locked while another held the lock");
+    } catch (const EFileBusy &error) {
+        QCOMPARE(error.message(),
+            QStringLiteral("tavio.dat stayed locked by another program saving it; nothing was "
+                           "read or written. Please try again in a moment"));
+    }
+    killChild(holder);
+}
+
+void TestSafeFile::crashedHolderReleasesTheLock()
+{
+    ScopedWorkspace workspace;
+    writeFile(QStringLiteral("tavio.dat"), "old");
+    int ready[2];
+    QCOMPARE(::pipe(ready), 0);
+    const pid_t holder = holdLockInChild(QStringLiteral("tavio.dat"), ready);
+    QVERIFY(waitForChild(ready[0]));
+    killChild(holder);
+    FileLock lock(
+        QStringLiteral("tavio.dat"), FileLock::Kind::Exclusive, std::chrono::milliseconds(200));
+}
+
+void TestSafeFile::lockFollowsTheReplacement()
+{
+    ScopedWorkspace workspace;
+    writeFile(QStringLiteral("tavio.dat"), "old");
+    FileLock lock(QStringLiteral("tavio.dat"), FileLock::Kind::Exclusive);
+    save(QStringLiteral("tavio.dat"), "unlocked rename"); // a new file, not locked
+    {
+        SafeFileWriter file(QStringLiteral("tavio.dat"), &lock);
+        file.write("new", 3);
+        file.commit();
+    }
+    // The file now under the name is this holder's too: a second writer waits for it.
+    QVERIFY_THROWS_EXCEPTION(EFileBusy,
+        FileLock(QStringLiteral("tavio.dat"), FileLock::Kind::Exclusive,
+            std::chrono::milliseconds(100)));
 }
 
 QTEST_GUILESS_MAIN(TestSafeFile)

@@ -1,5 +1,6 @@
 #include "core/reminders.h"
 #include "support/ChildProcess.h"
+#include "support/FileSizeLimit.h"
 #include "support/WindowsFixture.h"
 #include "widgets/SpinEdit.h"
 #include "windows/Calend1.h"
@@ -11,9 +12,6 @@
 #include <QSignalSpy>
 #include <QStyleOptionSpinBox>
 #include <QTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace tavio;
 using namespace tavio::test;
@@ -100,35 +98,6 @@ void WriteTellTaleFiles(const QList<Event> &events, const QString &period)
     QVERIFY(ini.open(QIODevice::WriteOnly));
     ini.write("[Settings]\nScanPeriod=" + period.toLatin1() + "\n");
 }
-
-// Keeps this process from writing files longer than `bytes` until it goes out of scope. A write
-// at the limit raises SIGXFSZ, which ends the process unless it is ignored; with the signal
-// ignored, the write only fails with EFBIG.
-enum class SizeSignal { Ignored, Default };
-
-class ScopedFileSizeLimit
-{
-public:
-    ScopedFileSizeLimit(rlim_t bytes, SizeSignal signal)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        m_previousHandler = std::signal(SIGXFSZ, signal == SizeSignal::Ignored ? SIG_IGN : SIG_DFL);
-        rlimit limit = m_previous;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~ScopedFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_previousHandler);
-    }
-    ScopedFileSizeLimit(const ScopedFileSizeLimit &) = delete;
-    ScopedFileSizeLimit &operator=(const ScopedFileSizeLimit &) = delete;
-
-private:
-    rlimit m_previous {};
-    void (*m_previousHandler)(int);
-};
 
 const Event Dentist { QStringLiteral("Dentist"), WindowsFixture::day(1990, 3, 1) };
 const Event Mum { QStringLiteral("Mum"), WindowsFixture::day(1960, 3, 2) };
@@ -855,6 +824,7 @@ private slots:
                 f.click("AddBtn");
             }
             limit.emplace(3 * 264, sizeSignal);
+            QVERIFY(limit->isSet());
             expected = QStringLiteral("Disk full.");
         } else {
             f.typeIntoSpin(QStringLiteral("20"));

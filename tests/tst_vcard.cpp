@@ -338,6 +338,23 @@ void TestVCard::readsWhatExportersWrite_data()
         "BEGIN:VCARD\nVERSION:3.0\nFN:Boss\n"
         "AGENT:BEGIN:VCARD\\nFN:Assistant\\nBDAY:1990-09-09\\nEND:VCARD\n"
         "BDAY:1960-06-06\nEND:VCARD\n") << QStringList { "1960-06-06 Boss's birthday (line 5)" };
+    QTest::newRow("classic Mac line ends (CR only)")
+        << QByteArray("BEGIN:VCARD\rVERSION:3.0\rFN:Ida\rBDAY:1985-01-11\rEND:VCARD\r")
+        << QStringList { "1985-01-11 Ida's birthday (line 4)" };
+    QTest::newRow("CR, LF and CR LF in one file")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\rFN:Ida\nBDAY:1985-01-11\r\nEND:VCARD\r"
+                      "BEGIN:VCARD\nFN:Joe\rBDAY:1986-02-12\nEND:VCARD")
+        << QStringList { "1985-01-11 Ida's birthday (line 4)",
+               "1986-02-12 Joe's birthday (line 8)" };
+    QTest::newRow("quoted-printable value ending in = before the next property") << crlf(
+        "BEGIN:VCARD\nVERSION:2.1\nFN;ENCODING=QUOTED-PRINTABLE:End=\nBDAY:19850111\n"
+        "END:VCARD\n") << QStringList { "1985-01-11 End's birthday (line 4)" };
+    QTest::newRow("quoted-printable soft break before a grouped property")
+        << crlf("BEGIN:VCARD\nVERSION:2.1\nN;ENCODING=QUOTED-PRINTABLE:Gr=C3=BCn;Eva=\n"
+                "item1.X-ABDATE:2001-02-03\nitem1.X-ABLABEL:_$!<Anniversary>!$_\n"
+                "BDAY:1970-04-05\nEND:VCARD\n")
+        << QStringList { QString::fromUtf8("2001-02-03 Eva Grün's anniversary (line 4)"),
+               QString::fromUtf8("1970-04-05 Eva Grün's birthday (line 6)") };
     QTest::newRow("utf-16 with byte order mark") << [] {
         const QString text = QString::fromUtf8(
             "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ólöf\r\nBDAY:2001-01-01\r\nEND:VCARD\r\n");
@@ -364,6 +381,27 @@ void TestVCard::reportsWhatItSkips_data()
     QTest::addColumn<QStringList>("events");
     QTest::addColumn<QStringList>("skips");
 
+    QTest::newRow("name only an emoji")
+        << crlf("BEGIN:VCARD\nVERSION:4.0\nFN:\xF0\x9F\x8E\x82\nBDAY:1990-01-01\nEND:VCARD\n")
+        << QStringList {}
+        << QStringList { QString::fromUtf8("line 3: the name '\xF0\x9F\x8E\x82' has no letter the "
+                                           "data file can hold; its date is not imported") };
+    QTest::newRow("name only a zero-width space")
+        << crlf("BEGIN:VCARD\nVERSION:4.0\nFN:\xE2\x80\x8B\nBDAY:1990-01-01\nEND:VCARD\n")
+        << QStringList {}
+        << QStringList { QString::fromUtf8("line 3: the name '\xE2\x80\x8B' has no letter the "
+                                           "data file can hold; its date is not imported") };
+    QTest::newRow("name only combining marks")
+        << crlf("BEGIN:VCARD\nVERSION:4.0\nFN:\xCC\x81\xCC\x88\nBDAY:1990-01-01\n"
+                "BDAY:1991-01-01\nEND:VCARD\n")
+        << QStringList {}
+        << QStringList { QString::fromUtf8(
+               "line 3: the name '\xCC\x81\xCC\x88' has no letter "
+               "the data file can hold; its 2 dates are not imported") };
+    QTest::newRow("name only a bidirectional control, organisation after it")
+        << crlf("BEGIN:VCARD\nVERSION:4.0\nFN:\xE2\x80\x8F\nORG:Acme\nBDAY:1990-01-01\n"
+                "END:VCARD\n")
+        << QStringList { "1990-01-01 Acme's birthday (line 5)" } << QStringList {};
     QTest::newRow("value=text")
         << crlf("BEGIN:VCARD\nVERSION:4.0\nFN:Ada\nBDAY;VALUE=text:circa 1800\nEND:VCARD\n")
         << QStringList {}

@@ -1,18 +1,18 @@
 #include "widgets/Accessibility.h"
 
-#include "windows/Main.h"
-
 #include <QAccessibleWidget>
+#include <QVariant>
+#include <QWidget>
 
 namespace tavio::ui {
 
 namespace {
 
-// Qt calls a top-level QWidget a client area; the main window is a window to the user.
-QAccessibleInterface *MainWindowFactory(const QString &className, QObject *object)
+constexpr char WindowRoleProperty[] = "tavioAccessibleWindow";
+
+QAccessibleInterface *WindowFactory(const QString &, QObject *object)
 {
-    if (className == QLatin1String(TReminderFrm::staticMetaObject.className())
-        && object->isWidgetType()) {
+    if (object && object->isWidgetType() && object->property(WindowRoleProperty).toBool()) {
         return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
     }
     return nullptr;
@@ -23,10 +23,15 @@ QAccessibleInterface *MainWindowFactory(const QString &className, QObject *objec
 void InstallAccessibility()
 {
     static const bool installed = [] {
-        QAccessible::installFactory(MainWindowFactory);
+        QAccessible::installFactory(WindowFactory);
         return true;
     }();
     Q_UNUSED(installed);
+}
+
+void AnnounceAsWindow(QWidget &window)
+{
+    window.setProperty(WindowRoleProperty, true);
 }
 
 } // namespace tavio::ui

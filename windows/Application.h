@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/eventdocument.h"
 #include "core/eventstore.h"
 
 #include <memory>
@@ -10,10 +11,11 @@ class TCalForm;
 class TReminderFrm;
 class TSetUpFrm;
 
-// The user's data and the program's three windows over it, created once in the order the
-// program starts them and wired to one another here, living until the program ends. The
-// regional date settings are read before (main() does), so that the setup dialog's creation
-// normalises the pattern the user's locale gives.
+// The user's document and the program's three windows over it, created once in the order the
+// program starts them, living until the program ends. The windows follow the document's
+// signals themselves; here each is only handed the dialog it opens. The regional date settings
+// are read before (main() does), so that the setup dialog's creation normalises the pattern the
+// user's locale gives.
 class Application
 {
 public:
@@ -22,7 +24,8 @@ public:
     Application(const Application &) = delete;
     Application &operator=(const Application &) = delete;
 
-    EventStore &store() { return m_store; }
+    EventDocument &document() { return m_document; }
+    EventStore &store() { return m_document.store(); }
     TReminderFrm &reminderFrm() const { return *m_reminderFrm; }
     TSetUpFrm &setUpFrm() const { return *m_setUpFrm; }
     TCalForm &calForm() const { return *m_calForm; }
@@ -31,7 +34,7 @@ public:
     int run();
 
 private:
-    EventStore m_store;
+    EventDocument m_document;
     std::unique_ptr<TReminderFrm> m_reminderFrm;
     // Children of the main window, which owns them.
     TSetUpFrm *m_setUpFrm = nullptr;

@@ -1,7 +1,6 @@
 #include "windows/ExportDialog.h"
 
-#include "core/calendarexport.h"
-#include "core/eventstore.h"
+#include "core/eventdocument.h"
 #include "widgets/MessageBoxes.h"
 
 #include <QCheckBox>
@@ -11,13 +10,14 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace tavio::ui {
 
-ExportDialog::ExportDialog(const EventStore &store, QWidget *parent)
+ExportDialog::ExportDialog(const EventDocument &document, QWidget *parent)
     : QDialog(parent)
     , m_fileName(new QLineEdit(this))
     , m_keepUpToDate(new QCheckBox(tr("&Keep this file up to date"), this))
@@ -25,7 +25,7 @@ ExportDialog::ExportDialog(const EventStore &store, QWidget *parent)
     setObjectName(QStringLiteral("ExportDialog"));
     setWindowTitle(tr("Export to calendar"));
 
-    const QString kept = store.calendarFile();
+    const QString kept = document.calendarFile();
     m_fileName->setObjectName(QStringLiteral("FileName"));
     m_fileName->setText(QDir::toNativeSeparators(
         kept.isEmpty() ? QDir::home().filePath(QStringLiteral("anniversaries.ics")) : kept));
@@ -53,7 +53,11 @@ ExportDialog::ExportDialog(const EventStore &store, QWidget *parent)
     row->addWidget(m_fileName, 1);
     row->addWidget(browse);
     auto *form = new QFormLayout;
-    form->addRow(tr("Calendar &file:"), row);
+    // A label given a layout has no buddy of its own: Alt+F reaches the name through this one.
+    auto *label = new QLabel(tr("Calendar &file:"), this);
+    label->setObjectName(QStringLiteral("FileNameLabel"));
+    label->setBuddy(m_fileName);
+    form->addRow(label, row);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(m_keepUpToDate);
@@ -79,20 +83,20 @@ void ExportDialog::browse()
     }
 }
 
-void ExportToCalendar(QWidget *parent, EventStore &store)
+void ExportToCalendar(QWidget *parent, EventDocument &document)
 {
-    ExportDialog dialog(store, parent);
+    ExportDialog dialog(document, parent);
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
     const QString fileName = QFileInfo(dialog.fileName()).absoluteFilePath();
-    const std::vector<int> skipped = ExportCalendar(store.events(), fileName);
+    const std::vector<int> skipped = document.store().exportCalendar(fileName);
     if (dialog.keepUpToDate()) {
-        store.setCalendarFile(fileName);
-    } else if (QFileInfo(store.calendarFile()) == QFileInfo(fileName)) {
-        store.setCalendarFile(QString());
+        document.setCalendarFile(fileName);
+    } else if (QFileInfo(document.calendarFile()) == QFileInfo(fileName)) {
+        document.setCalendarFile(QString());
     }
-    const int written = store.events().Count() - static_cast<int>(skipped.size());
+    const int written = document.events().Count() - static_cast<int>(skipped.size());
     QString text = written == 1
         ? ExportDialog::tr("1 event was written to %1.").arg(QDir::toNativeSeparators(fileName))
         : ExportDialog::tr("%1 events were written to %2.")
@@ -100,7 +104,8 @@ void ExportToCalendar(QWidget *parent, EventStore &store)
               .arg(QDir::toNativeSeparators(fileName));
     if (!skipped.empty()) {
         text += u' '
-            + ExportDialog::tr("Left out, as their dates are no days a calendar can show: %1.")
+            + ExportDialog::tr(
+                "Left out, as their dates are outside the range this program can export: %1.")
                   .arg(skipped.size());
     }
     if (dialog.keepUpToDate()) {

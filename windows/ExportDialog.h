@@ -6,7 +6,7 @@ class QCheckBox;
 class QLineEdit;
 
 namespace tavio {
-class EventStore;
+class EventDocument;
 }
 
 namespace tavio::ui {
@@ -17,8 +17,8 @@ class ExportDialog final : public QDialog
 {
     Q_OBJECT
 public:
-    // Starts from the file the store keeps up to date, if any.
-    explicit ExportDialog(const EventStore &store, QWidget *parent = nullptr);
+    // Starts from the file the document keeps up to date, if any.
+    explicit ExportDialog(const EventDocument &document, QWidget *parent = nullptr);
 
     QString fileName() const;
     bool keepUpToDate() const;
@@ -30,10 +30,10 @@ private:
     QCheckBox *m_keepUpToDate;
 };
 
-// Asks where to export, writes every event of the store there and remembers or forgets the
+// Asks where to export, writes every event of the document there and remembers or forgets the
 // file as the one to keep up to date; says what it wrote. Nothing happens on Cancel.
 // Throws EInOutError when the file cannot be written, EIniFileException when the choice
 // cannot be remembered.
-void ExportToCalendar(QWidget *parent, EventStore &store);
+void ExportToCalendar(QWidget *parent, EventDocument &document);
 
 } // namespace tavio::ui

@@ -53,7 +53,7 @@ QVariant ImportRowsModel::data(const QModelIndex &index, int role) const
     }
     switch (index.column()) {
     case DateColumn:
-        if (DateElement(row.date, 1) == YearUnknown) {
+        if (IsYearUnknown(row.date)) {
             const DecodedDate date = DecodeDayNumber(row.date);
             return QLocale().toString(QDate(2000, date.month, date.day), tr("d MMMM")) + u' '
                 + tr("(no year)");
@@ -184,6 +184,17 @@ void ImportPreview::updateSummary()
                            .arg(found, cards)
                            .arg(duplicates)
                            .arg(chosen));
+}
+
+std::optional<std::vector<ImportRow>> ChooseImport(
+    QWidget *parent, const QString &fileName, const EventList &list)
+{
+    const VCardRead read = ReadVCardFile(fileName);
+    ImportPreview preview(fileName, read, PlanImport(list, read.events), parent);
+    if (preview.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return preview.rows();
 }
 
 } // namespace tavio::ui

@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QDialog>
 
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -61,5 +62,11 @@ private:
     qint64 m_found;
     qint64 m_cards;
 };
+
+// Reads `fileName`, shows what it holds against `list` in a preview and gives the rows as the
+// user leaves them ticked; none when the user cancels. Throws what reading the file throws
+// (EInOutError, EVCardError).
+std::optional<std::vector<ImportRow>> ChooseImport(
+    QWidget *parent, const QString &fileName, const EventList &list);
 
 } // namespace tavio::ui

@@ -3,8 +3,10 @@
 #include "core/autostart.h"
 #include "core/dates.h"
 #include "core/errors.h"
-#include "core/eventstore.h"
+#include "core/eventdocument.h"
 #include "core/reminders.h"
+#include "core/settings.h"
+#include "widgets/Accessibility.h"
 #include "widgets/Contrast.h"
 #include "widgets/Design.h"
 #include "widgets/ListModels.h"
@@ -12,13 +14,15 @@
 #include "widgets/MessageBoxes.h"
 #include "windows/ExportDialog.h"
 #include "windows/NotifyDialog.h"
+#include "windows/Settavio.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDialog>
 #include <QEvent>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QShowEvent>
 #include <QTimer>
 
 namespace tavio::ui {
@@ -27,14 +31,18 @@ namespace {
 
 const QColor Maroon(0x80, 0x00, 0x00);
 
+// How long a new window waits for the desktop to activate it before it loads all the same.
+// Desktops that activate new windows do so well within it; a load's error report is then
+// opened by the active window and takes the focus, as without the wait it could not.
+constexpr int ActivationGrace = 1000; // ms
+
 } // namespace
 
-TReminderFrm::TReminderFrm(EventStore &store, QWidget *parent)
+TReminderFrm::TReminderFrm(EventDocument &document, QWidget *parent)
     : QWidget(parent,
         Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
             | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
-    , m_store(store)
-    , m_period([] { return 0; })
+    , m_document(document)
     , m_reminders(new ReminderListModel(this))
     , m_reminderList(new FixedRowListView(Scaled(16), this))
     , m_setUpBtn(DesignButton(this, "SetUpBtn", tr("&Setup...")))
@@ -48,6 +56,7 @@ TReminderFrm::TReminderFrm(EventStore &store, QWidget *parent)
     , m_dayTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("ReminderFrm"));
+    AnnounceAsWindow(*this);
     setWindowTitle(tr("Anniversaries"));
     setFont(DesignFont(17));
     FixClientSize(this, 330, 156);
@@ -111,31 +120,30 @@ TReminderFrm::TReminderFrm(EventStore &store, QWidget *parent)
         });
     connect(m_startAtLoginAction, &QAction::triggered, this,
         [this](bool checked) { Guarded(this, [this, checked] { StartAtLoginClick(checked); }); });
-    connect(m_importAction, &QAction::triggered, this, &TReminderFrm::importContactsRequested);
+    ConnectHandler(m_importAction, &QAction::triggered, this, &TReminderFrm::ImportContactsClick);
     ConnectHandler(m_exportAction, &QAction::triggered, this, &TReminderFrm::ExportCalendarClick);
     ConnectHandler(
         m_notificationsAction, &QAction::triggered, this, &TReminderFrm::NotificationsClick);
     ConnectHandler(m_dayTimer, &QTimer::timeout, this, &TReminderFrm::DayTimerTimer);
     m_dayTimer->start();
+    connect(&m_document, &EventDocument::eventsChanged, this,
+        [this] { Guarded(this, [this] { documentChanged(period()); }); });
+    connect(&m_document, &EventDocument::periodChanged, this,
+        [this](int days) { Guarded(this, [this, days] { documentChanged(LimitPeriod(days)); }); });
 
     CentreOnScreen(this);
 }
 
 TReminderFrm::~TReminderFrm() = default;
 
-void TReminderFrm::setSetUpDialog(QDialog &dialog)
+void TReminderFrm::setSetUpDialog(TSetUpFrm &dialog)
 {
     m_setUpDialog = &dialog;
 }
 
-void TReminderFrm::setPeriodSource(std::function<int()> period)
-{
-    m_period = std::move(period);
-}
-
 int TReminderFrm::period() const
 {
-    return m_period();
+    return m_setUpDialog ? m_setUpDialog->period() : 0;
 }
 
 const ReminderList &TReminderFrm::reminders() const
@@ -153,7 +161,7 @@ void TReminderFrm::rebuildReminders(int period)
     // Read before the scan reads it: should midnight fall between the two, the next tick scans
     // once more rather than not at all.
     m_scanDay = Today();
-    setWindowTitle(m_reminders->rebuild(m_store, period));
+    setWindowTitle(m_reminders->rebuild(m_document.store(), period));
 }
 
 void TReminderFrm::refreshReminders(int period)
@@ -165,9 +173,27 @@ void TReminderFrm::refreshReminders(int period)
 void TReminderFrm::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    // The start-up load runs on the first activation only: it appends, so a second run would
-    // list everything twice. The flag is set first so that a load that fails is not retried.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_activated) {
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        startUp();
+    }
+}
+
+void TReminderFrm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Where the desktop activates a new window, it does so at once and the load runs then, as
+    // it always has; where it does not (focus-stealing prevention, no window manager), the
+    // window must not stay empty for want of it.
+    if (!event->spontaneous() && !m_activated) {
+        QTimer::singleShot(ActivationGrace, this, [this] { startUp(); });
+    }
+}
+
+void TReminderFrm::startUp()
+{
+    // The start-up load runs once per run. The flag is set first so that a load that fails is
+    // not retried.
+    if (!m_activated) {
         m_activated = true;
         Guarded(this, [this] { FormActivate(); });
     }
@@ -175,17 +201,18 @@ void TReminderFrm::changeEvent(QEvent *event)
 
 void TReminderFrm::FormActivate()
 {
-    emit periodLoaded(m_store.loadPeriod());
-    try {
-        m_store.loadEvents();
-    } catch (...) {
-        // The setup dialog shows what was read before the failure, as it would have been
-        // inserted record by record.
-        emit eventsLoaded();
-        throw;
-    }
-    emit eventsLoaded();
+    // From here on the reminders follow the document, whether or not its load succeeds: the
+    // setup dialog shows what was read before a failure, and its next save rebuilds them.
+    const auto follow = qScopeGuard([this] { m_followingDocument = true; });
+    m_document.load();
     rebuildReminders(period());
+}
+
+void TReminderFrm::documentChanged(int period)
+{
+    if (m_followingDocument) {
+        refreshReminders(period);
+    }
 }
 
 void TReminderFrm::ReminderListClick()
@@ -226,7 +253,7 @@ void TReminderFrm::ReminderListContextMenu(const QPoint &position)
 void TReminderFrm::StartAtLoginClick(bool checked)
 {
     if (checked) {
-        EnableAutostart(m_store.dataFilePath());
+        EnableAutostart(m_document.dataFilePath());
     } else {
         DisableAutostart();
     }
@@ -234,12 +261,25 @@ void TReminderFrm::StartAtLoginClick(bool checked)
 
 void TReminderFrm::ExportCalendarClick()
 {
-    ExportToCalendar(this, m_store);
+    ExportToCalendar(this, m_document);
+}
+
+void TReminderFrm::ImportContactsClick()
+{
+    const QString fileName = AskForContactsFile(this);
+    if (!fileName.isEmpty()) {
+        importContactsFile(fileName);
+    }
+}
+
+void TReminderFrm::importContactsFile(const QString &fileName)
+{
+    ImportContactsAtOnce(this, m_document, fileName);
 }
 
 void TReminderFrm::NotificationsClick()
 {
-    EditNotifications(this, m_store.settingsFilePath(), period());
+    EditNotifications(this, m_document.store().settingsFilePath(), period());
 }
 
 void TReminderFrm::DayTimerTimer()

@@ -4,17 +4,15 @@
 
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class QAction;
-class QDialog;
 class QMenu;
 class QPushButton;
 class QTimer;
 
 namespace tavio {
-class EventStore;
+class EventDocument;
 class ReminderList;
 } // namespace tavio
 
@@ -22,23 +20,23 @@ namespace tavio::ui {
 
 class FixedRowListView;
 class ReminderListModel;
+class TSetUpFrm;
 
 // The main window: the reminders due within the warning period, earliest first, and the
 // period in the caption. The list has a menu of its own ("ReminderMenu"); when the date
-// changes while the window is open, the list is scanned anew.
+// changes while the window is open, or the document's events or period change, the list is
+// scanned anew.
 class TReminderFrm final : public QWidget
 {
     Q_OBJECT
 public:
-    // The reminders come from `store`, which must outlive the window.
-    explicit TReminderFrm(EventStore &store, QWidget *parent = nullptr);
+    // The reminders come from `document`, which must outlive the window.
+    explicit TReminderFrm(EventDocument &document, QWidget *parent = nullptr);
     ~TReminderFrm() override;
 
-    // Handed over once during start-up: the dialog the Setup button opens, and where the warning
-    // period lives while the program runs (that dialog's field). Both must outlive the window's
-    // use of them.
-    void setSetUpDialog(QDialog &dialog);
-    void setPeriodSource(std::function<int()> period);
+    // Handed over once during start-up: the dialog the Setup button opens, whose field holds
+    // the warning period while the program runs. It must outlive the window's use of it.
+    void setSetUpDialog(TSetUpFrm &dialog);
 
     const ReminderList &reminders() const;
     void clearReminders();
@@ -60,28 +58,31 @@ public:
     void StartAtLoginClick(bool checked);
     void ExportCalendarClick();
     void NotificationsClick();
+    // Asks for a contacts file and imports from it at once, see importContactsFile.
+    void ImportContactsClick();
     // Every second: the reminders anew, as after a confirmed setup, once the date is no longer
     // the one of the last scan; not before the start-up scan, and not while a dialog is open.
     void DayTimerTimer();
 
-signals:
-    // The list's menu asks to import from contacts, into the list the setup dialog holds.
-    void importContactsRequested();
-    // The start-up load read the stored period (as LoadPeriod gives it, -1 for none).
-    void periodLoaded(int days);
-    // The start-up load put the data file's events in the store, all of them or those read
-    // before it failed.
-    void eventsLoaded();
+    // Shows what `fileName` holds in a preview and saves the events the user leaves ticked
+    // with the saved ones, as OK saves; the setup dialog's pending edits stay pending. Throws
+    // what reading the file throws, and what saving throws.
+    void importContactsFile(const QString &fileName);
 
 protected:
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     int period() const;
+    // FormActivate, once per run: on the first activation, or on the first showing where no
+    // activation comes (a desktop that does not focus new windows).
+    void startUp();
+    // The document's events or period changed: the reminders anew, once the start-up load ran.
+    void documentChanged(int period);
 
-    EventStore &m_store;
-    QDialog *m_setUpDialog = nullptr;
-    std::function<int()> m_period;
+    EventDocument &m_document;
+    TSetUpFrm *m_setUpDialog = nullptr;
     ReminderListModel *m_reminders;
     FixedRowListView *m_reminderList;
     QPushButton *m_setUpBtn;
@@ -94,6 +95,8 @@ private:
     QAction *m_notificationsAction;
     QTimer *m_dayTimer;
     bool m_activated = false;
+    // Set once the start-up load ran, whether or not it succeeded.
+    bool m_followingDocument = false;
     // The date the last scan was measured from; none before the start-up scan.
     std::optional<DayNumber> m_scanDay;
 };

@@ -1,13 +1,13 @@
 #include "windows/Notifier.h"
 
-#include "app/CommandLine.h"
-#include "app/WindowsModule.h"
 #include "core/dates.h"
 #include "core/eventstore.h"
+#include "core/terminal.h"
 #include "notificationsproxy.h"
 #include "windows/Application.h"
 #include "windows/Main.h"
 #include "windows/Translations.h"
+#include "windows/WindowsModule.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -3,7 +3,6 @@
 #include "core/contactimport.h"
 #include "core/dates.h"
 #include "core/events.h"
-#include "core/eventstore.h"
 #include "core/vcard.h"
 #include "widgets/Design.h"
 #include "widgets/ListModels.h"
@@ -27,6 +26,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace tavio::ui {
 
@@ -51,11 +52,11 @@ QLabel *MakeLabel(QWidget *parent, const char *name, const QString &text)
 
 } // namespace
 
-TSetUpFrm::TSetUpFrm(EventStore &store, QWidget *parent)
+TSetUpFrm::TSetUpFrm(EventDocument &document, QWidget *parent)
     : QDialog(parent,
         Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
             | Qt::WindowCloseButtonHint)
-    , m_store(store)
+    , m_document(document)
     , m_events(new EventListModel(this))
     , m_descriptionLabel(MakeLabel(this, "Label2", tr("Event Description")))
     , m_inputLine(Named(new QLineEdit(this), "InputLine"))
@@ -142,6 +143,9 @@ TSetUpFrm::TSetUpFrm(EventStore &store, QWidget *parent)
     ConnectHandler(m_cancelBtn, &QPushButton::clicked, this, &TSetUpFrm::CancelBtnClick);
     m_tavioList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_tavioList, &QWidget::customContextMenuRequested, this, &TSetUpFrm::showListMenu);
+    connect(&m_document, &EventDocument::eventsChanged, this,
+        [this] { Guarded(this, [this] { savedEventsChanged(); }); });
+    connect(&m_document, &EventDocument::periodChanged, this, &TSetUpFrm::setPeriod);
 
     CentreOnScreen(this);
     Guarded(this, [this] { FormCreate(); });
@@ -163,6 +167,11 @@ void TSetUpFrm::setEvents(const EventList &events)
 {
     const QScopedValueRollback programmatic(m_selectingFromProgram, true);
     m_events->reset(events);
+}
+
+void TSetUpFrm::savedEventsChanged()
+{
+    setEvents(m_changes.isEmpty() ? m_document.events() : m_changes.appliedTo(m_document.events()));
 }
 
 int TSetUpFrm::period() const
@@ -253,6 +262,7 @@ void TSetUpFrm::AddBtnClick()
             const QScopedValueRollback programmatic(m_selectingFromProgram, true);
             m_events->insert(description, item);
         }
+        m_changes.add(description, item);
         setInputText(QString());
         m_listChanged = true;
     }
@@ -269,7 +279,10 @@ void TSetUpFrm::DelBtnClick()
     {
         // The view moves the selection off the row that goes; the user did not pick that one.
         const QScopedValueRollback programmatic(m_selectingFromProgram, true);
+        const QString description = events().Description(row);
+        const TavioItem item = events().Item(row);
         m_events->remove(row);
+        m_changes.remove(description, item);
     }
     selectNone();
     m_listChanged = true;
@@ -318,13 +331,11 @@ void TSetUpFrm::OKBtnClick()
         saveList();
     }
     if (m_periodChanged) {
-        const int stored = m_store.savePeriod(period());
-        const bool keptFromElsewhere = stored != period();
-        if (keptFromElsewhere) {
-            setPeriod(stored);
-        }
+        const int wanted = period();
+        // Announced: this field follows the period stored, the reminders follow it.
+        const int stored = m_document.savePeriod(wanted);
+        const bool keptFromElsewhere = stored != wanted;
         m_periodChanged = false;
-        emit remindersOutdated(period());
         if (keptFromElsewhere) {
             ShowInformation(this,
                 tr("Another program changed the warning period since it was read. "
@@ -337,13 +348,17 @@ void TSetUpFrm::OKBtnClick()
 
 void TSetUpFrm::saveList()
 {
-    const SaveOutcome outcome = m_store.saveEvents(events());
-    if (outcome.mergedChangesFromElsewhere) {
-        setEvents(m_store.events());
+    // Cleared first: the save announces the saved events, which then hold them.
+    EventChanges pending = std::exchange(m_changes, EventChanges());
+    SaveOutcome outcome;
+    try {
+        outcome = m_document.saveEvents(events());
+    } catch (...) {
+        m_changes = std::move(pending);
+        throw;
     }
-    emit remindersOutdated(period());
     m_listChanged = false;
-    tellAbout(outcome);
+    TellAboutSave(this, outcome);
 }
 
 void TSetUpFrm::showListMenu(const QPoint &position)
@@ -364,8 +379,7 @@ void TSetUpFrm::ImportContactsItemClick()
 
 void TSetUpFrm::importFromContacts(QWidget *parent, ImportSave save)
 {
-    const QString fileName = QFileDialog::getOpenFileName(parent, tr("Import from contacts"),
-        QDir::homePath(), tr("Contacts (*.vcf *.VCF);;All files (*)"));
+    const QString fileName = AskForContactsFile(parent);
     if (!fileName.isEmpty()) {
         importContactsFile(parent, fileName, save);
     }
@@ -373,38 +387,63 @@ void TSetUpFrm::importFromContacts(QWidget *parent, ImportSave save)
 
 void TSetUpFrm::importContactsFile(QWidget *parent, const QString &fileName, ImportSave save)
 {
-    const VCardRead read = ReadVCardFile(fileName);
-    ImportPreview preview(fileName, read, PlanImport(events(), read.events), parent);
-    if (preview.exec() != QDialog::Accepted) {
+    if (save == ImportSave::AtOnce) {
+        ImportContactsAtOnce(parent, m_document, fileName);
+        return;
+    }
+    const std::optional<std::vector<ImportRow>> rows = ChooseImport(parent, fileName, events());
+    if (!rows) {
         return;
     }
     EventList list = events();
-    if (ApplyImport(list, preview.rows()) == 0) {
+    if (ApplyImport(list, *rows) == 0) {
         return;
+    }
+    for (const ImportRow &row : *rows) {
+        if (row.chosen) {
+            m_changes.add(row.storedDescription, TavioItem(row.date));
+        }
     }
     setEvents(list);
     m_listChanged = true;
-    if (save == ImportSave::AtOnce) {
-        saveList();
-    }
 }
 
-void TSetUpFrm::tellAbout(const SaveOutcome &outcome)
+QString AskForContactsFile(QWidget *parent)
+{
+    return QFileDialog::getOpenFileName(parent, TSetUpFrm::tr("Import from contacts"),
+        QDir::homePath(), TSetUpFrm::tr("Contacts (*.vcf *.VCF);;All files (*)"));
+}
+
+void ImportContactsAtOnce(QWidget *parent, EventDocument &document, const QString &fileName)
+{
+    const std::optional<std::vector<ImportRow>> rows
+        = ChooseImport(parent, fileName, document.events());
+    if (!rows) {
+        return;
+    }
+    EventList list = document.events();
+    if (ApplyImport(list, *rows) == 0) {
+        return;
+    }
+    TellAboutSave(parent, document.saveEvents(list));
+}
+
+void TellAboutSave(QWidget *parent, const SaveOutcome &outcome)
 {
     if (!outcome.backupPath.isEmpty()) {
-        ShowInformation(this,
-            tr("The data file was not read completely when the program started. "
-               "Before saving, it was kept as %1.")
+        ShowInformation(parent,
+            TSetUpFrm::tr("The data file was not read completely when the program started. "
+                          "Before saving, it was kept as %1.")
                 .arg(QDir::toNativeSeparators(QFileInfo(outcome.backupPath).absoluteFilePath())));
     }
     if (outcome.mergedChangesFromElsewhere) {
-        ShowInformation(this,
-            tr("Another program changed the data file since it was read. "
-               "Its changes were kept together with yours."));
+        ShowInformation(parent,
+            TSetUpFrm::tr("Another program changed the data file since it was read. "
+                          "Its changes were kept together with yours."));
     }
     if (!outcome.calendarError.isEmpty()) {
-        ReportError(this,
-            tr("The calendar file %1 could not be brought up to date: %2")
+        ReportError(parent,
+            TSetUpFrm::tr("The calendar file %1 could not be brought up to date: %2")
                 .arg(QDir::toNativeSeparators(outcome.calendarFile), outcome.calendarError));
     }
 }

@@ -1,17 +1,13 @@
 #pragma once
 
+#include "core/eventdocument.h"
+
 #include <QDialog>
 
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-
-namespace tavio {
-class EventList;
-class EventStore;
-struct SaveOutcome;
-} // namespace tavio
 
 namespace tavio::ui {
 
@@ -20,22 +16,24 @@ class FixedRowListView;
 class SpinEdit;
 class TCalForm;
 
-// The setup dialog: edits a working copy of the events, and the warning period, which lives in
-// its field for the whole run. Confirming hands what changed to the store to be saved and tells
-// that the reminders are out of date.
+// The setup dialog: edits the events, and the warning period, which lives in its field for the
+// whole run. The edits are pending changes over the document's saved events, kept on top of
+// them when they change (a menu import, another program's save); the list shows both.
+// Confirming saves them to the document, which announces the change.
 class TSetUpFrm final : public QDialog
 {
     Q_OBJECT
 public:
-    // Saves to `store`, which must outlive the dialog.
-    explicit TSetUpFrm(EventStore &store, QWidget *parent = nullptr);
+    // Saves to `document`, which must outlive the dialog.
+    explicit TSetUpFrm(EventDocument &document, QWidget *parent = nullptr);
     ~TSetUpFrm() override;
 
     // Handed over once during start-up; it must outlive this dialog's use of it.
     void setCalendarForm(TCalForm &form);
 
-    // The working copy.
+    // The events the list shows: the saved ones with the pending changes.
     const EventList &events() const;
+    // Shows `events` in the list, as loading them would.
     void setEvents(const EventList &events);
     // The warning period: the value in DaySpin; setPeriod limits it to 0..365.
     int period() const;
@@ -70,10 +68,6 @@ public:
     // Throws what reading the file throws (EInOutError, EVCardError), and what saving throws.
     void importContactsFile(QWidget *parent, const QString &fileName, ImportSave save);
 
-signals:
-    // OK saved a change: the reminders are to be rebuilt from the store with this period.
-    void remindersOutdated(int period);
-
 protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -83,14 +77,15 @@ private:
     int selectedRow() const;
     void selectNone();
     void setInputText(const QString &text);
-    // What a save did beyond saving, told in message boxes.
-    void tellAbout(const SaveOutcome &outcome);
-    // The list to the store, as OK saves it: merged with changes made elsewhere, told about,
-    // and the reminders rebuilt. Throws what the save throws.
+    // The list to the document, as OK saves it: merged with changes made elsewhere, and told
+    // about. Throws what the save throws; the changes stay pending then.
     void saveList();
+    // The saved events changed: the pending changes on top of them.
+    void savedEventsChanged();
     void showListMenu(const QPoint &position);
 
-    EventStore &m_store;
+    EventDocument &m_document;
+    EventChanges m_changes;
     TCalForm *m_calForm = nullptr;
     EventListModel *m_events;
 
@@ -113,5 +108,17 @@ private:
     bool m_periodChanged = false;
     bool m_selectingFromProgram = false;
 };
+
+// Asks `parent`'s user for a contacts file (*.vcf); empty when the user cancels.
+QString AskForContactsFile(QWidget *parent);
+
+// Shows what `fileName` holds in a preview and saves the events the user leaves ticked with the
+// document's saved events, as the setup dialog's OK saves, telling about the save. Nothing is
+// added when the user cancels. Throws what reading the file throws (EInOutError, EVCardError),
+// and what saving throws.
+void ImportContactsAtOnce(QWidget *parent, EventDocument &document, const QString &fileName);
+
+// What a save did beyond saving, told in message boxes.
+void TellAboutSave(QWidget *parent, const SaveOutcome &outcome);
 
 } // namespace tavio::ui

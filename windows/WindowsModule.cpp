@@ -1,8 +1,8 @@
-#include "app/WindowsModule.h"
+#include "windows/WindowsModule.h"
 
-#include "app/CommandLine.h"
 #include "core/dates.h"
 #include "core/errors.h"
+#include "core/terminal.h"
 
 #include <QApplication>
 

@@ -215,8 +215,8 @@
         <translation>%1 Ereignisse wurden nach %2 geschrieben.</translation>
     </message>
     <message>
-        <source>Left out, as their dates are no days a calendar can show: %1.</source>
-        <translation>Ausgelassen, weil ihr Datum kein Tag ist, den ein Kalender zeigen kann: %1.</translation>
+        <source>Left out, as their dates are outside the range this program can export: %1.</source>
+        <translation>Ausgelassen, da ihr Datum außerhalb des Bereichs liegt, den dieses Programm exportieren kann: %1.</translation>
     </message>
     <message>
         <source>It will be rewritten after every change of the list.</source>

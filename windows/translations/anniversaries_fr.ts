@@ -215,8 +215,8 @@
         <translation>%1 événements ont été écrits dans %2.</translation>
     </message>
     <message>
-        <source>Left out, as their dates are no days a calendar can show: %1.</source>
-        <translation>Omis, car leur date n&apos;est pas un jour qu&apos;un agenda peut afficher : %1.</translation>
+        <source>Left out, as their dates are outside the range this program can export: %1.</source>
+        <translation>Omis, car leur date est hors de la plage que ce programme peut exporter : %1.</translation>
     </message>
     <message>
         <source>It will be rewritten after every change of the list.</source>

@@ -14,7 +14,7 @@ enum class WindowsMode : int {
 };
 
 // The module's file, beside the program in the build tree; once installed, in
-// WindowsModuleDirectory relative to the program's directory (CMakeLists.txt).
+// WindowsModuleDirectory relative to the program's directory (app/CMakeLists.txt).
 inline constexpr char WindowsModuleFile[] = "anniversaries-windows.so";
 
 // The module's one entry point, by the name below: reads the regional date settings, makes the

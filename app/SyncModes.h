@@ -1,0 +1,11 @@
+#pragma once
+
+#include "app/Mode.h"
+
+namespace tavio::ui {
+
+// --sync-setup URL|off and --sync: the calendar server account and one sync with it.
+Mode SyncSetupMode();
+Mode SyncMode();
+
+} // namespace tavio::ui

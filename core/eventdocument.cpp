@@ -1,0 +1,169 @@
+#include "core/eventdocument.h"
+
+#include "core/errors.h"
+
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QTimer>
+
+#include <bit>
+#include <new>
+
+namespace tavio {
+
+namespace {
+
+// Long enough for a save's steps to land together, short enough to feel at once.
+constexpr int ReloadDelay = 100; // ms
+
+} // namespace
+
+EventChanges::Key EventChanges::keyOf(const QString &description, const TavioItem &item)
+{
+    return { description, std::bit_cast<quint64>(item.GetDate()) };
+}
+
+void EventChanges::add(const QString &description, const TavioItem &item)
+{
+    m_added.push_back(EventEntry { description, item });
+}
+
+void EventChanges::remove(const QString &description, const TavioItem &item)
+{
+    const Key key = keyOf(description, item);
+    for (auto it = m_added.rbegin(); it != m_added.rend(); ++it) {
+        if (keyOf(it->description, it->item) == key) {
+            m_added.erase(std::next(it).base());
+            return;
+        }
+    }
+    ++m_deleted[key];
+}
+
+void EventChanges::clear()
+{
+    m_added.clear();
+    m_deleted.clear();
+}
+
+EventList EventChanges::appliedTo(const EventList &saved) const
+{
+    QHash<Key, int> deleted = m_deleted;
+    std::vector<EventEntry> entries;
+    entries.reserve(static_cast<std::size_t>(saved.Count()) + m_added.size());
+    for (int i = 0; i < saved.Count(); ++i) {
+        const QString description = saved.Description(i);
+        auto found = deleted.find(keyOf(description, saved.Item(i)));
+        if (found != deleted.end() && found.value() > 0) {
+            --found.value();
+            continue;
+        }
+        entries.push_back(EventEntry { description, saved.Item(i) });
+    }
+    entries.insert(entries.end(), m_added.begin(), m_added.end());
+    EventList list;
+    list.InsertAll(std::move(entries));
+    return list;
+}
+
+EventDocument::EventDocument(EventStore store, QObject *parent)
+    : QObject(parent)
+    , m_store(std::move(store))
+    , m_watcher(new QFileSystemWatcher(this))
+    , m_reloadTimer(new QTimer(this))
+{
+    m_reloadTimer->setSingleShot(true);
+    m_reloadTimer->setInterval(ReloadDelay);
+    connect(m_reloadTimer, &QTimer::timeout, this, [this] {
+        reload();
+        watch();
+    });
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &EventDocument::fileSystemChanged);
+    connect(
+        m_watcher, &QFileSystemWatcher::directoryChanged, this, &EventDocument::fileSystemChanged);
+}
+
+EventDocument::~EventDocument() = default;
+
+void EventDocument::load()
+{
+    if (m_loaded) {
+        return;
+    }
+    m_loaded = true;
+    m_period = m_store.loadPeriod();
+    emit periodChanged(m_period);
+    try {
+        m_store.loadEvents();
+    } catch (...) {
+        watch();
+        emit eventsChanged();
+        throw;
+    }
+    watch();
+    emit eventsChanged();
+}
+
+SaveOutcome EventDocument::saveEvents(const EventList &events)
+{
+    const SaveOutcome outcome = m_store.saveEvents(events);
+    // A save replaces the file: the watch on the old one is gone.
+    watch();
+    emit eventsChanged();
+    return outcome;
+}
+
+int EventDocument::savePeriod(int days)
+{
+    m_period = m_store.savePeriod(days);
+    emit periodChanged(m_period);
+    return m_period;
+}
+
+void EventDocument::setCalendarFile(const QString &fileName)
+{
+    m_store.setCalendarFile(fileName);
+}
+
+bool EventDocument::reload()
+{
+    if (!m_loaded) {
+        return false;
+    }
+    try {
+        if (!m_store.reloadEvents()) {
+            return false;
+        }
+    } catch (const EFileBusy &) {
+        // The writer's save is under way; what it leaves is read once it is done.
+        m_reloadTimer->start();
+        return false;
+    } catch (const Exception &) {
+        return false;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    emit eventsChanged();
+    return true;
+}
+
+void EventDocument::watch()
+{
+    // Both: an in-place rewrite shows on the file, a replacement (how saves write) on the
+    // folder. A path already watched is refused quietly; one that does not exist yet too.
+    const QFileInfo file(dataFilePath());
+    const QString folder = file.absolutePath();
+    if (!m_watcher->directories().contains(folder)) {
+        m_watcher->addPath(folder);
+    }
+    if (file.exists() && !m_watcher->files().contains(file.absoluteFilePath())) {
+        m_watcher->addPath(file.absoluteFilePath());
+    }
+}
+
+void EventDocument::fileSystemChanged()
+{
+    m_reloadTimer->start();
+}
+
+} // namespace tavio

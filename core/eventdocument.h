@@ -1,0 +1,103 @@
+#pragma once
+
+#include "core/events.h"
+#include "core/eventstore.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+class QFileSystemWatcher;
+class QTimer;
+
+namespace tavio {
+
+// Edits not yet saved, as what they add to and delete from the saved events, counted as
+// multisets of (description, date) as the save's merge counts them. Applied to whatever the
+// saved events have become, they stay on top of changes made meanwhile.
+class EventChanges
+{
+public:
+    void add(const QString &description, const TavioItem &item);
+    // Takes back an addition of the same event if there is one, else deletes a saved one.
+    void remove(const QString &description, const TavioItem &item);
+    void clear();
+    bool isEmpty() const { return m_added.empty() && m_deleted.isEmpty(); }
+
+    // `saved` less what was deleted (as far as it still holds it), plus what was added.
+    // Throws EOutOfResources when the list cannot hold the result.
+    EventList appliedTo(const EventList &saved) const;
+
+private:
+    using Key = std::pair<QString, quint64>;
+    static Key keyOf(const QString &description, const TavioItem &item);
+
+    std::vector<EventEntry> m_added;
+    QHash<Key, int> m_deleted;
+};
+
+// The user's document while a window runs: the saved events, the stored warning period and the
+// calendar file, loaded once and announced whenever they change, by this program's saves or by
+// another program's (the data file and its folder are watched; a change found is read at once,
+// merged as a save merges). Every view follows the signals; none keeps a copy of its own beyond
+// its pending edits.
+class EventDocument final : public QObject
+{
+    Q_OBJECT
+public:
+    explicit EventDocument(EventStore store = EventStore(), QObject *parent = nullptr);
+    ~EventDocument() override;
+
+    const QString &dataFilePath() const { return m_store.dataFilePath(); }
+    const EventList &events() const { return m_store.events(); }
+    // As LoadPeriod gives it (-1 for none) until a save stores another.
+    int period() const { return m_period; }
+    // Empty for none. Never throws.
+    QString calendarFile() const { return m_store.calendarFile(); }
+
+    // The store underneath, for what reads alone (the reminder scan, paths).
+    EventStore &store() { return m_store; }
+    const EventStore &store() const { return m_store; }
+
+    // At start-up, once (later calls do nothing): the stored period, then the data file's
+    // events, each announced, and from then on the file is watched. Throws what loading the
+    // events throws, after announcing those read before the failure.
+    void load();
+    bool isLoaded() const { return m_loaded; }
+
+    // Saves `events` as EventStore::saveEvents does and announces the result. Throws what it
+    // throws; nothing is announced then.
+    SaveOutcome saveEvents(const EventList &events);
+    // Stores the period as EventStore::savePeriod does and announces the period now stored.
+    int savePeriod(int days);
+    // Throws EIniFileException when the settings file cannot be written.
+    void setCalendarFile(const QString &fileName);
+
+    // Reads the data file anew when another program changed it, and announces the events it
+    // holds now. Returns whether they were announced. A file that does not read leaves the
+    // events as they were (its next save merges with what reads); one a writer holds is tried
+    // again shortly. Never throws.
+    bool reload();
+
+signals:
+    // The saved events changed: loaded, saved, or changed by another program.
+    void eventsChanged();
+    // The stored period changed (loaded or saved); `days` as stored, not yet limited.
+    void periodChanged(int days);
+
+private:
+    void watch();
+    void fileSystemChanged();
+
+    EventStore m_store;
+    int m_period = -1;
+    bool m_loaded = false;
+    QFileSystemWatcher *m_watcher;
+    // Coalesces the notifications one save gives (a temporary file, a rename, a chmod).
+    QTimer *m_reloadTimer;
+};
+
+} // namespace tavio

@@ -1,0 +1,27 @@
+#include "core/terminal.h"
+
+#include <cstdio>
+
+namespace tavio {
+
+QString ProgramName()
+{
+    return QStringLiteral("anniversaries");
+}
+
+bool PrintOut(const QByteArray &bytes)
+{
+    const bool written
+        = std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout)
+        == static_cast<std::size_t>(bytes.size());
+    return std::fflush(stdout) == 0 && written;
+}
+
+void PrintError(const QString &message)
+{
+    const QByteArray line = (ProgramName() + QStringLiteral(": ") + message + u'\n').toLocal8Bit();
+    std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace tavio

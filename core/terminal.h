@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace tavio {
+
+// The exit statuses of every mode, the windows' included.
+enum ExitStatus : int {
+    ExitSuccess = 0, // also when nothing is due
+    ExitFailure = 1, // a file could not be read or written; the message went to stderr
+    ExitUsage = 2, // the command line cannot be run; one line went to stderr, none to stdout
+};
+
+// "anniversaries", the name the program's messages on stderr start with.
+QString ProgramName();
+
+// Writes the bytes to stdout / the message as "anniversaries: <message>" on a line of stderr.
+// False when stdout could not take them all.
+bool PrintOut(const QByteArray &bytes);
+void PrintError(const QString &message);
+
+} // namespace tavio

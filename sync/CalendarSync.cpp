@@ -1,0 +1,415 @@
+#include "sync/CalendarSync.h"
+
+#include "core/calendarexport.h"
+#include "core/errors.h"
+#include "core/eventstore.h"
+#include "sync/Multistatus.h"
+#include "sync/SyncErrors.h"
+#include "sync/SyncPlan.h"
+#include "sync/SyncState.h"
+
+#include <QDateTime>
+#include <QThread>
+#include <QXmlStreamWriter>
+
+namespace tavio::sync {
+
+namespace {
+
+// calendar-multiget asks for this many objects at once: few requests, answers far below the
+// bounds.
+constexpr int MultigetBatch = 250;
+constexpr int MaxPasses = 4;
+
+const QString DavNs = QStringLiteral("DAV:");
+const QString CalNs = QStringLiteral("urn:ietf:params:xml:ns:caldav");
+
+using Headers = QList<std::pair<QByteArray, QByteArray>>;
+
+QByteArray syncCollectionBody(const QString &token)
+{
+    QByteArray body;
+    QXmlStreamWriter xml(&body);
+    xml.writeStartDocument();
+    xml.writeNamespace(DavNs, QStringLiteral("D"));
+    xml.writeStartElement(DavNs, QStringLiteral("sync-collection"));
+    xml.writeTextElement(DavNs, QStringLiteral("sync-token"), token);
+    xml.writeTextElement(DavNs, QStringLiteral("sync-level"), QStringLiteral("1"));
+    xml.writeStartElement(DavNs, QStringLiteral("prop"));
+    xml.writeEmptyElement(DavNs, QStringLiteral("getetag"));
+    xml.writeEndElement();
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return body;
+}
+
+QByteArray propfindEtagsBody()
+{
+    QByteArray body;
+    QXmlStreamWriter xml(&body);
+    xml.writeStartDocument();
+    xml.writeNamespace(DavNs, QStringLiteral("D"));
+    xml.writeStartElement(DavNs, QStringLiteral("propfind"));
+    xml.writeStartElement(DavNs, QStringLiteral("prop"));
+    xml.writeEmptyElement(DavNs, QStringLiteral("getetag"));
+    xml.writeEmptyElement(DavNs, QStringLiteral("resourcetype"));
+    xml.writeEndElement();
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return body;
+}
+
+QByteArray multigetBody(const QStringList &hrefs)
+{
+    QByteArray body;
+    QXmlStreamWriter xml(&body);
+    xml.writeStartDocument();
+    xml.writeNamespace(DavNs, QStringLiteral("D"));
+    xml.writeNamespace(CalNs, QStringLiteral("C"));
+    xml.writeStartElement(CalNs, QStringLiteral("calendar-multiget"));
+    xml.writeStartElement(DavNs, QStringLiteral("prop"));
+    xml.writeEmptyElement(DavNs, QStringLiteral("getetag"));
+    xml.writeEmptyElement(CalNs, QStringLiteral("calendar-data"));
+    xml.writeEndElement();
+    for (const QString &href : hrefs) {
+        xml.writeTextElement(DavNs, QStringLiteral("href"), QUrl(href).path(QUrl::FullyEncoded));
+    }
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return body;
+}
+
+int dayKey(DayNumber date)
+{
+    const DecodedDate d = DecodeDayNumber(date);
+    return d.year * 10000 + d.month * 100 + d.day;
+}
+
+QString displayOf(const PlannedEvent &event)
+{
+    return QStringLiteral("\"%1\"").arg(event.description);
+}
+
+class Sync
+{
+public:
+    Sync(const SyncJob &job, const SyncProgress &progress)
+        : m_job(job)
+        , m_progress(progress)
+        , m_client(job.account)
+        , m_stateFile(job.statePath)
+        , m_collection(job.calendar.toString())
+    { }
+
+    SyncReport run()
+    {
+        for (int pass = 0; pass < MaxPasses; ++pass) {
+            if (!runPass()) {
+                return m_report;
+            }
+        }
+        throw ESyncError(QStringLiteral("%1: the calendar kept changing while it was synced; "
+                                        "try again later")
+                             .arg(m_collection));
+    }
+
+private:
+    void say(const QString &step)
+    {
+        if (m_progress) {
+            m_progress(step);
+        }
+    }
+
+    Multistatus multistatus(const QUrl &url, const DavReply &reply)
+    {
+        try {
+            return ReadMultistatus(reply.body, url);
+        } catch (const EDavFormatError &error) {
+            throw ESyncError(QStringLiteral("%1: %2").arg(url.toString(), error.message()));
+        }
+    }
+
+    // The objects of the collection now, with the state's ETags where the server said nothing
+    // new; the sync token to keep.
+    std::pair<std::vector<ServerObject>, QString> listServer(const SyncState &state)
+    {
+        say(QStringLiteral("Reading %1").arg(m_collection));
+        const QUrl url = m_job.calendar;
+        const Headers depth { { "Depth", "1" } };
+        if (!state.syncToken.isEmpty()) {
+            const DavReply reply
+                = m_client.sendFollowing("REPORT", url, syncCollectionBody(state.syncToken), depth);
+            if (reply.status == 207) {
+                const Multistatus answer = multistatus(url, reply);
+                QHash<QString, QString> etags;
+                for (const StateEntry &entry : state.entries) {
+                    etags.insert(entry.href, entry.etag);
+                }
+                for (const DavResponse &response : answer.responses) {
+                    const QString href = response.href.toString();
+                    if (href == m_collection) {
+                        continue;
+                    }
+                    if (response.status == 404) {
+                        etags.remove(href);
+                    } else {
+                        // No ETag in the answer: fetch it to know.
+                        etags.insert(
+                            href, response.etag.isEmpty() ? QStringLiteral("?") : response.etag);
+                    }
+                }
+                std::vector<ServerObject> objects;
+                for (auto it = etags.cbegin(); it != etags.cend(); ++it) {
+                    objects.push_back({ it.key(), it.value(), std::nullopt });
+                }
+                return { std::move(objects), answer.syncToken };
+            }
+            if (reply.status == 401 || reply.status >= 500) {
+                throw ESyncError(HttpFailure(url, reply));
+            }
+            // A token the server no longer knows (RFC 6578: 403 or 409): list everything.
+        }
+        DavReply reply
+            = m_client.sendFollowing("REPORT", url, syncCollectionBody(QString()), depth);
+        QString token;
+        if (reply.status != 207) {
+            if (reply.status == 401 || reply.status >= 500 || reply.status == 404) {
+                throw ESyncError(HttpFailure(url, reply));
+            }
+            reply = m_client.sendFollowing("PROPFIND", url, propfindEtagsBody(), depth);
+            if (reply.status != 207) {
+                throw ESyncError(HttpFailure(url, reply));
+            }
+        }
+        const Multistatus answer = multistatus(url, reply);
+        std::vector<ServerObject> objects;
+        for (const DavResponse &response : answer.responses) {
+            const QString href = response.href.toString();
+            if (href == m_collection || response.status == 404 || href.endsWith(u'/')) {
+                continue;
+            }
+            objects.push_back({ href, response.etag.isEmpty() ? QStringLiteral("?") : response.etag,
+                std::nullopt });
+        }
+        return { std::move(objects), answer.syncToken };
+    }
+
+    void fetch(std::vector<ServerObject> &objects, const SyncState &state)
+    {
+        QHash<QString, ServerObject *> wanted;
+        for (ServerObject &object : objects) {
+            const auto known = state.entries.constFind(object.href);
+            if (known == state.entries.cend() || known->etag != object.etag) {
+                wanted.insert(object.href, &object);
+            }
+        }
+        if (wanted.isEmpty()) {
+            return;
+        }
+        QStringList hrefs = wanted.keys();
+        hrefs.sort();
+        QSet<QString> received;
+        for (qsizetype at = 0; at < hrefs.size(); at += MultigetBatch) {
+            const QStringList batch = hrefs.mid(at, MultigetBatch);
+            say(QStringLiteral("Fetching %1 to %2 of %3 changed objects")
+                    .arg(at + 1)
+                    .arg(at + batch.size())
+                    .arg(hrefs.size()));
+            const DavReply reply = m_client.sendFollowing(
+                "REPORT", m_job.calendar, multigetBody(batch), { { "Depth", "1" } });
+            if (reply.status != 207) {
+                throw ESyncError(HttpFailure(m_job.calendar, reply));
+            }
+            for (const DavResponse &response : multistatus(m_job.calendar, reply).responses) {
+                ServerObject *object = wanted.value(response.href.toString());
+                if (!object || response.status != 200 || !response.hasCalendarData) {
+                    continue;
+                }
+                if (!response.etag.isEmpty()) {
+                    object->etag = response.etag;
+                }
+                if (response.calendarData.size() > MaxObjectBytes) {
+                    ServerEvent big;
+                    big.reason = QStringLiteral("larger than %1 MB").arg(MaxObjectBytes >> 20);
+                    object->content = big;
+                } else {
+                    object->content = ReadServerEvent(response.calendarData);
+                }
+                received.insert(object->href);
+            }
+        }
+        // What a multiget did not return is gone by now, or was never an object.
+        std::erase_if(objects, [&](const ServerObject &object) {
+            return wanted.contains(object.href) && !received.contains(object.href);
+        });
+    }
+
+    void applyHere(EventStore &store, const SyncPlan &plan)
+    {
+        if (plan.removeHere.empty() && plan.addHere.empty()) {
+            return;
+        }
+        say(QStringLiteral("Saving %1").arg(m_job.dataFile));
+        QHash<std::pair<QString, int>, int> remove;
+        for (const PlannedEvent &event : plan.removeHere) {
+            ++remove[{ event.description, dayKey(event.date) }];
+        }
+        const EventList &old = store.events();
+        std::vector<EventEntry> kept;
+        kept.reserve(std::size_t(old.Count()) + plan.addHere.size());
+        for (int i = 0; i < old.Count(); ++i) {
+            int &count = remove[{ old.Description(i), dayKey(old.Item(i).GetDate()) }];
+            if (count > 0) {
+                --count;
+                continue;
+            }
+            kept.push_back({ old.Description(i), old.Item(i) });
+        }
+        for (const PlannedEvent &event : plan.addHere) {
+            kept.push_back({ event.description, TavioItem(event.date) });
+        }
+        EventList list;
+        list.InsertAll(std::move(kept));
+        const SaveOutcome outcome = store.saveEvents(list);
+        m_report.mergedChangesFromElsewhere
+            = m_report.mergedChangesFromElsewhere || outcome.mergedChangesFromElsewhere;
+    }
+
+    // Returns false when the server changed meanwhile (412) and the sync must decide again.
+    bool step(const ServerStep &step)
+    {
+        const QUrl url(step.href);
+        if (step.kind == ServerStep::Remove) {
+            const DavReply reply
+                = m_client.send("DELETE", url, {}, { { "If-Match", step.etag.toUtf8() } });
+            if (reply.status == 412) {
+                return false;
+            }
+            if (reply.status != 404 && (reply.status < 200 || reply.status >= 300)) {
+                throw ESyncError(HttpFailure(url, reply));
+            }
+            m_stateFile.recordForget(step.href);
+            ++m_report.removedThere;
+            return true;
+        }
+        const QByteArray object = BuildCalendarObject(step.uid, step.event.description,
+            step.event.date, QDateTime::currentDateTimeUtc(), YearUnknownMarker::Include);
+        if (object.isEmpty()) {
+            m_report.notSent.append(displayOf(step.event));
+            return true;
+        }
+        Headers headers { { "Content-Type", "text/calendar; charset=utf-8" } };
+        if (step.kind == ServerStep::Create) {
+            headers.append(std::pair<QByteArray, QByteArray>("If-None-Match", "*"));
+        } else {
+            headers.append(std::pair<QByteArray, QByteArray>("If-Match", step.etag.toUtf8()));
+        }
+        const DavReply reply = m_client.send("PUT", url, object, headers);
+        if (reply.status == 412 || (step.kind == ServerStep::Change && reply.status == 404)) {
+            return false;
+        }
+        if (reply.status < 200 || reply.status >= 300) {
+            throw ESyncError(HttpFailure(url, reply));
+        }
+        StateEntry entry;
+        entry.href = step.href;
+        entry.etag = reply.etag;
+        entry.uid = step.uid;
+        entry.isEvent = true;
+        entry.description = step.event.description;
+        entry.date = step.event.date;
+        m_stateFile.recordEntry(entry);
+        ++(step.kind == ServerStep::Create ? m_report.addedThere : m_report.changedThere);
+        return true;
+    }
+
+    // One listing, decision and application; true when another is needed.
+    bool runPass()
+    {
+        const SyncState state = m_stateFile.load();
+        EventStore store(m_job.dataFile);
+        // Nothing goes up or down from a list that could not be read whole.
+        store.loadEvents();
+        auto [objects, token] = listServer(state);
+        fetch(objects, state);
+        SyncPlan plan = PlanSync(store.events(), objects, state, m_collection);
+        plan.state.syncToken = token;
+
+        applyHere(store, plan);
+        m_report.addedHere += int(plan.addHere.size()) - plan.changedHere;
+        m_report.changedHere += plan.changedHere;
+        m_report.removedHere += int(plan.removeHere.size()) - plan.changedHere;
+        m_stateFile.save(plan.state);
+
+        if (!plan.steps.empty()) {
+            // A sync token from before these writes would not report an object made and then
+            // removed after it (RFC 6578 need not): the next sync lists the whole collection
+            // again, in one request as well.
+            m_stateFile.recordToken(QString());
+        }
+        for (qsizetype i = 0; i < qsizetype(plan.steps.size()); ++i) {
+            if (i % 100 == 0) {
+                say(QStringLiteral("Sending %1 of %2 changes").arg(i + 1).arg(plan.steps.size()));
+            }
+            if (!step(plan.steps[std::size_t(i)])) {
+                return true;
+            }
+        }
+        m_report.conflicts += plan.conflicts;
+        m_report.leftAlone = plan.leftAlone;
+        return false;
+    }
+
+    const SyncJob &m_job;
+    const SyncProgress &m_progress;
+    DavClient m_client;
+    SyncStateFile m_stateFile;
+    QString m_collection;
+    SyncReport m_report;
+};
+
+} // namespace
+
+SyncReport RunSync(const SyncJob &job, const SyncProgress &progress)
+{
+    return Sync(job, progress).run();
+}
+
+CalendarSync::CalendarSync(QObject *parent)
+    : QObject(parent)
+{
+    qRegisterMetaType<SyncReport>();
+}
+
+CalendarSync::~CalendarSync()
+{
+    if (m_thread) {
+        m_thread->wait();
+    }
+}
+
+void CalendarSync::start(const SyncJob &job)
+{
+    if (m_thread) {
+        return;
+    }
+    m_thread = QThread::create([this, job] {
+        try {
+            const SyncReport report
+                = RunSync(job, [this](const QString &step) { emit progress(step); });
+            emit finished(report);
+        } catch (const Exception &error) {
+            emit failed(error.message());
+        } catch (const std::bad_alloc &) {
+            emit failed(EOutOfMemory().message());
+        }
+    });
+    connect(m_thread, &QThread::finished, this, [this] {
+        m_thread->deleteLater();
+        m_thread = nullptr;
+    });
+    m_thread->start();
+}
+
+} // namespace tavio::sync

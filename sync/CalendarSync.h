@@ -1,0 +1,74 @@
+#pragma once
+
+#include "sync/DavClient.h"
+
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+
+class QThread;
+
+namespace tavio::sync {
+
+// What one sync did.
+struct SyncReport
+{
+    int addedHere = 0;
+    int changedHere = 0;
+    int removedHere = 0;
+    int addedThere = 0;
+    int changedThere = 0;
+    int removedThere = 0;
+    QStringList conflicts; // each one and how it was kept
+    QStringList leftAlone; // each server item left alone, and why
+    QStringList notSent; // events here no calendar can hold
+    // Another writer changed the data file meanwhile; its changes were kept.
+    bool mergedChangesFromElsewhere = false;
+};
+
+// One sync of a data file with one calendar collection.
+struct SyncJob
+{
+    QString dataFile;
+    QUrl calendar; // the collection; its path ends in "/"
+    DavAccount account;
+    QString statePath; // SyncStatePath's, unless a test puts it elsewhere
+};
+
+using SyncProgress = std::function<void(const QString &step)>;
+
+// Runs one sync to its end, blocking in local event loops: for the terminal. Returns what it
+// did; throws ESyncError for a failure of the network, TLS, authentication or the server
+// (the data file then holds nothing not received whole, and the state what was confirmed),
+// and what EventStore throws for the data file.
+SyncReport RunSync(const SyncJob &job, const SyncProgress &progress = {});
+
+// The same sync without blocking, for a window: run on a thread of its own, its signals
+// delivered on the thread that made this object. One sync at a time.
+class CalendarSync : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CalendarSync(QObject *parent = nullptr);
+    ~CalendarSync() override;
+
+    bool isRunning() const { return m_thread != nullptr; }
+    // Ignored while a sync runs.
+    void start(const SyncJob &job);
+
+signals:
+    void progress(const QString &step);
+    void finished(const tavio::sync::SyncReport &report);
+    void failed(const QString &message);
+
+private:
+    QThread *m_thread = nullptr;
+};
+
+} // namespace tavio::sync
+
+Q_DECLARE_METATYPE(tavio::sync::SyncReport)

@@ -1,0 +1,99 @@
+#include "sync/Credentials.h"
+
+#include "sync/SyncErrors.h"
+
+#include <QEventLoop>
+#include <QProcess>
+
+#include <qt6keychain/keychain.h>
+
+namespace tavio::sync {
+
+namespace {
+
+const QString Service = QStringLiteral("Anniversaries calendar sync");
+
+QString keyOf(const QUrl &calendar, const QString &user)
+{
+    return user + u'@' + calendar.toString(QUrl::RemoveUserInfo);
+}
+
+// Runs a QtKeychain job to its end.
+void finish(QKeychain::Job &job)
+{
+    job.setAutoDelete(false);
+    job.setInsecureFallback(false);
+    QEventLoop loop;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    job.start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+} // namespace
+
+QString PasswordFromCommand(const QString &command)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setInputChannelMode(QProcess::ForwardedInputChannel);
+    process.start(QStringLiteral("/bin/sh"), { QStringLiteral("-c"), command });
+    if (!process.waitForStarted() || !process.waitForFinished(60'000)) {
+        process.kill();
+        process.waitForFinished();
+        throw ESyncError(QStringLiteral("The password command did not run to its end."));
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        throw ESyncError(QStringLiteral("The password command failed (exit status %1).")
+                             .arg(process.exitCode()));
+    }
+    const QByteArray output = process.readAllStandardOutput();
+    QByteArray line = output.left(output.indexOf('\n'));
+    if (line.endsWith('\r')) {
+        line.chop(1);
+    }
+    if (line.isEmpty()) {
+        throw ESyncError(QStringLiteral("The password command printed no password."));
+    }
+    return QString::fromUtf8(line);
+}
+
+void StorePassword(const QUrl &calendar, const QString &user, const QString &password)
+{
+    QKeychain::WritePasswordJob job(Service);
+    job.setKey(keyOf(calendar, user));
+    job.setTextData(password);
+    finish(job);
+    if (job.error() != QKeychain::NoError) {
+        throw ESyncSetupError(QStringLiteral("The password could not be stored in the desktop's "
+                                             "Secret Service (%1). Give --password-command "
+                                             "instead: a command that prints the password.")
+                                  .arg(job.errorString()));
+    }
+}
+
+QString StoredPassword(const QUrl &calendar, const QString &user)
+{
+    QKeychain::ReadPasswordJob job(Service);
+    job.setKey(keyOf(calendar, user));
+    finish(job);
+    if (job.error() != QKeychain::NoError) {
+        throw ESyncError(QStringLiteral("The password could not be read from the desktop's "
+                                        "Secret Service (%1); set up the account again.")
+                             .arg(job.errorString()));
+    }
+    return job.textData();
+}
+
+void ForgetPassword(const QUrl &calendar, const QString &user)
+{
+    QKeychain::DeletePasswordJob job(Service);
+    job.setKey(keyOf(calendar, user));
+    finish(job);
+    if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound) {
+        throw ESyncSetupError(QStringLiteral("The password could not be removed from the "
+                                             "desktop's Secret Service (%1).")
+                                  .arg(job.errorString()));
+    }
+}
+
+} // namespace tavio::sync

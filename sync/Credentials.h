@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+namespace tavio::sync {
+
+// Runs `command` with /bin/sh -c and returns the first line it prints, without the line end.
+// Throws ESyncError when it fails, prints nothing, or runs longer than a minute; its own
+// messages on stderr go to ours.
+QString PasswordFromCommand(const QString &command);
+
+// The password of `user` on the server of `calendar` in the desktop's Secret Service (through
+// QtKeychain), blocking in a local event loop. Storing and forgetting throw ESyncSetupError,
+// reading ESyncError, naming what failed: no Secret Service, a locked or refused keyring, no
+// password stored.
+void StorePassword(const QUrl &calendar, const QString &user, const QString &password);
+QString StoredPassword(const QUrl &calendar, const QString &user);
+// A password that is not there is no failure.
+void ForgetPassword(const QUrl &calendar, const QString &user);
+
+} // namespace tavio::sync

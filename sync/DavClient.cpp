@@ -1,0 +1,229 @@
+#include "sync/DavClient.h"
+
+#include "sync/SyncErrors.h"
+
+#include <QCryptographicHash>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslError>
+#include <QTimer>
+
+namespace tavio::sync {
+
+namespace {
+
+QString normalisedFingerprint(const QString &text)
+{
+    QString hex;
+    for (const QChar c : text) {
+        if (c.isLetterOrNumber()) {
+            hex += c.toUpper();
+        }
+    }
+    return hex;
+}
+
+QString shownUrl(const QUrl &url)
+{
+    return url.toString(QUrl::RemoveUserInfo);
+}
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
+        && a.port(a.scheme() == u"https" ? 443 : 80) == b.port(b.scheme() == u"https" ? 443 : 80);
+}
+
+} // namespace
+
+QString HttpFailure(const QUrl &url, const DavReply &reply)
+{
+    QString reason;
+    switch (reply.status) {
+    case 401:
+        reason = QStringLiteral(" (the user name or password was refused)");
+        break;
+    case 403:
+        reason = QStringLiteral(" (forbidden)");
+        break;
+    case 404:
+        reason = QStringLiteral(" (not found)");
+        break;
+    default:
+        if (reply.status >= 500) {
+            reason = QStringLiteral(" (a server error)");
+        }
+    }
+    return QStringLiteral("%1: HTTP %2%3").arg(shownUrl(url)).arg(reply.status).arg(reason);
+}
+
+DavClient::DavClient(DavAccount account)
+    : m_account(std::move(account))
+    , m_network(std::make_unique<QNetworkAccessManager>())
+{
+    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    // Credentials are ours to send, to the one host; Qt's cache and cookie jar are not wanted.
+    m_network->setCookieJar(nullptr);
+}
+
+DavClient::~DavClient() = default;
+
+QString DavClient::fingerprint(const QByteArray &der)
+{
+    const QByteArray hash
+        = QCryptographicHash::hash(der, QCryptographicHash::Sha256).toHex().toUpper();
+    QStringList pairs;
+    for (qsizetype i = 0; i + 1 < hash.size(); i += 2) {
+        pairs.append(QString::fromLatin1(hash.mid(i, 2)));
+    }
+    return pairs.join(u':');
+}
+
+void DavClient::checkUrl(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty()) {
+        throw ESyncError(QStringLiteral("%1: not a valid URL").arg(shownUrl(url)));
+    }
+    if (url.scheme() == u"https") {
+        return;
+    }
+    if (url.scheme() != u"http") {
+        throw ESyncError(QStringLiteral("%1: only https:// URLs can be synced").arg(shownUrl(url)));
+    }
+    const QHostAddress address(url.host());
+    const bool loopback = url.host().compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0
+        || (!address.isNull() && address.isLoopback());
+    if (!loopback) {
+        throw ESyncError(QStringLiteral("%1: plain http:// is refused except to this computer "
+                                        "(a loopback address); use https://")
+                             .arg(shownUrl(url)));
+    }
+}
+
+DavReply DavClient::send(const QByteArray &method, const QUrl &url, const QByteArray &body,
+    const QList<std::pair<QByteArray, QByteArray>> &headers)
+{
+    checkUrl(url);
+    QNetworkRequest request(url);
+    request.setTransferTimeout(m_account.timeoutSeconds * 1000);
+    request.setAttribute(
+        QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setRawHeader("Authorization",
+        "Basic " + (m_account.user.toUtf8() + ':' + m_account.password.toUtf8()).toBase64());
+    request.setRawHeader("User-Agent", "Anniversaries");
+    for (const auto &[name, value] : headers) {
+        request.setRawHeader(name, value);
+    }
+    if (!body.isEmpty() || method == "PUT") {
+        if (!request.hasRawHeader("Content-Type")) {
+            request.setRawHeader("Content-Type", "application/xml; charset=utf-8");
+        }
+    }
+
+    QNetworkReply *reply = m_network->sendCustomRequest(request, method, body);
+    const std::unique_ptr<QNetworkReply> owner(reply);
+    QString refusal;
+    QString certificateFailure;
+    QByteArray received;
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [&](const QList<QSslError> &errors) {
+        const QSslCertificate peer = reply->sslConfiguration().peerCertificate();
+        const QString print = fingerprint(peer.toDer());
+        if (!m_account.trustedCertificate.isEmpty()
+            && normalisedFingerprint(m_account.trustedCertificate)
+                == normalisedFingerprint(print)) {
+            reply->ignoreSslErrors(errors);
+            return;
+        }
+        QStringList texts;
+        for (const QSslError &error : errors) {
+            texts.append(error.errorString());
+        }
+        certificateFailure = QStringLiteral("the server's certificate does not verify (%1); "
+                                            "its SHA-256 fingerprint is %2")
+                                 .arg(texts.join(QStringLiteral("; ")), print);
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
+        received += reply->readAll();
+        if (received.size() + m_received > MaxSyncBytes) {
+            refusal = QStringLiteral("the server sent more than %1 MB").arg(MaxSyncBytes >> 20);
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished()) {
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (refusal.isEmpty() && reply->isOpen()) {
+        received += reply->readAll();
+    }
+    m_received += received.size();
+    if (!refusal.isEmpty()) {
+        throw ESyncError(QStringLiteral("%1: %2").arg(shownUrl(url), refusal));
+    }
+    if (!certificateFailure.isEmpty()) {
+        throw ESyncError(QStringLiteral("%1: %2").arg(shownUrl(url), certificateFailure));
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        const QString error = reply->error() == QNetworkReply::OperationCanceledError
+            ? QStringLiteral("no answer within %1 seconds").arg(m_account.timeoutSeconds)
+            : reply->errorString();
+        throw ESyncError(QStringLiteral("%1: %2").arg(shownUrl(url), error));
+    }
+    // A connection cut mid-answer has a status but not the whole body.
+    if (reply->error() == QNetworkReply::RemoteHostClosedError
+        || reply->error() == QNetworkReply::TimeoutError
+        || reply->error() == QNetworkReply::OperationCanceledError
+        || reply->error() == QNetworkReply::UnknownNetworkError
+        || reply->error() == QNetworkReply::ProxyConnectionClosedError
+        || reply->error() == QNetworkReply::NetworkSessionFailedError
+        || reply->error() == QNetworkReply::ConnectionRefusedError) {
+        throw ESyncError(QStringLiteral("%1: %2").arg(shownUrl(url), reply->errorString()));
+    }
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > received.size() && method != "HEAD") {
+        throw ESyncError(QStringLiteral("%1: the answer was cut short").arg(shownUrl(url)));
+    }
+    DavReply result;
+    result.status = status.toInt();
+    result.body = std::move(received);
+    result.etag = QString::fromUtf8(reply->rawHeader("ETag"));
+    result.url = url;
+    const QVariant location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+    if (location.isValid()) {
+        result.location = url.resolved(location.toUrl());
+    }
+    return result;
+}
+
+DavReply DavClient::sendFollowing(const QByteArray &method, const QUrl &url, const QByteArray &body,
+    const QList<std::pair<QByteArray, QByteArray>> &headers)
+{
+    QUrl current = url;
+    for (int hop = 0; hop <= 5; ++hop) {
+        DavReply reply = send(method, current, body, headers);
+        const bool redirect = reply.status == 301 || reply.status == 302 || reply.status == 303
+            || reply.status == 307 || reply.status == 308;
+        if (!redirect) {
+            return reply;
+        }
+        if (!reply.location.isValid()) {
+            throw ESyncError(HttpFailure(current, reply));
+        }
+        if (!sameOrigin(reply.location, url)) {
+            throw ESyncError(QStringLiteral("%1: redirected to %2, another host or scheme; "
+                                            "not followed, so that the password stays with %3")
+                                 .arg(shownUrl(current), shownUrl(reply.location), url.host()));
+        }
+        current = reply.location;
+    }
+    throw ESyncError(QStringLiteral("%1: too many redirects").arg(shownUrl(url)));
+}
+
+} // namespace tavio::sync

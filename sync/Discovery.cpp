@@ -1,0 +1,211 @@
+#include "sync/Discovery.h"
+
+#include "sync/Multistatus.h"
+#include "sync/SyncErrors.h"
+
+#include <QUuid>
+#include <QXmlStreamWriter>
+
+namespace tavio::sync {
+
+namespace {
+
+const QString DavNs = QStringLiteral("DAV:");
+const QString CalNs = QStringLiteral("urn:ietf:params:xml:ns:caldav");
+
+QByteArray propfindBody(const QList<std::pair<QString, QString>> &props)
+{
+    QByteArray body;
+    QXmlStreamWriter xml(&body);
+    xml.writeStartDocument();
+    xml.writeNamespace(DavNs, QStringLiteral("D"));
+    xml.writeNamespace(CalNs, QStringLiteral("C"));
+    xml.writeStartElement(DavNs, QStringLiteral("propfind"));
+    xml.writeStartElement(DavNs, QStringLiteral("prop"));
+    for (const auto &[ns, name] : props) {
+        xml.writeEmptyElement(ns, name);
+    }
+    xml.writeEndElement();
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return body;
+}
+
+QByteArray mkcalendarBody(const QString &name)
+{
+    QByteArray body;
+    QXmlStreamWriter xml(&body);
+    xml.writeStartDocument();
+    xml.writeNamespace(DavNs, QStringLiteral("D"));
+    xml.writeNamespace(CalNs, QStringLiteral("C"));
+    xml.writeStartElement(CalNs, QStringLiteral("mkcalendar"));
+    xml.writeStartElement(DavNs, QStringLiteral("set"));
+    xml.writeStartElement(DavNs, QStringLiteral("prop"));
+    xml.writeTextElement(DavNs, QStringLiteral("displayname"), name);
+    xml.writeStartElement(CalNs, QStringLiteral("supported-calendar-component-set"));
+    xml.writeEmptyElement(CalNs, QStringLiteral("comp"));
+    xml.writeAttribute(QStringLiteral("name"), QStringLiteral("VEVENT"));
+    xml.writeEndElement();
+    xml.writeEndElement();
+    xml.writeEndElement();
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return body;
+}
+
+QUrl asCollection(QUrl url)
+{
+    if (!url.path().endsWith(u'/')) {
+        url.setPath(url.path() + u'/');
+    }
+    return url;
+}
+
+bool samePath(const QUrl &a, const QUrl &b)
+{
+    return asCollection(a).path() == asCollection(b).path();
+}
+
+class Finder
+{
+public:
+    explicit Finder(DavClient &client)
+        : m_client(client)
+    { }
+
+    // The responses of a PROPFIND, or nothing when the server answers it with no multistatus.
+    std::optional<Multistatus> propfind(
+        const QUrl &url, const QByteArray &depth, const QList<std::pair<QString, QString>> &props)
+    {
+        const DavReply reply
+            = m_client.sendFollowing("PROPFIND", url, propfindBody(props), { { "Depth", depth } });
+        if (reply.status == 401 || reply.status >= 500) {
+            throw ESyncError(HttpFailure(url, reply));
+        }
+        if (reply.status != 207) {
+            return std::nullopt;
+        }
+        m_lastUrl = reply.url;
+        try {
+            return ReadMultistatus(reply.body, reply.url);
+        } catch (const EDavFormatError &error) {
+            throw ESyncError(QStringLiteral("%1: %2").arg(url.toString(), error.message()));
+        }
+    }
+
+    QUrl lastUrl() const { return m_lastUrl; }
+
+private:
+    DavClient &m_client;
+    QUrl m_lastUrl;
+};
+
+const QList<std::pair<QString, QString>> CollectionProps {
+    { DavNs, QStringLiteral("resourcetype") },
+    { DavNs, QStringLiteral("displayname") },
+    { CalNs, QStringLiteral("supported-calendar-component-set") },
+    { DavNs, QStringLiteral("current-user-principal") },
+    { CalNs, QStringLiteral("calendar-home-set") },
+};
+
+} // namespace
+
+ChosenCalendar FindCalendar(DavClient &client, const QUrl &start, const QString &wanted)
+{
+    DavClient::checkUrl(start);
+    Finder finder(client);
+    QUrl wantedUrl;
+    if (wanted.startsWith(QStringLiteral("http://"))
+        || wanted.startsWith(QStringLiteral("https://")) || wanted.startsWith(u'/')) {
+        wantedUrl = start.resolved(QUrl(wanted));
+    }
+
+    // The start itself: a calendar, a principal, or a place that names the principal.
+    std::optional<Multistatus> here = finder.propfind(start, "0", CollectionProps);
+    QUrl startUrl = start;
+    if (!here || here->responses.empty()) {
+        // RFC 6764: the well-known name leads to the context path.
+        QUrl wellKnown = start;
+        wellKnown.setPath(QStringLiteral("/.well-known/caldav"));
+        here = finder.propfind(wellKnown, "0", CollectionProps);
+        startUrl = finder.lastUrl();
+    }
+    if (!here || here->responses.empty()) {
+        throw ESyncError(
+            QStringLiteral("%1: no CalDAV server answers there").arg(start.toString()));
+    }
+    const DavResponse &first = here->responses.front();
+    if (first.isCalendar
+        && (wanted.isEmpty() || (wantedUrl.isValid() && samePath(wantedUrl, first.href)))) {
+        return { asCollection(first.href), first.displayName, false };
+    }
+    QUrl home = first.calendarHome;
+    if (home.isEmpty()) {
+        QUrl principal = first.principal;
+        if (principal.isEmpty()) {
+            QUrl wellKnown = start;
+            wellKnown.setPath(QStringLiteral("/.well-known/caldav"));
+            if (const auto known = finder.propfind(wellKnown, "0", CollectionProps);
+                known && !known->responses.empty()) {
+                principal = known->responses.front().principal;
+                home = known->responses.front().calendarHome;
+            }
+        }
+        if (home.isEmpty() && !principal.isEmpty()) {
+            if (const auto p = finder.propfind(principal, "0", CollectionProps);
+                p && !p->responses.empty()) {
+                home = p->responses.front().calendarHome;
+            }
+        }
+    }
+    if (home.isEmpty()) {
+        throw ESyncError(QStringLiteral("%1: the server names no calendars of the user "
+                                        "(no calendar-home-set)")
+                             .arg(start.toString()));
+    }
+    home = asCollection(home);
+    const auto listing = finder.propfind(home, "1", CollectionProps);
+    if (!listing) {
+        throw ESyncError(
+            QStringLiteral("%1: the calendars could not be listed").arg(home.toString()));
+    }
+    QStringList names;
+    for (const DavResponse &response : listing->responses) {
+        if (!response.isCalendar) {
+            continue;
+        }
+        names.append(response.displayName.isEmpty() ? response.href.path() : response.displayName);
+        const bool matches = wanted.isEmpty()
+            ? response.displayName == QLatin1String(DefaultCalendarName)
+            : (wantedUrl.isValid() ? samePath(wantedUrl, response.href)
+                                   : response.displayName == wanted);
+        if (matches) {
+            return { asCollection(response.href), response.displayName, false };
+        }
+    }
+    if (!wanted.isEmpty()) {
+        throw ESyncSetupError(
+            QStringLiteral("No calendar named %1 at %2; the calendars there: %3.")
+                .arg(wanted, home.toString(),
+                    names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "))));
+    }
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QUrl made = home;
+        made.setPath(home.path()
+            + (attempt == 0
+                    ? QStringLiteral("anniversaries/")
+                    : QStringLiteral("anniversaries-%1/")
+                          .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).left(8))));
+        const DavReply reply
+            = client.send("MKCALENDAR", made, mkcalendarBody(QLatin1String(DefaultCalendarName)));
+        if (reply.status == 201 || reply.status == 200) {
+            return { made, QLatin1String(DefaultCalendarName), true };
+        }
+        if (reply.status != 405 && reply.status != 409) {
+            throw ESyncError(HttpFailure(made, reply));
+        }
+    }
+    throw ESyncError(QStringLiteral("%1: no calendar could be made there").arg(home.toString()));
+}
+
+} // namespace tavio::sync

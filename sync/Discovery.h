@@ -1,0 +1,27 @@
+#pragma once
+
+#include "sync/DavClient.h"
+
+#include <QString>
+#include <QUrl>
+
+namespace tavio::sync {
+
+struct ChosenCalendar
+{
+    QUrl url; // its path ends in "/"
+    QString displayName;
+    bool created = false;
+};
+
+// The name of the collection made when the user names none and none has it.
+inline constexpr char DefaultCalendarName[] = "Anniversaries";
+
+// Finds the user's calendars from `start` (RFC 6764's /.well-known/caldav, the
+// current-user-principal, its calendar-home-set) and chooses the one `wanted` names, by display
+// name or URL; without a name, the one named "Anniversaries", made with MKCALENDAR when there is
+// none. A URL that is itself a calendar collection is taken as it is. Throws ESyncError for a
+// failure of the network or the server, ESyncSetupError when no calendar has the name.
+ChosenCalendar FindCalendar(DavClient &client, const QUrl &start, const QString &wanted);
+
+} // namespace tavio::sync

@@ -1,0 +1,232 @@
+#include "sync/Multistatus.h"
+
+#include "sync/SyncErrors.h"
+
+#include <QXmlStreamReader>
+
+namespace tavio::sync {
+
+namespace {
+
+const QString Dav = QStringLiteral("DAV:");
+const QString CalDav = QStringLiteral("urn:ietf:params:xml:ns:caldav");
+
+// "HTTP/1.1 404 Not Found" -> 404; 0 when unreadable.
+int statusCode(const QString &line)
+{
+    const QStringList parts = line.simplified().split(u' ');
+    return parts.size() >= 2 ? parts.at(1).toInt() : 0;
+}
+
+struct PropSet
+{
+    QString etag;
+    QByteArray calendarData;
+    bool hasCalendarData = false;
+    QString displayName;
+    bool isCalendar = false;
+    bool hasComponentSet = false;
+    bool componentSetTakesEvents = false;
+    QString principal;
+    QString calendarHome;
+};
+
+class Reader
+{
+public:
+    Reader(const QByteArray &body, const QUrl &base)
+        : m_xml(body)
+        , m_base(base)
+    { }
+
+    Multistatus read()
+    {
+        while (!m_xml.atEnd()) {
+            const QXmlStreamReader::TokenType token = m_xml.readNext();
+            if (token == QXmlStreamReader::StartElement) {
+                start();
+            } else if (token == QXmlStreamReader::EndElement) {
+                end();
+            }
+        }
+        if (m_xml.hasError()) {
+            throw EDavFormatError(QStringLiteral("malformed XML (%1 at line %2)")
+                                      .arg(m_xml.errorString())
+                                      .arg(m_xml.lineNumber()));
+        }
+        if (!m_sawMultistatus) {
+            throw EDavFormatError(QStringLiteral("the answer is no WebDAV multistatus"));
+        }
+        return std::move(m_result);
+    }
+
+private:
+    bool is(const QString &ns, QLatin1StringView name) const
+    {
+        return m_xml.namespaceUri() == ns && m_xml.name() == name;
+    }
+    // The element `depth` levels above the current one is ns:name (0: the parent).
+    bool parentIs(int depth, const QString &ns, const char *name) const
+    {
+        const qsizetype at = m_path.size() - 1 - depth;
+        return at >= 0 && m_path[at].first == ns && m_path[at].second == QLatin1String(name);
+    }
+
+    QString href(const QString &text) const
+    {
+        const QUrl url(text.trimmed());
+        return m_base.resolved(url).toString();
+    }
+
+    void start()
+    {
+        const int depth = int(m_path.size());
+        if (depth == 0) {
+            if (!is(Dav, QLatin1StringView("multistatus"))) {
+                throw EDavFormatError(QStringLiteral("the answer is no WebDAV multistatus"));
+            }
+            m_sawMultistatus = true;
+        } else if (parentIs(0, Dav, "multistatus")) {
+            if (is(Dav, QLatin1StringView("response"))) {
+                m_inResponse = true;
+                m_response = DavResponse();
+                m_responseHrefSeen = false;
+            } else if (is(Dav, QLatin1StringView("sync-token"))) {
+                m_result.syncToken = m_xml.readElementText().trimmed();
+                return;
+            }
+        } else if (m_inResponse && parentIs(0, Dav, "response")) {
+            if (is(Dav, QLatin1StringView("href")) && !m_responseHrefSeen) {
+                m_response.href = QUrl(href(m_xml.readElementText()));
+                m_responseHrefSeen = true;
+                return;
+            }
+            if (is(Dav, QLatin1StringView("status"))) {
+                m_response.status = statusCode(m_xml.readElementText());
+                return;
+            }
+            if (is(Dav, QLatin1StringView("propstat"))) {
+                m_props = PropSet();
+                m_propstatStatus = 200;
+            }
+        } else if (m_inResponse && parentIs(0, Dav, "propstat")) {
+            if (is(Dav, QLatin1StringView("status"))) {
+                m_propstatStatus = statusCode(m_xml.readElementText());
+                return;
+            }
+        } else if (m_inResponse && parentIs(0, Dav, "prop") && parentIs(1, Dav, "propstat")) {
+            if (prop()) {
+                return;
+            }
+        } else if (m_inResponse && parentIs(1, Dav, "prop") && parentIs(2, Dav, "propstat")) {
+            if (parentIs(0, Dav, "resourcetype") && is(CalDav, QLatin1StringView("calendar"))) {
+                m_props.isCalendar = true;
+            } else if (parentIs(0, CalDav, "supported-calendar-component-set")
+                && is(CalDav, QLatin1StringView("comp"))) {
+                if (m_xml.attributes()
+                        .value(QStringLiteral("name"))
+                        .compare(QLatin1StringView("VEVENT"), Qt::CaseInsensitive)
+                    == 0) {
+                    m_props.componentSetTakesEvents = true;
+                }
+            } else if (is(Dav, QLatin1StringView("href"))) {
+                if (parentIs(0, Dav, "current-user-principal")) {
+                    m_props.principal = href(m_xml.readElementText());
+                    return;
+                }
+                if (parentIs(0, CalDav, "calendar-home-set")) {
+                    m_props.calendarHome = href(m_xml.readElementText());
+                    return;
+                }
+            }
+        }
+        m_path.push_back({ m_xml.namespaceUri().toString(), m_xml.name().toString() });
+    }
+
+    // A property read whole: true when its element was consumed.
+    bool prop()
+    {
+        if (is(Dav, QLatin1StringView("getetag"))) {
+            m_props.etag = m_xml.readElementText().trimmed();
+            return true;
+        }
+        if (is(CalDav, QLatin1StringView("calendar-data"))) {
+            m_props.calendarData = m_xml.readElementText().toUtf8();
+            m_props.hasCalendarData = true;
+            return true;
+        }
+        if (is(Dav, QLatin1StringView("displayname"))) {
+            m_props.displayName = m_xml.readElementText();
+            return true;
+        }
+        if (is(CalDav, QLatin1StringView("supported-calendar-component-set"))) {
+            m_props.hasComponentSet = true;
+        }
+        return false;
+    }
+
+    void end()
+    {
+        if (m_path.isEmpty()) {
+            return;
+        }
+        const auto [ns, name] = m_path.takeLast();
+        if (ns != Dav) {
+            return;
+        }
+        if (name == u"propstat" && m_inResponse && m_path.size() == 2) {
+            if (m_propstatStatus >= 200 && m_propstatStatus < 300) {
+                merge();
+            }
+        } else if (name == u"response" && m_path.size() == 1) {
+            m_inResponse = false;
+            if (m_responseHrefSeen) {
+                m_result.responses.push_back(std::move(m_response));
+            }
+        }
+    }
+
+    void merge()
+    {
+        if (!m_props.etag.isEmpty()) {
+            m_response.etag = m_props.etag;
+        }
+        if (m_props.hasCalendarData) {
+            m_response.calendarData = m_props.calendarData;
+            m_response.hasCalendarData = true;
+        }
+        if (!m_props.displayName.isEmpty()) {
+            m_response.displayName = m_props.displayName;
+        }
+        m_response.isCalendar = m_response.isCalendar || m_props.isCalendar;
+        if (m_props.hasComponentSet) {
+            m_response.takesEvents = m_props.componentSetTakesEvents;
+        }
+        if (!m_props.principal.isEmpty()) {
+            m_response.principal = QUrl(m_props.principal);
+        }
+        if (!m_props.calendarHome.isEmpty()) {
+            m_response.calendarHome = QUrl(m_props.calendarHome);
+        }
+    }
+
+    QXmlStreamReader m_xml;
+    QUrl m_base;
+    QList<std::pair<QString, QString>> m_path;
+    Multistatus m_result;
+    bool m_sawMultistatus = false;
+    bool m_inResponse = false;
+    bool m_responseHrefSeen = false;
+    DavResponse m_response;
+    PropSet m_props;
+    int m_propstatStatus = 200;
+};
+
+} // namespace
+
+Multistatus ReadMultistatus(const QByteArray &body, const QUrl &base)
+{
+    return Reader(body, base).read();
+}
+
+} // namespace tavio::sync

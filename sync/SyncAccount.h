@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace tavio::sync {
+
+// The account as the settings file's [Sync] section holds it. The password never is there:
+// either the command that prints it, or the Secret Service, holds it.
+struct SyncAccount
+{
+    QUrl calendar; // Calendar=
+    QString user; // User=
+    QString passwordCommand; // PasswordCommand=; empty: the Secret Service
+    QString trustedCertificate; // TrustedCertificate=, a SHA-256 fingerprint
+    int timeoutSeconds = 30; // Timeout=, 1 to 600
+};
+
+// Nothing when no calendar or user is set up. Never throws.
+std::optional<SyncAccount> LoadSyncAccount(const QString &iniPath);
+// Writes Calendar=, User=, and PasswordCommand= and TrustedCertificate= when set (removing
+// them when not), changing no other line. Throws EIniFileException.
+void SaveSyncAccount(const SyncAccount &account, const QString &iniPath);
+// Removes every key SaveSyncAccount writes. Throws EIniFileException.
+void ForgetSyncAccount(const QString &iniPath);
+
+} // namespace tavio::sync

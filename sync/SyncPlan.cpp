@@ -1,0 +1,378 @@
+#include "sync/SyncPlan.h"
+
+#include "core/calendarexport.h"
+
+#include <QSet>
+
+#include <list>
+
+namespace tavio::sync {
+
+namespace {
+
+int dayKey(DayNumber date)
+{
+    const DecodedDate d = DecodeDayNumber(date);
+    return d.year * 10000 + d.month * 100 + d.day;
+}
+
+using EventKey = std::pair<QString, int>;
+
+EventKey keyOf(const QString &description, DayNumber date)
+{
+    return { description, dayKey(date) };
+}
+
+bool sameEvent(const ServerEvent &remote, const PlannedEvent &event)
+{
+    return keyOf(remote.description, remote.date) == keyOf(event.description, event.date);
+}
+
+QString shown(const PlannedEvent &event)
+{
+    const DecodedDate d = DecodeDayNumber(event.date);
+    const QString day = d.year == YearUnknown ? QStringLiteral("%1-%2 (year unknown)")
+                                                    .arg(d.month, 2, 10, QLatin1Char('0'))
+                                                    .arg(d.day, 2, 10, QLatin1Char('0'))
+                                              : QStringLiteral("%1-%2-%3")
+                                                    .arg(d.year, 4, 10, QLatin1Char('0'))
+                                                    .arg(d.month, 2, 10, QLatin1Char('0'))
+                                                    .arg(d.day, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("\"%1\" on %2").arg(event.description, day);
+}
+
+PlannedEvent plannedOf(const ServerEvent &remote)
+{
+    return { remote.description, remote.date };
+}
+
+class Planner
+{
+public:
+    Planner(const EventList &here, const std::vector<ServerObject> &server, const SyncState &state,
+        const QString &collection)
+        : m_state(state)
+        , m_collection(collection)
+    {
+        for (int i = 0; i < here.Count(); ++i) {
+            m_here.push_back({ here.Description(i), here.Item(i).GetDate() });
+        }
+        for (const ServerObject &object : server) {
+            m_server.insert(object.href, &object);
+        }
+        m_plan.state.syncToken = state.syncToken;
+        // A new object's UID and name must be no object's already, here or there.
+        for (const ServerObject &object : server) {
+            if (object.content) {
+                m_takenUids.insert(object.content->uid);
+            }
+            m_takenUids.insert(objectName(object.href));
+        }
+        for (const StateEntry &entry : std::as_const(state.entries)) {
+            m_takenUids.insert(entry.uid);
+        }
+    }
+
+    static QString objectName(const QString &href)
+    {
+        QString name = href.section(u'/', -1);
+        if (name.endsWith(QStringLiteral(".ics"))) {
+            name.chop(4);
+        }
+        return name;
+    }
+
+    SyncPlan plan()
+    {
+        matchStateToHere();
+        pairChanges();
+        // In the order of hrefs, so that a plan does not depend on a hash's order.
+        QStringList hrefs = m_state.entries.keys();
+        hrefs.sort();
+        for (const QString &href : std::as_const(hrefs)) {
+            decideKnown(m_state.entries.value(href));
+        }
+        QStringList fresh;
+        for (auto it = m_server.cbegin(); it != m_server.cend(); ++it) {
+            if (!m_state.entries.contains(it.key())) {
+                fresh.append(it.key());
+            }
+        }
+        fresh.sort();
+        for (const QString &href : std::as_const(fresh)) {
+            decideNew(*m_server.value(href));
+        }
+        for (const PlannedEvent &event : m_added) {
+            create(event);
+        }
+        return std::move(m_plan);
+    }
+
+private:
+    // Each state entry that is an event claims one event here with its description and day.
+    void matchStateToHere()
+    {
+        QHash<EventKey, QList<int>> unclaimed;
+        for (int i = 0; i < int(m_here.size()); ++i) {
+            unclaimed[keyOf(m_here[i].description, m_here[i].date)].append(i);
+        }
+        QStringList hrefs = m_state.entries.keys();
+        hrefs.sort();
+        for (const QString &href : std::as_const(hrefs)) {
+            const StateEntry &entry = m_state.entries[href];
+            if (!entry.isEvent) {
+                continue;
+            }
+            QList<int> &candidates = unclaimed[keyOf(entry.description, entry.date)];
+            if (candidates.isEmpty()) {
+                m_goneHere.insert(href);
+            } else {
+                candidates.removeFirst();
+            }
+        }
+        std::vector<bool> claimed(m_here.size(), true);
+        for (const QList<int> &left : std::as_const(unclaimed)) {
+            for (int i : left) {
+                claimed[std::size_t(i)] = false;
+            }
+        }
+        for (std::size_t i = 0; i < m_here.size(); ++i) {
+            if (!claimed[i]) {
+                m_added.push_back(m_here[i]);
+            }
+        }
+    }
+
+    // An event gone here and one added here that share the description or the day are one
+    // event changed here.
+    void pairChanges()
+    {
+        QStringList gone(m_goneHere.cbegin(), m_goneHere.cend());
+        gone.sort();
+        for (const QString &href : std::as_const(gone)) {
+            const StateEntry &entry = m_state.entries[href];
+            for (auto it = m_added.begin(); it != m_added.end(); ++it) {
+                if (it->description == entry.description
+                    || dayKey(it->date) == dayKey(entry.date)) {
+                    m_changedHere.insert(href, *it);
+                    m_goneHere.remove(href);
+                    m_added.erase(it);
+                    break;
+                }
+            }
+        }
+    }
+
+    // An event added here that is the server's, or nothing.
+    bool takeAdded(const ServerEvent &remote)
+    {
+        for (auto it = m_added.begin(); it != m_added.end(); ++it) {
+            if (sameEvent(remote, *it)) {
+                m_added.erase(it);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void keep(const StateEntry &entry) { m_plan.state.entries.insert(entry.href, entry); }
+
+    StateEntry eventEntry(const ServerObject &object, const ServerEvent &remote)
+    {
+        StateEntry entry;
+        entry.href = object.href;
+        entry.etag = object.etag;
+        entry.uid = remote.uid;
+        entry.isEvent = true;
+        entry.description = remote.description;
+        entry.date = remote.date;
+        return entry;
+    }
+
+    StateEntry leftAloneEntry(const ServerObject &object, const ServerEvent &remote)
+    {
+        StateEntry entry;
+        entry.href = object.href;
+        entry.etag = object.etag;
+        entry.uid = remote.uid;
+        entry.reason = remote.reason;
+        m_plan.leftAlone.append(QStringLiteral("%1: %2").arg(object.href, remote.reason));
+        return entry;
+    }
+
+    void addHere(const PlannedEvent &event) { m_plan.addHere.push_back(event); }
+    void removeHere(const StateEntry &entry)
+    {
+        m_plan.removeHere.push_back({ entry.description, entry.date });
+    }
+
+    void decideKnown(const StateEntry &entry)
+    {
+        const ServerObject *object = m_server.value(entry.href);
+        const bool goneThere = object == nullptr;
+        const bool changedThere = object && object->etag != entry.etag;
+        if (changedThere && !object->content) {
+            // The engine fetches every changed object; one it could not is kept as it was.
+            keep(entry);
+            return;
+        }
+        if (!entry.isEvent) {
+            if (goneThere) {
+                return;
+            }
+            if (changedThere) {
+                decideNew(*object);
+                return;
+            }
+            keep(entry);
+            m_plan.leftAlone.append(QStringLiteral("%1: %2").arg(entry.href, entry.reason));
+            return;
+        }
+        const ServerEvent *remote = changedThere ? &*object->content : nullptr;
+        // A new ETag for the same content (a server that rewrote it, a put whose answer was
+        // lost) is no change.
+        if (remote && remote->isEvent
+            && keyOf(remote->description, remote->date) == keyOf(entry.description, entry.date)) {
+            StateEntry updated = entry;
+            updated.etag = object->etag;
+            updated.uid = remote->uid;
+            if (!m_goneHere.contains(entry.href) && !m_changedHere.contains(entry.href)) {
+                keep(updated);
+                return;
+            }
+            return decideChangedOrGoneHere(updated, nullptr, false);
+        }
+        if (m_goneHere.contains(entry.href) || m_changedHere.contains(entry.href)) {
+            return decideChangedOrGoneHere(entry, remote, goneThere);
+        }
+        // Unchanged here.
+        if (goneThere) {
+            removeHere(entry);
+            return;
+        }
+        if (!changedThere) {
+            keep(entry);
+            return;
+        }
+        removeHere(entry);
+        if (!remote->isEvent) {
+            keep(leftAloneEntry(*object, *remote));
+            return;
+        }
+        addHere(plannedOf(*remote));
+        ++m_plan.changedHere;
+        keep(eventEntry(*object, *remote));
+    }
+
+    // `remote`: the server's new content when it changed there; `goneThere` when it is gone.
+    void decideChangedOrGoneHere(const StateEntry &entry, const ServerEvent *remote, bool goneThere)
+    {
+        const bool changed = m_changedHere.contains(entry.href);
+        const PlannedEvent mine = m_changedHere.value(entry.href);
+        const ServerObject *object = m_server.value(entry.href);
+        if (!remote && !goneThere) {
+            if (changed) {
+                ServerStep step { ServerStep::Change, entry.href, entry.etag, entry.uid, mine };
+                m_plan.steps.push_back(step);
+                keep(entry);
+            } else {
+                m_plan.steps.push_back(
+                    { ServerStep::Remove, entry.href, entry.etag, entry.uid, {} });
+                keep(entry);
+            }
+            return;
+        }
+        if (goneThere) {
+            if (changed) {
+                m_plan.conflicts.append(
+                    QStringLiteral("%1 was removed there and changed here: kept the changed one")
+                        .arg(shown(mine)));
+                m_added.push_back(mine);
+            }
+            return;
+        }
+        // Changed there.
+        if (!remote->isEvent) {
+            keep(leftAloneEntry(*object, *remote));
+            if (changed) {
+                m_added.push_back(mine);
+            }
+            return;
+        }
+        if (!changed) {
+            // Removed here, changed there: the changed one comes back.
+            if (!takeAdded(*remote)) {
+                addHere(plannedOf(*remote));
+                m_plan.conflicts.append(
+                    QStringLiteral("%1 was removed here and changed there: kept the changed one")
+                        .arg(shown(plannedOf(*remote))));
+            }
+            keep(eventEntry(*object, *remote));
+            return;
+        }
+        keep(eventEntry(*object, *remote));
+        if (sameEvent(*remote, mine)) {
+            return;
+        }
+        m_plan.conflicts.append(
+            QStringLiteral("%1 was changed here into %2 and there into %3: kept both")
+                .arg(shown({ entry.description, entry.date }), shown(mine),
+                    shown(plannedOf(*remote))));
+        addHere(plannedOf(*remote));
+        m_added.push_back(mine);
+    }
+
+    void decideNew(const ServerObject &object)
+    {
+        if (!object.content) {
+            return;
+        }
+        const ServerEvent &remote = *object.content;
+        if (!remote.isEvent) {
+            keep(leftAloneEntry(object, remote));
+            return;
+        }
+        if (!takeAdded(remote)) {
+            addHere(plannedOf(remote));
+        }
+        keep(eventEntry(object, remote));
+    }
+
+    void create(const PlannedEvent &event)
+    {
+        const QString uid = NewObjectUid(event, m_takenUids);
+        m_takenUids.insert(uid);
+        m_plan.steps.push_back({ ServerStep::Create, m_collection + uid + QStringLiteral(".ics"),
+            QString(), uid, event });
+    }
+
+    const SyncState &m_state;
+    QString m_collection;
+    std::vector<PlannedEvent> m_here;
+    QHash<QString, const ServerObject *> m_server;
+    QSet<QString> m_goneHere;
+    QHash<QString, PlannedEvent> m_changedHere;
+    std::list<PlannedEvent> m_added;
+    QSet<QString> m_takenUids;
+    SyncPlan m_plan;
+};
+
+} // namespace
+
+QString NewObjectUid(const PlannedEvent &event, const QSet<QString> &taken)
+{
+    for (int occurrence = 0;; ++occurrence) {
+        const QString uid = CalendarUid(event.description, event.date, occurrence);
+        if (!taken.contains(uid)) {
+            return uid;
+        }
+    }
+}
+
+SyncPlan PlanSync(const EventList &here, const std::vector<ServerObject> &server,
+    const SyncState &state, const QString &collection)
+{
+    return Planner(here, server, state, collection).plan();
+}
+
+} // namespace tavio::sync

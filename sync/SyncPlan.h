@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/dates.h"
+#include "core/events.h"
+#include "sync/ServerEvent.h"
+#include "sync/SyncState.h"
+
+#include <QHash>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace tavio::sync {
+
+// One object of the collection as the server lists it now.
+struct ServerObject
+{
+    QString href;
+    QString etag;
+    // What it holds, for every object that is new or whose ETag changed since the state; the
+    // others need none.
+    std::optional<ServerEvent> content;
+};
+
+struct PlannedEvent
+{
+    QString description;
+    DayNumber date = 0;
+};
+
+// A write to the server. `etag` is the If-Match of a change or removal; a new object is put
+// with If-None-Match: *.
+struct ServerStep
+{
+    enum Kind { Create, Change, Remove } kind = Create;
+    QString href;
+    QString etag;
+    QString uid;
+    PlannedEvent event; // Create, Change
+};
+
+// What one sync does, decided from the events here, the server's objects and the state of the
+// last sync, before anything is done.
+struct SyncPlan
+{
+    // Applied to the events here in one save.
+    std::vector<PlannedEvent> removeHere;
+    std::vector<PlannedEvent> addHere;
+    int changedHere = 0; // of them, pairs that replace an event (counted once, not as both)
+    // The state once the events here are saved, before any server step; each step then
+    // updates its own entry.
+    SyncState state;
+    std::vector<ServerStep> steps;
+    // For the report, one line each.
+    QStringList conflicts;
+    QStringList leftAlone;
+};
+
+// The UID of a new object for a new event: CalendarUid's, made distinct from `taken`.
+QString NewObjectUid(const PlannedEvent &event, const QSet<QString> &taken);
+
+// Decides a sync. `server` lists every object in the collection now, `state` is that of the
+// last sync (empty for a first one), `collection` the collection's URL ending in "/", where new
+// objects go. Three-way: each side's additions, changes and removals since the state go to the
+// other side. Changed on both sides differently: both kept on both sides. Removed on one side
+// and changed on the other: the changed one kept. An event of one side with the same UID, or
+// the same description and day, as a new one of the other (a first sync, a lost state) is one
+// event. A local change is a removal and an addition that share the description or the day.
+// Throws EConvertError only for an event whose date is no day.
+SyncPlan PlanSync(const EventList &here, const std::vector<ServerObject> &server,
+    const SyncState &state, const QString &collection);
+
+} // namespace tavio::sync

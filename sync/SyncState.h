@@ -1,0 +1,65 @@
+#pragma once
+
+#include "core/dates.h"
+
+#include <QHash>
+#include <QString>
+
+#include <vector>
+
+namespace tavio::sync {
+
+// What the last sync knew of one object on the server.
+struct StateEntry
+{
+    QString href; // the object's URL
+    QString etag; // as the server last gave it; empty when it gave none
+    QString uid;
+    // The object is an event here: the event it last agreed with, by description and day. Else
+    // the object is left alone, for `reason`.
+    bool isEvent = false;
+    QString description;
+    DayNumber date = 0;
+    QString reason;
+};
+
+// The state of the last sync of one data file with one calendar collection.
+struct SyncState
+{
+    QString syncToken; // empty when the collection gave none, or before a first sync
+    QHash<QString, StateEntry> entries; // by href
+};
+
+// Where the state of syncing `dataFile` with `calendarUrl` lives: a file in
+// $XDG_STATE_HOME/anniversaries/ (".local/state" in the home directory when that is unset or
+// relative), named for both. Never throws.
+QString SyncStatePath(const QString &dataFile, const QString &calendarUrl);
+
+// The state file as a log, so that each confirmed step costs one appended line rather than a
+// rewrite of the whole state: a header line, then records of entries set, entries forgotten and
+// the sync token, the later ones winning. A record cut short by a crash is ignored. save()
+// writes it compacted, atomically.
+class SyncStateFile
+{
+public:
+    explicit SyncStateFile(QString path);
+
+    // The state as recorded; empty (a first sync) when the file is missing or damaged.
+    // Never throws.
+    SyncState load() const;
+    // Replaces the file with `state`, flushed to disk, atomically. Throws EInOutError.
+    void save(const SyncState &state);
+    // Append one record. Throw EInOutError.
+    void recordEntry(const StateEntry &entry);
+    void recordForget(const QString &href);
+    void recordToken(const QString &token);
+
+    const QString &path() const { return m_path; }
+
+private:
+    void append(const QByteArray &line);
+
+    QString m_path;
+};
+
+} // namespace tavio::sync

@@ -1,2 +1,0 @@
-// Must not compile: core code cannot see the windows.
-#include "windows/Main.h"

@@ -1,0 +1,272 @@
+#!/usr/bin/python3
+"""--sync against a scripted server that misbehaves in one way per test: the program fails with
+status 1 and one message naming the URL and what went wrong, and the data file holds nothing
+that was not received whole. Usage: test_misbehaving.py PROGRAM [unittest arguments]"""
+
+import http.server
+import os
+import shutil
+import socket
+import struct
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from servers import day_number, record, records  # noqa: E402
+
+PROGRAM = None
+PASSWORD = "not-the-real-one"
+
+OBJECT = ("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:p\r\nBEGIN:VEVENT\r\nUID:a\r\n"
+          "DTSTAMP:20240101T000000Z\r\nDTSTART;VALUE=DATE:19800102\r\nRRULE:FREQ=YEARLY\r\n"
+          "SUMMARY:From the server\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+
+
+def multistatus(responses, token="t1"):
+    return ('<?xml version="1.0"?><d:multistatus xmlns:d="DAV:" '
+            'xmlns:c="urn:ietf:params:xml:ns:caldav">' + "".join(responses)
+            + f"<d:sync-token>{token}</d:sync-token></d:multistatus>").encode()
+
+
+def listing():
+    return multistatus(['<d:response><d:href>/cal/a.ics</d:href><d:propstat><d:prop>'
+                        '<d:getetag>"1"</d:getetag></d:prop>'
+                        '<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>'])
+
+
+def multiget(data=OBJECT):
+    escaped = data.replace("&", "&amp;").replace("<", "&lt;")
+    return multistatus(['<d:response><d:href>/cal/a.ics</d:href><d:propstat><d:prop>'
+                        f'<d:getetag>"1"</d:getetag><c:calendar-data>{escaped}</c:calendar-data>'
+                        '</d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>'])
+
+
+class Script(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def answer(self, status, body=b"", headers=()):
+        self.send_response(status)
+        for name, value in headers:
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def handle_any(self):
+        body = self.rfile.read(int(self.headers.get("Content-Length", 0) or 0))
+        server = self.server
+        server.requests.append((self.command, self.path, dict(self.headers), body))
+        server.behaviour(self, body)
+
+    do_GET = do_PUT = do_DELETE = do_REPORT = do_PROPFIND = handle_any
+
+
+class ScriptedServer(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+    def __init__(self, behaviour):
+        super().__init__(("127.0.0.1", 0), Script)
+        self.behaviour = behaviour
+        self.requests = []
+        self.thread = threading.Thread(target=self.serve_forever, daemon=True)
+        self.thread.start()
+
+    @property
+    def port(self):
+        return self.server_address[1]
+
+    def stop(self):
+        self.shutdown()
+        self.server_close()
+
+
+def well_behaved(handler, body):
+    if handler.command == "REPORT" and b"sync-collection" in body:
+        handler.answer(207, listing())
+    elif handler.command == "REPORT":
+        handler.answer(207, multiget())
+    elif handler.command == "PUT":
+        handler.answer(201, headers=[("ETag", '"2"')])
+    else:
+        handler.answer(405)
+
+
+class Misbehaving(unittest.TestCase):
+    def setUp(self):
+        self.home = tempfile.mkdtemp(prefix="tavio-misbehaving-")
+        self.addCleanup(shutil.rmtree, self.home, True)
+        self.data = os.path.join(self.home, "tavio.dat")
+        self.original = record("Here", day_number(1990, 3, 3))
+        with open(self.data, "wb") as f:
+            f.write(self.original)
+
+    def serve(self, behaviour):
+        server = ScriptedServer(behaviour)
+        self.addCleanup(server.stop)
+        os.makedirs(os.path.join(self.home, "config"), exist_ok=True)
+        with open(os.path.join(self.home, "config", "Tavio.Ini"), "w") as f:
+            f.write(f"[Sync]\nCalendar=http://127.0.0.1:{server.port}/cal/\nUser=u\n"
+                    'PasswordCommand=printf "%s\\n" "$SYNC_PASSWORD"\nTimeout=2\n')
+        return server
+
+    def sync(self, timeout=60):
+        import subprocess
+
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.home,
+               "XDG_CONFIG_HOME": os.path.join(self.home, "config"),
+               "XDG_STATE_HOME": os.path.join(self.home, "state"), "LANG": "en_GB.UTF-8",
+               "SYNC_PASSWORD": PASSWORD, "DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent"}
+        return subprocess.run([PROGRAM, "--file", self.data, "--sync"], cwd=self.home, env=env,
+                              capture_output=True, text=True, timeout=timeout)
+
+    def assert_failed(self, result, *words):
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertEqual(result.stdout, "")
+        self.assertEqual(len(result.stderr.strip().splitlines()), 1, result.stderr)
+        for word in words:
+            self.assertIn(word, result.stderr)
+        self.assertNotIn(PASSWORD, result.stderr)
+        with open(self.data, "rb") as f:
+            self.assertEqual(f.read(), self.original)
+
+    def test_well_behaved_server_for_comparison(self):
+        server = self.serve(well_behaved)
+        result = self.sync()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(self.data, "rb") as f:
+            self.assertEqual(sorted(records(f.read())),
+                             [("From the server", day_number(1980, 1, 2)), ("Here", day_number(1990, 3, 3))])
+        puts = [r for r in server.requests if r[0] == "PUT"]
+        self.assertEqual(len(puts), 1)
+        self.assertEqual(puts[0][2].get("If-None-Match"), "*")
+
+    def test_refused_password(self):
+        server = self.serve(lambda h, b: h.answer(401, headers=[("WWW-Authenticate", 'Basic realm="x"')]))
+        self.assert_failed(self.sync(), f"http://127.0.0.1:{server.port}/cal/", "HTTP 401")
+
+    def test_server_error(self):
+        server = self.serve(lambda h, b: h.answer(500, b"oops"))
+        self.assert_failed(self.sync(), f"127.0.0.1:{server.port}/cal/", "HTTP 500")
+
+    def test_precondition_failed_is_never_overwritten(self):
+        def behaviour(handler, body):
+            if handler.command == "PUT":
+                handler.answer(412)
+            else:
+                well_behaved(handler, body)
+        server = self.serve(behaviour)
+        result = self.sync()
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("kept changing", result.stderr)
+        puts = [r for r in server.requests if r[0] == "PUT"]
+        self.assertTrue(puts)
+        self.assertTrue(all(r[2].get("If-None-Match") == "*" for r in puts))
+        # What came down complete is kept; nothing is lost or doubled.
+        with open(self.data, "rb") as f:
+            self.assertEqual(sorted(records(f.read())),
+                             [("From the server", day_number(1980, 1, 2)), ("Here", day_number(1990, 3, 3))])
+
+    def test_precondition_failed_once_decides_again(self):
+        failed = []
+
+        def behaviour(handler, body):
+            if handler.command == "PUT" and not failed:
+                failed.append(1)
+                handler.answer(412)
+            else:
+                well_behaved(handler, body)
+        server = self.serve(behaviour)
+        result = self.sync()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(len([r for r in server.requests if r[0] == "PUT"]), 2)
+
+    def test_connection_reset_mid_response(self):
+        def behaviour(handler, body):
+            if handler.command == "REPORT" and b"multiget" in body:
+                whole = multiget()
+                handler.send_response(207)
+                handler.send_header("Content-Length", str(len(whole)))
+                handler.end_headers()
+                handler.wfile.write(whole[: len(whole) // 2])
+                handler.wfile.flush()
+                handler.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                handler.connection.close()
+                handler.close_connection = True
+            else:
+                well_behaved(handler, body)
+        server = self.serve(behaviour)
+        self.assert_failed(self.sync(), f"127.0.0.1:{server.port}/cal/")
+
+    def test_slow_server_times_out(self):
+        def behaviour(handler, body):
+            time.sleep(8)
+            well_behaved(handler, body)
+        self.serve(behaviour)
+        started = time.monotonic()
+        result = self.sync()
+        self.assertLess(time.monotonic() - started, 7)
+        self.assert_failed(result, "no answer within 2 seconds")
+
+    def test_oversized_response(self):
+        def behaviour(handler, body):
+            if handler.command == "REPORT" and b"sync-collection" in body:
+                size = 65 * 1024 * 1024
+                handler.send_response(207)
+                handler.send_header("Content-Length", str(size))
+                handler.end_headers()
+                chunk = b" " * (1024 * 1024)
+                try:
+                    for _ in range(65):
+                        handler.wfile.write(chunk)
+                except OSError:
+                    pass
+            else:
+                well_behaved(handler, body)
+        self.serve(behaviour)
+        self.assert_failed(self.sync(), "more than 64 MB")
+
+    def test_oversized_object_is_left_alone(self):
+        def behaviour(handler, body):
+            if handler.command == "REPORT" and b"multiget" in body:
+                big = OBJECT.replace("SUMMARY:From the server", "DESCRIPTION:" + "x" * (1100 * 1024))
+                handler.answer(207, multiget(big))
+            else:
+                well_behaved(handler, body)
+        self.serve(behaviour)
+        result = self.sync()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("larger than 1 MB", result.stdout)
+
+    def test_malformed_xml(self):
+        server = self.serve(lambda h, b: h.answer(207, b"<d:multistatus xmlns:d='DAV:'><d:response><d:href>"))
+        self.assert_failed(self.sync(), f"127.0.0.1:{server.port}/cal/", "malformed XML")
+
+    def test_malformed_icalendar_is_reported_and_left_alone(self):
+        def behaviour(handler, body):
+            if handler.command == "REPORT" and b"multiget" in body:
+                handler.answer(207, multiget("BEGIN:VCALENDAR\r\nthis is not\r\n"))
+            else:
+                well_behaved(handler, body)
+        self.serve(behaviour)
+        result = self.sync()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("a.ics: not readable as iCalendar", result.stdout)
+
+    def test_redirect_to_another_host_is_not_followed(self):
+        other = ScriptedServer(well_behaved)
+        self.addCleanup(other.stop)
+        location = f"http://localhost:{other.port}/cal/"
+        self.serve(lambda h, b: h.answer(301, headers=[("Location", location)]))
+        self.assert_failed(self.sync(), "another host")
+        self.assertEqual(other.requests, [])
+
+
+if __name__ == "__main__":
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    unittest.main()

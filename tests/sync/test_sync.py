@@ -1,0 +1,284 @@
+#!/usr/bin/python3
+"""The program's --sync against real calendar servers, with a phone writing beside it.
+Usage: test_sync.py PROGRAM [unittest arguments]"""
+
+import os
+import random
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from servers import Phone, Program, Radicale, Xandikos, day_number  # noqa: E402
+
+PROGRAM = None
+
+ANN = ("Ann's birthday", day_number(1980, 1, 2))
+BOB = ("Bob", day_number(1990, 3, 3))
+LEAP = ("Leap day", day_number(1996, 2, 29))
+OLD = ("Grandma", day_number(1604, 5, 17))
+
+
+def counts(output):
+    """{'Here': (added, changed, removed), 'There': (...)} from a sync's report."""
+    found = {}
+    for side, a, c, r in re.findall(r"^(Here|There): (\d+) added, (\d+) changed, (\d+) removed\.$",
+                                    output, re.M):
+        found[side] = (int(a), int(c), int(r))
+    return found
+
+
+class SyncAgainstServer:
+    server_class = None
+
+    def setUp(self):
+        self.server = self.server_class()
+        self.server.start()
+        self.addCleanup(self.server.stop)
+        self.device = self.program()
+        self.device.write_events([])
+
+    def program(self):
+        program = Program(PROGRAM, self.server)
+        self.addCleanup(shutil.rmtree, program.home, True)
+        return program
+
+    def set_up(self, device):
+        result = device.setup()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return re.search(r"^Calendar=(.*)$", device.settings(), re.M).group(1)
+
+    def sync(self, device, expect=None):
+        result = device.sync()
+        self.assertEqual(result.returncode, 0, result.stderr + result.stdout)
+        if expect is not None:
+            self.assertEqual(counts(result.stdout), expect, result.stdout)
+        return result.stdout
+
+    def phone(self, device=None):
+        return Phone(self.server, self.set_up(device or self.device))
+
+    def test_first_sync_both_ways_and_alike_once(self):
+        self.device.write_events([ANN, BOB])
+        phone = self.phone()
+        phone.put_yearly("p1.ics", "Carol", "19700415")
+        phone.put_yearly("p2.ics", "Bob", "19900303")  # the same as one here
+        self.sync(self.device, {"Here": (1, 0, 0), "There": (1, 0, 0)})
+        self.assertEqual(self.device.events(), sorted([ANN, BOB, ("Carol", day_number(1970, 4, 15))]))
+        self.assertEqual(phone.events(), [("Ann's birthday", "19800102", False),
+                                          ("Bob", "19900303", False), ("Carol", "19700415", False)])
+        # Nothing changed: nothing done.
+        self.sync(self.device, {"Here": (0, 0, 0), "There": (0, 0, 0)})
+
+    def test_changes_here_go_there(self):
+        self.device.write_events([ANN, BOB, LEAP])
+        phone = self.phone()
+        self.sync(self.device)
+        self.device.write_events([("Ann", ANN[1]), (BOB[0], day_number(1990, 3, 4)), ("New", day_number(2001, 6, 7))])
+        self.sync(self.device, {"Here": (0, 0, 0), "There": (1, 2, 1)})
+        self.assertEqual(phone.events(), [("Ann", "19800102", False), ("Bob", "19900304", False),
+                                          ("New", "20010607", False)])
+        self.assertEqual(len(phone.objects()), 3)
+
+    def test_changes_there_come_here(self):
+        self.device.write_events([ANN, BOB])
+        phone = self.phone()
+        self.sync(self.device)
+        objects = phone.objects()
+        by_summary = {Phone.summary_of(text).split("'")[0]: href for href, text in objects.items()}
+        phone.delete(by_summary["Bob"])
+        text = objects[by_summary["Ann"]].replace("SUMMARY:Ann's birthday", "SUMMARY:Annie")
+        phone.put(by_summary["Ann"].rsplit("/", 1)[1], text)
+        phone.put_yearly("n.ics", "Dora", "19851111")
+        self.sync(self.device, {"Here": (1, 1, 1), "There": (0, 0, 0)})
+        self.assertEqual(self.device.events(), sorted([("Annie", ANN[1]), ("Dora", day_number(1985, 11, 11))]))
+
+    def test_conflicts_keep_both_and_the_changed_one(self):
+        self.device.write_events([ANN, BOB, LEAP])
+        phone = self.phone()
+        self.sync(self.device)
+        objects = phone.objects()
+        href = {Phone.summary_of(t).split("'")[0].split(" ")[0]: h for h, t in objects.items()}
+        # Changed both sides differently.
+        phone.put(href["Ann"].rsplit("/", 1)[1], objects[href["Ann"]].replace("SUMMARY:Ann's birthday", "SUMMARY:Ann phone"))
+        # Removed here, changed there.
+        phone.put(href["Bob"].rsplit("/", 1)[1], objects[href["Bob"]].replace("SUMMARY:Bob", "SUMMARY:Bobby"))
+        # Changed here, removed there.
+        phone.delete(href["Leap"])
+        self.device.write_events([("Ann here", ANN[1]), ("Leap day!", LEAP[1])])
+        out = self.sync(self.device)
+        self.assertEqual(out.count("Conflict:"), 3, out)
+        expected = sorted([("Ann here", ANN[1]), ("Ann phone", ANN[1]), ("Bobby", BOB[1]), ("Leap day!", LEAP[1])])
+        self.assertEqual(self.device.events(), expected)
+        self.assertEqual([e[0] for e in phone.events()], sorted(e[0] for e in expected))
+        self.sync(self.device, {"Here": (0, 0, 0), "There": (0, 0, 0)})
+
+    def test_duplicates_are_kept_as_distinct_objects(self):
+        self.device.write_events([BOB, BOB])
+        phone = self.phone()
+        self.sync(self.device, {"Here": (0, 0, 0), "There": (2, 0, 0)})
+        self.assertEqual(len(phone.objects()), 2)
+        self.sync(self.device, {"Here": (0, 0, 0), "There": (0, 0, 0)})
+        self.assertEqual(self.device.events(), [BOB, BOB])
+
+    def test_leap_day_and_year_unknown_reach_another_device_as_they_are(self):
+        self.device.write_events([LEAP, OLD, ("Old leap", day_number(1604, 2, 29))])
+        phone = self.phone()
+        self.sync(self.device)
+        self.assertIn(("Grandma", "20000517", True), phone.events())
+        other = self.program()
+        self.set_up(other)
+        self.sync(other, {"Here": (3, 0, 0), "There": (0, 0, 0)})
+        self.assertEqual(other.events(), self.device.events())
+        self.assertIn("BYMONTHDAY=-1", "".join(phone.objects().values()))
+
+    def test_transliterated_summary_is_no_change_the_next_time(self):
+        phone = self.phone()
+        phone.put_yearly("l.ics", "Łukasz", "19900303")
+        self.sync(self.device, {"Here": (1, 0, 0), "There": (0, 0, 0)})
+        self.assertEqual(self.device.events(), [("Lukasz", BOB[1])])
+        self.sync(self.device, {"Here": (0, 0, 0), "There": (0, 0, 0)})
+        self.assertIn("SUMMARY:Łukasz", "".join(phone.objects().values()))
+
+    def test_what_is_no_yearly_event_is_left_alone(self):
+        phone = self.phone()
+        phone.put("timed.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:p\r\nBEGIN:VEVENT\r\nUID:t1\r\n"
+                  "DTSTAMP:20240101T000000Z\r\nDTSTART:20240101T100000Z\r\nRRULE:FREQ=YEARLY\r\n"
+                  "SUMMARY:Meeting\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+        phone.put_yearly("monthly.ics", "Rent", "20240101", rule="FREQ=MONTHLY")
+        phone.put_yearly("twice.ics", "Every other", "20240101", rule="FREQ=YEARLY;INTERVAL=2")
+        before = phone.objects()
+        self.device.write_events([ANN])
+        out = self.sync(self.device, {"Here": (0, 0, 0), "There": (1, 0, 0)})
+        self.assertEqual(out.count("Left alone on the server:"), 3, out)
+        self.assertEqual(self.device.events(), [ANN])
+        after = phone.objects()
+        for href, text in before.items():
+            self.assertEqual(after[href], text)
+        out = self.sync(self.device, {"Here": (0, 0, 0), "There": (0, 0, 0)})
+        self.assertEqual(out.count("Left alone on the server:"), 3, out)
+
+    def test_two_devices_end_with_the_same_events(self):
+        first, second = self.device, self.program()
+        first.write_events([ANN, BOB])
+        second.write_events([BOB, LEAP])
+        self.set_up(first)
+        self.set_up(second)
+        self.sync(first)
+        self.sync(second)
+        self.sync(first)
+        self.assertEqual(first.events(), sorted([ANN, BOB, LEAP]))
+        self.assertEqual(second.events(), first.events())
+        second.write_events([ANN, ("Leap", LEAP[1]), OLD])
+        first.write_events([ANN, BOB, LEAP, ("Eve", day_number(1999, 12, 24))])
+        self.sync(second)
+        self.sync(first)
+        self.sync(second)
+        self.assertEqual(first.events(), sorted([ANN, ("Leap", LEAP[1]), OLD, ("Eve", day_number(1999, 12, 24))]))
+        self.assertEqual(second.events(), first.events())
+
+    def test_lost_state_makes_no_duplicate(self):
+        self.device.write_events([ANN, BOB, BOB])
+        phone = self.phone()
+        phone.put_yearly("c.ics", "Carol", "19700415")
+        self.sync(self.device)
+        for path in self.device.state_files():
+            os.remove(path)
+        self.sync(self.device, {"Here": (0, 0, 0), "There": (0, 0, 0)})
+        with open(self.device.state_files()[0], "wb") as f:
+            f.write(b"\x00garbage")
+        self.sync(self.device, {"Here": (0, 0, 0), "There": (0, 0, 0)})
+        self.assertEqual(len(phone.objects()), 4)
+        self.assertEqual(len(self.device.events()), 4)
+
+    def test_killed_at_any_moment_ends_as_if_not_killed(self):
+        here = [(f"Here {i}", day_number(1950 + i % 50, 1 + i % 12, 1 + i % 28)) for i in range(120)]
+        self.device.write_events(here)
+        phone = self.phone()
+        for i in range(60):
+            phone.put_yearly(f"p{i}.ics", f"There {i}", f"{1960 + i % 40}{1 + i % 12:02}{1 + i % 28:02}")
+        random.seed(21)
+        for attempt in range(6):
+            process = subprocess.Popen([PROGRAM, "--file", self.device.data, "--sync"],
+                                       cwd=self.device.home, env=self.device.env(),
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(random.uniform(0.02, 0.6))
+            process.send_signal(signal.SIGKILL)
+            process.wait()
+            if attempt == 2:
+                # A change on each side between the kills.
+                self.device.write_events([e for e in self.device.events() if e[0] != "Here 5"])
+                phone.put_yearly("late.ics", "Late", "19991231")
+        self.sync(self.device)
+        self.sync(self.device, {"Here": (0, 0, 0), "There": (0, 0, 0)})
+        expected = sorted([e for e in here if e[0] != "Here 5"]
+                          + [(f"There {i}", day_number(1960 + i % 40, 1 + i % 12, 1 + i % 28)) for i in range(60)]
+                          + [("Late", day_number(1999, 12, 31))])
+        self.assertEqual(self.device.events(), expected)
+        self.assertEqual(sorted(e[0] for e in phone.events()), sorted(e[0] for e in expected))
+
+    def test_exit_statuses_and_forgetting_the_account(self):
+        result = self.device.sync()
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("--sync-setup", result.stderr)
+        self.set_up(self.device)
+        if self.server.checks_passwords:
+            result = self.device.run("--sync", env=self.device.env(SYNC_PASSWORD="wrong"))
+            self.assertEqual(result.returncode, 1, result.stderr)
+            self.assertIn("401", result.stderr)
+            self.assertIn(f"127.0.0.1:{self.server.port}", result.stderr)
+            self.assertNotIn(self.server.password, result.stderr + result.stdout)
+        self.device.write_events([ANN])
+        self.sync(self.device)
+        result = self.device.run("--sync-setup", "off")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertNotIn("Calendar=", self.device.settings())
+        self.assertNotIn("PasswordCommand=", self.device.settings())
+        self.assertEqual(self.device.sync().returncode, 2)
+        # The server keeps what it had.
+        phone = Phone(self.server, self.set_up(self.device))
+        self.assertEqual(len(phone.objects()), 1)
+
+    def test_setup_chooses_a_calendar_by_name_or_url_and_keeps_other_settings(self):
+        os.makedirs(os.path.dirname(self.device.settings_path()), exist_ok=True)
+        with open(self.device.settings_path(), "w") as f:
+            f.write("; mine\n[Settings]\nScanPeriod=9\n")
+        first = self.set_up(self.device)
+        result = self.device.setup("--calendar", first)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("Chose the calendar", result.stdout)
+        result = self.device.setup("--calendar", "Anniversaries")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(first, result.stdout)
+        result = self.device.setup("--calendar", "No such calendar")
+        self.assertEqual(result.returncode, 2, result.stderr)
+        self.assertIn("No calendar named No such calendar", result.stderr)
+        self.assertTrue(self.device.settings().startswith("; mine\n[Settings]\nScanPeriod=9\n"), self.device.settings())
+        self.assertNotIn(self.server.password, self.device.settings())
+
+
+class RadicaleTest(SyncAgainstServer, unittest.TestCase):
+    server_class = Radicale
+
+    def test_well_known_discovery(self):
+        result = self.device.setup(url=f"http://127.0.0.1:{self.server.port}")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("/alice/anniversaries/", result.stdout)
+
+
+class XandikosTest(SyncAgainstServer, unittest.TestCase):
+    server_class = Xandikos
+
+    def test_setup_finds_the_home(self):
+        result = self.device.setup()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("/calendars/", result.stdout)
+
+
+if __name__ == "__main__":
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    unittest.main()

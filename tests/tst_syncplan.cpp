@@ -1,0 +1,563 @@
+#include "core/calendarexport.h"
+#include "core/dates.h"
+#include "core/events.h"
+#include "support/TestEnvironment.h"
+#include "sync/Multistatus.h"
+#include "sync/ServerEvent.h"
+#include "sync/SyncErrors.h"
+#include "sync/SyncPlan.h"
+#include "sync/SyncState.h"
+
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tavio;
+using namespace tavio::sync;
+
+namespace {
+
+const QString Collection = QStringLiteral("http://127.0.0.1/c/");
+
+DayNumber dayOf(const QString &yyyymmdd)
+{
+    const int v = yyyymmdd.toInt();
+    return EncodeDayNumber(v / 10000, v / 100 % 100, v % 100);
+}
+
+QString dayText(DayNumber date)
+{
+    const DecodedDate d = DecodeDayNumber(date);
+    return QString::number(d.year * 10000 + d.month * 100 + d.day);
+}
+
+// "Desc@YYYYMMDD"
+PlannedEvent eventOf(const QString &text)
+{
+    const QStringList parts = text.split(u'@');
+    return { parts[0], dayOf(parts[1]) };
+}
+
+QString textOf(const PlannedEvent &event)
+{
+    return event.description + u'@' + dayText(event.date);
+}
+
+EventList hereOf(const QStringList &events)
+{
+    EventList list;
+    for (const QString &text : events) {
+        const PlannedEvent event = eventOf(text);
+        list.Insert(event.description, TavioItem(event.date));
+    }
+    return list;
+}
+
+// "name etag Desc@YYYYMMDD" for an event, "name etag" for one known alike, "name etag !reason".
+SyncState stateOf(const QStringList &entries)
+{
+    SyncState state;
+    for (const QString &text : entries) {
+        const QStringList parts = text.split(u' ');
+        StateEntry entry;
+        entry.href = Collection + parts[0];
+        entry.etag = parts[1];
+        entry.uid = parts[0];
+        if (parts[2].startsWith(u'!')) {
+            entry.reason = parts[2].mid(1);
+        } else {
+            entry.isEvent = true;
+            const PlannedEvent event = eventOf(parts[2]);
+            entry.description = event.description;
+            entry.date = event.date;
+        }
+        state.entries.insert(entry.href, entry);
+    }
+    return state;
+}
+
+std::vector<ServerObject> serverOf(const QStringList &objects)
+{
+    std::vector<ServerObject> server;
+    for (const QString &text : objects) {
+        const QStringList parts = text.split(u' ');
+        ServerObject object { Collection + parts[0], parts[1], std::nullopt };
+        if (parts.size() > 2) {
+            ServerEvent content;
+            content.uid = parts.size() > 3 ? parts[3] : parts[0];
+            if (parts[2].startsWith(u'!')) {
+                content.reason = parts[2].mid(1);
+            } else {
+                const PlannedEvent event = eventOf(parts[2]);
+                content.isEvent = true;
+                content.summary = content.description = event.description;
+                content.date = event.date;
+            }
+            object.content = content;
+        }
+        server.push_back(object);
+    }
+    return server;
+}
+
+QString outcomeOf(const SyncPlan &plan)
+{
+    QStringList parts;
+    QStringList removed;
+    for (const PlannedEvent &event : plan.removeHere) {
+        removed.append(u'-' + textOf(event));
+    }
+    removed.sort();
+    QStringList added;
+    for (const PlannedEvent &event : plan.addHere) {
+        added.append(u'+' + textOf(event));
+    }
+    added.sort();
+    parts += removed;
+    parts += added;
+    QStringList steps;
+    for (const ServerStep &step : plan.steps) {
+        const QString name = step.href.mid(Collection.size());
+        switch (step.kind) {
+        case ServerStep::Create:
+            steps.append(QStringLiteral("create ") + textOf(step.event));
+            break;
+        case ServerStep::Change:
+            steps.append(
+                QStringLiteral("change %1 if %2 to %3").arg(name, step.etag, textOf(step.event)));
+            break;
+        case ServerStep::Remove:
+            steps.append(QStringLiteral("remove %1 if %2").arg(name, step.etag));
+            break;
+        }
+    }
+    steps.sort();
+    parts += steps;
+    if (!plan.conflicts.isEmpty()) {
+        parts.append(QStringLiteral("conflicts %1").arg(plan.conflicts.size()));
+    }
+    if (!plan.leftAlone.isEmpty()) {
+        parts.append(QStringLiteral("left alone %1").arg(plan.leftAlone.size()));
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
+const QByteArray AllDayYearly
+    = QByteArrayLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:phone\r\n"
+                        "BEGIN:VEVENT\r\nUID:u1\r\nDTSTAMP:20240101T000000Z\r\n"
+                        "SUMMARY:%SUMMARY%\r\nDTSTART;VALUE=DATE:%START%\r\n"
+                        "%RULE%%EXTRA%END:VEVENT\r\n%OTHER%END:VCALENDAR\r\n");
+
+QByteArray objectText(const QByteArray &start, const QByteArray &rule, const QByteArray &extra = {},
+    const QByteArray &summary = "Ann", const QByteArray &other = {})
+{
+    QByteArray text = AllDayYearly;
+    text.replace("%SUMMARY%", summary)
+        .replace("%START%", start)
+        .replace("%RULE%", rule.isEmpty() ? QByteArray() : "RRULE:" + rule + "\r\n")
+        .replace("%EXTRA%", extra)
+        .replace("%OTHER%", other);
+    return text;
+}
+
+} // namespace
+
+class SyncPlanTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void plan_data()
+    {
+        QTest::addColumn<QStringList>("here");
+        QTest::addColumn<QStringList>("state");
+        QTest::addColumn<QStringList>("server");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("first sync, both empty")
+            << QStringList() << QStringList() << QStringList() << QString();
+        QTest::newRow("first sync up")
+            << QStringList { "Ann@19800102", "Bob@19900303" } << QStringList() << QStringList()
+            << "create Ann@19800102; create Bob@19900303";
+        QTest::newRow("first sync down")
+            << QStringList() << QStringList() << QStringList { "a.ics e1 Ann@19800102" }
+            << "+Ann@19800102";
+        QTest::newRow("first sync, alike on both sides is one event")
+            << QStringList { "Ann@19800102", "Bob@19900303" } << QStringList()
+            << QStringList { "a.ics e1 Ann@19800102" } << "create Bob@19900303";
+        QTest::newRow("first sync, duplicates here and one there")
+            << QStringList { "Ann@19800102", "Ann@19800102" } << QStringList()
+            << QStringList { "a.ics e1 Ann@19800102" } << "create Ann@19800102";
+        QTest::newRow("nothing changed")
+            << QStringList { "Ann@19800102" } << QStringList { "a.ics e1 Ann@19800102" }
+            << QStringList { "a.ics e1" } << QString();
+        QTest::newRow("added here") << QStringList { "Ann@19800102", "Cy@20000101" }
+                                    << QStringList { "a.ics e1 Ann@19800102" }
+                                    << QStringList { "a.ics e1" } << "create Cy@20000101";
+        QTest::newRow("removed here") << QStringList() << QStringList { "a.ics e1 Ann@19800102" }
+                                      << QStringList { "a.ics e1" } << "remove a.ics if e1";
+        QTest::newRow("description changed here")
+            << QStringList { "Anne@19800102" } << QStringList { "a.ics e1 Ann@19800102" }
+            << QStringList { "a.ics e1" } << "change a.ics if e1 to Anne@19800102";
+        QTest::newRow("date changed here")
+            << QStringList { "Ann@19800103" } << QStringList { "a.ics e1 Ann@19800102" }
+            << QStringList { "a.ics e1" } << "change a.ics if e1 to Ann@19800103";
+        QTest::newRow("both changed here is a removal and an addition")
+            << QStringList { "Zed@19800103" } << QStringList { "a.ics e1 Ann@19800102" }
+            << QStringList { "a.ics e1" } << "create Zed@19800103; remove a.ics if e1";
+        QTest::newRow("added there")
+            << QStringList { "Ann@19800102" } << QStringList { "a.ics e1 Ann@19800102" }
+            << QStringList { "a.ics e1", "b.ics e2 Bob@19900303" } << "+Bob@19900303";
+        QTest::newRow("removed there")
+            << QStringList { "Ann@19800102" } << QStringList { "a.ics e1 Ann@19800102" }
+            << QStringList() << "-Ann@19800102";
+        QTest::newRow("changed there")
+            << QStringList { "Ann@19800102" } << QStringList { "a.ics e1 Ann@19800102" }
+            << QStringList { "a.ics e2 Anne@19800102" } << "-Ann@19800102; +Anne@19800102";
+        QTest::newRow("new ETag, same content")
+            << QStringList { "Ann@19800102" } << QStringList { "a.ics e1 Ann@19800102" }
+            << QStringList { "a.ics e2 Ann@19800102" } << QString();
+        QTest::newRow("changed both sides alike")
+            << QStringList { "Anne@19800102" } << QStringList { "a.ics e1 Ann@19800102" }
+            << QStringList { "a.ics e2 Anne@19800102" } << QString();
+        QTest::newRow("changed both sides differently: both kept")
+            << QStringList { "Anne@19800102" } << QStringList { "a.ics e1 Ann@19800102" }
+            << QStringList { "a.ics e2 Annie@19800102" }
+            << "+Annie@19800102; create Anne@19800102; conflicts 1";
+        QTest::newRow("removed here, changed there: the changed one kept")
+            << QStringList() << QStringList { "a.ics e1 Ann@19800102" }
+            << QStringList { "a.ics e2 Annie@19800102" } << "+Annie@19800102; conflicts 1";
+        QTest::newRow("changed here, removed there: the changed one kept")
+            << QStringList { "Anne@19800102" } << QStringList { "a.ics e1 Ann@19800102" }
+            << QStringList() << "create Anne@19800102; conflicts 1";
+        QTest::newRow("removed on both sides")
+            << QStringList() << QStringList { "a.ics e1 Ann@19800102" } << QStringList()
+            << QString();
+        QTest::newRow("not an event, left alone")
+            << QStringList() << QStringList() << QStringList { "t.ics e1 !a-task" }
+            << "left alone 1";
+        QTest::newRow("known as left alone, unchanged")
+            << QStringList() << QStringList { "t.ics e1 !a-task" } << QStringList { "t.ics e1" }
+            << "left alone 1";
+        QTest::newRow("left alone turned into an event")
+            << QStringList() << QStringList { "t.ics e1 !a-task" }
+            << QStringList { "t.ics e2 Ann@19800102" } << "+Ann@19800102";
+        QTest::newRow("event turned into something left alone")
+            << QStringList { "Ann@19800102" } << QStringList { "a.ics e1 Ann@19800102" }
+            << QStringList { "a.ics e2 !timed" } << "-Ann@19800102; left alone 1";
+        // A sync killed after saving here but before its state: the next one ends alike.
+        QTest::newRow("killed after applying a change from there")
+            << QStringList { "Zed@19800109" } << QStringList { "a.ics e1 Ann@19800102" }
+            << QStringList { "a.ics e2 Zed@19800109" } << QString();
+        QTest::newRow("killed after a put of a new one")
+            << QStringList { "Ann@19800102" } << QStringList()
+            << QStringList { "x.ics e1 Ann@19800102" } << QString();
+        QTest::newRow("lost state matches by content")
+            << QStringList { "Ann@19800102", "Bob@19900303" } << QStringList()
+            << QStringList { "a.ics e1 Ann@19800102", "b.ics e1 Bob@19900303" } << QString();
+        QTest::newRow("year unknown and 29 February")
+            << QStringList { "Leap@20000229", "Old@16040517" } << QStringList()
+            << QStringList { "l.ics e1 Leap@20000229" } << "create Old@16040517";
+    }
+
+    void plan()
+    {
+        QFETCH(QStringList, here);
+        QFETCH(QStringList, state);
+        QFETCH(QStringList, server);
+        QFETCH(QString, expected);
+        const SyncPlan plan = PlanSync(hereOf(here), serverOf(server), stateOf(state), Collection);
+        QCOMPARE(outcomeOf(plan), expected);
+    }
+
+    // The state after the plan, with each step confirmed, plans nothing more.
+    void planConverges_data() { plan_data(); }
+    void planConverges()
+    {
+        QFETCH(QStringList, here);
+        QFETCH(QStringList, state);
+        QFETCH(QStringList, server);
+        SyncPlan plan = PlanSync(hereOf(here), serverOf(server), stateOf(state), Collection);
+        EventList after = hereOf(here);
+        for (const PlannedEvent &event : plan.removeHere) {
+            for (int i = 0; i < after.Count(); ++i) {
+                if (after.Description(i) == event.description
+                    && after.Item(i).GetDate() == event.date) {
+                    after.Delete(i);
+                    break;
+                }
+            }
+        }
+        for (const PlannedEvent &event : plan.addHere) {
+            after.Insert(event.description, TavioItem(event.date));
+        }
+        SyncState next = plan.state;
+        std::vector<ServerObject> objects;
+        for (const StateEntry &entry : std::as_const(next.entries)) {
+            objects.push_back({ entry.href, entry.etag, std::nullopt });
+        }
+        for (const ServerStep &step : plan.steps) {
+            if (step.kind == ServerStep::Remove) {
+                next.entries.remove(step.href);
+                std::erase_if(objects, [&](const ServerObject &o) { return o.href == step.href; });
+                continue;
+            }
+            StateEntry entry { step.href, QStringLiteral("new"), step.uid, true,
+                step.event.description, step.event.date, {} };
+            next.entries.insert(step.href, entry);
+            std::erase_if(objects, [&](const ServerObject &o) { return o.href == step.href; });
+            objects.push_back({ step.href, QStringLiteral("new"), std::nullopt });
+        }
+        const SyncPlan again = PlanSync(after, objects, next, Collection);
+        QVERIFY2(again.steps.empty() && again.addHere.empty() && again.removeHere.empty(),
+            qPrintable(outcomeOf(again)));
+    }
+
+    void newObjectUidsAreDistinct()
+    {
+        const PlannedEvent event { QStringLiteral("Ann"), dayOf(QStringLiteral("19800102")) };
+        const QString first = NewObjectUid(event, {});
+        QCOMPARE(first, CalendarUid(event.description, event.date, 0));
+        const QString second = NewObjectUid(event, { first });
+        QVERIFY(second != first);
+        QCOMPARE(second, CalendarUid(event.description, event.date, 1));
+    }
+
+    void readServerEvent_data()
+    {
+        QTest::addColumn<QByteArray>("object");
+        QTest::addColumn<bool>("isEvent");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("description");
+
+        QTest::newRow("yearly all-day")
+            << objectText("19800102", "FREQ=YEARLY") << true << "19800102"
+            << "Ann";
+        QTest::newRow("agreeing BYMONTH and BYMONTHDAY")
+            << objectText("19800102", "FREQ=YEARLY;BYMONTH=1;BYMONTHDAY=2") << true << "19800102"
+            << "Ann";
+        QTest::newRow("BYMONTHDAY that disagrees")
+            << objectText("19800102", "FREQ=YEARLY;BYMONTHDAY=3") << false << ""
+            << "";
+        QTest::newRow("29 February rule")
+            << objectText("20000229", "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1") << true << "20000229"
+            << "Ann";
+        QTest::newRow("interval 2")
+            << objectText("19800102", "FREQ=YEARLY;INTERVAL=2") << false << ""
+            << "";
+        QTest::newRow("count") << objectText("19800102", "FREQ=YEARLY;COUNT=3") << false << ""
+                               << "";
+        QTest::newRow("until") << objectText("19800102", "FREQ=YEARLY;UNTIL=19900101") << false
+                               << ""
+                               << "";
+        QTest::newRow("monthly") << objectText("19800102", "FREQ=MONTHLY") << false << ""
+                                 << "";
+        QTest::newRow("no rule") << objectText("19800102", {}) << false << ""
+                                 << "";
+        QTest::newRow("timed") << QByteArray(
+            objectText("19800102", "FREQ=YEARLY")
+                .replace("DTSTART;VALUE=DATE:19800102", "DTSTART:19800102T100000Z"))
+                               << false << ""
+                               << "";
+        QTest::newRow("exception")
+            << objectText("19800102", "FREQ=YEARLY", "RECURRENCE-ID;VALUE=DATE:19810102\r\n")
+            << false << ""
+            << "";
+        QTest::newRow("task") << QByteArray("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTODO\r\nUID:"
+                                            "t\r\nSUMMARY:x\r\nEND:VTODO\r\nEND:VCALENDAR\r\n")
+                              << false << ""
+                              << "";
+        QTest::newRow("year unknown marker")
+            << objectText("20000517", "FREQ=YEARLY", "X-ANNIVERSARIES-YEAR-UNKNOWN:TRUE\r\n")
+            << true << "16040517"
+            << "Ann";
+        QTest::newRow("start year 2000 without marker")
+            << objectText("20000517", "FREQ=YEARLY") << true << "20000517"
+            << "Ann";
+        QTest::newRow("transliterated summary")
+            << objectText("19800102", "FREQ=YEARLY", {}, "\xC5\x81ukasz") << true << "19800102"
+            << "Lukasz";
+        QTest::newRow("garbage") << QByteArray("not a calendar") << false << ""
+                                 << "";
+        QTest::newRow("NUL inside")
+            << QByteArray("BEGIN:VCALENDAR\0END:VCALENDAR", 29) << false << ""
+            << "";
+    }
+
+    void readServerEvent()
+    {
+        QFETCH(QByteArray, object);
+        QFETCH(bool, isEvent);
+        QFETCH(QString, date);
+        QFETCH(QString, description);
+        const ServerEvent event = ReadServerEvent(object);
+        QCOMPARE(event.isEvent, isEvent);
+        if (isEvent) {
+            QCOMPARE(dayText(event.date), date);
+            QCOMPARE(event.description, description);
+            QVERIFY(IsStorableDescription(event.description));
+        } else {
+            QVERIFY(!event.reason.isEmpty());
+        }
+    }
+
+    // What goes up reads back as the same event.
+    void objectRoundTrip_data()
+    {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("date");
+        QTest::newRow("plain") << "Ann's birthday"
+                               << "19800102";
+        QTest::newRow("29 February") << "Leap"
+                                     << "19960229";
+        QTest::newRow("year unknown") << "Old"
+                                      << "16040517";
+        QTest::newRow("year unknown on 29 February") << "Old leap"
+                                                     << "16040229";
+        QTest::newRow("blank") << ""
+                               << "19800102";
+        QTest::newRow("accents") << "Zo\u00eb"
+                                 << "19800102";
+    }
+
+    void objectRoundTrip()
+    {
+        QFETCH(QString, description);
+        QFETCH(QString, date);
+        const QByteArray object = BuildCalendarObject(QStringLiteral("uid-1"), description,
+            dayOf(date), QDateTime::currentDateTimeUtc(), YearUnknownMarker::Include);
+        const ServerEvent event = ReadServerEvent(object);
+        QVERIFY2(event.isEvent, qPrintable(event.reason));
+        QCOMPARE(event.uid, QStringLiteral("uid-1"));
+        QCOMPARE(event.description, description);
+        QCOMPARE(dayText(event.date), date);
+    }
+
+    void multistatus()
+    {
+        const QByteArray body = R"(<?xml version="1.0"?>
+<d:multistatus xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:caldav">
+ <d:response><d:href>/c/a.ics</d:href>
+  <d:propstat><d:prop><d:getetag>"e1"</d:getetag><c:calendar-data>BEGIN:VCALENDAR&#13;
+END:VCALENDAR</c:calendar-data></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat>
+  <d:propstat><d:prop><d:displayname/></d:prop><d:status>HTTP/1.1 404 Not Found</d:status></d:propstat>
+ </d:response>
+ <d:response><d:href>/c/gone.ics</d:href><d:status>HTTP/1.1 404 Not Found</d:status></d:response>
+ <d:response><d:href>/cal/</d:href><d:propstat><d:prop><d:displayname>Anniversaries</d:displayname>
+  <d:resourcetype><d:collection/><c:calendar/></d:resourcetype>
+  <c:supported-calendar-component-set><c:comp name="VTODO"/></c:supported-calendar-component-set>
+  <d:current-user-principal><d:href>/p/</d:href></d:current-user-principal>
+  </d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>
+ <d:sync-token>http://x/token/2</d:sync-token>
+</d:multistatus>)";
+        const Multistatus result = ReadMultistatus(body, QUrl(QStringLiteral("http://h:8/c/")));
+        QCOMPARE(result.responses.size(), std::size_t(3));
+        QCOMPARE(result.syncToken, QStringLiteral("http://x/token/2"));
+        QCOMPARE(result.responses[0].href.toString(), QStringLiteral("http://h:8/c/a.ics"));
+        QCOMPARE(result.responses[0].etag, QStringLiteral("\"e1\""));
+        QVERIFY(result.responses[0].hasCalendarData);
+        QCOMPARE(result.responses[0].calendarData, QByteArray("BEGIN:VCALENDAR\r\nEND:VCALENDAR"));
+        QCOMPARE(result.responses[1].status, 404);
+        QCOMPARE(result.responses[2].displayName, QStringLiteral("Anniversaries"));
+        QVERIFY(result.responses[2].isCalendar);
+        QVERIFY(!result.responses[2].takesEvents);
+        QCOMPARE(result.responses[2].principal.toString(), QStringLiteral("http://h:8/p/"));
+    }
+
+    void malformedMultistatus_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("not XML") << QByteArray("<html><body>oops");
+        QTest::newRow("other root") << QByteArray("<a xmlns='DAV:'/>");
+        QTest::newRow("cut short")
+            << QByteArray("<d:multistatus xmlns:d='DAV:'><d:response><d:href>x");
+        QTest::newRow("entity bomb") << QByteArray(
+            "<?xml version='1.0'?><!DOCTYPE m [<!ENTITY a 'aaaaaaaaaa'><!ENTITY b "
+            "'&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;'><!ENTITY c '&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;'><!ENTITY "
+            "d '&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;'><!ENTITY e "
+            "'&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;'>]><multistatus "
+            "xmlns='DAV:'>&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;</multistatus>");
+    }
+
+    void malformedMultistatus()
+    {
+        QFETCH(QByteArray, body);
+        QVERIFY_THROWS_EXCEPTION(
+            EDavFormatError, ReadMultistatus(body, QUrl(QStringLiteral("http://h/"))));
+    }
+
+    void stateFileRoundTrip()
+    {
+        QTemporaryDir dir;
+        SyncStateFile file(dir.filePath(QStringLiteral("s/state")));
+        SyncState state = stateOf({ "a.ics \"e1\" Ann\tx@19800102", "t.ics e2 !a-task" });
+        state.syncToken = QStringLiteral("tok 1");
+        file.save(state);
+        StateEntry extra { Collection + "b.ics", "e3", "b", true, "Bob\nnew line",
+            dayOf("16040229"), {} };
+        file.recordEntry(extra);
+        file.recordForget(Collection + "t.ics");
+        const SyncState read = file.load();
+        QCOMPARE(read.syncToken, state.syncToken);
+        QCOMPARE(read.entries.size(), 2);
+        QCOMPARE(read.entries.value(Collection + "a.ics").description, QStringLiteral("Ann\tx"));
+        QCOMPARE(read.entries.value(Collection + "a.ics").etag, QStringLiteral("\"e1\""));
+        QCOMPARE(
+            read.entries.value(Collection + "b.ics").description, QStringLiteral("Bob\nnew line"));
+        QCOMPARE(
+            dayText(read.entries.value(Collection + "b.ics").date), QStringLiteral("16040229"));
+    }
+
+    void stateFileDamaged_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("entries");
+        QTest::newRow("missing header") << QByteArray("object\ta\te\tu\t19800102\tAnn\n") << 0;
+        QTest::newRow("record cut short is ignored") << QByteArray(
+            "anniversaries sync state 1\nobject\ta\te\tu\t19800102\tAnn\nobject\tb\te")
+                                                     << 1;
+        QTest::newRow("bad date") << QByteArray(
+            "anniversaries sync state 1\nobject\ta\te\tu\t19801302\tAnn\n")
+                                  << 0;
+        QTest::newRow("unknown record") << QByteArray("anniversaries sync state 1\nwhat\n") << 0;
+    }
+
+    void stateFileDamaged()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, entries);
+        QTemporaryDir dir;
+        QFile raw(dir.filePath(QStringLiteral("state")));
+        QVERIFY(raw.open(QIODevice::WriteOnly));
+        raw.write(content);
+        raw.close();
+        QCOMPARE(SyncStateFile(raw.fileName()).load().entries.size(), entries);
+    }
+
+    void statePath_data()
+    {
+        QTest::addColumn<QByteArray>("stateHome");
+        QTest::addColumn<QString>("directory");
+        QTest::newRow("absolute") << QByteArray("/tmp/st") << "/tmp/st/anniversaries";
+        QTest::newRow("relative is ignored")
+            << QByteArray("rel/st") << "/home/u/.local/state/anniversaries";
+        QTest::newRow("unset") << QByteArray() << "/home/u/.local/state/anniversaries";
+    }
+
+    void statePath()
+    {
+        QFETCH(QByteArray, stateHome);
+        QFETCH(QString, directory);
+        const test::ScopedEnv home("HOME", QByteArray("/home/u"));
+        const test::ScopedEnv state(
+            "XDG_STATE_HOME", stateHome.isEmpty() ? std::nullopt : std::optional(stateHome));
+        const QString path = SyncStatePath(QStringLiteral("/d/tavio.dat"), Collection);
+        QCOMPARE(QFileInfo(path).absolutePath(), directory);
+        QVERIFY(path != SyncStatePath(QStringLiteral("/d/other.dat"), Collection));
+        QVERIFY(path != SyncStatePath(QStringLiteral("/d/tavio.dat"), Collection + "x/"));
+    }
+};
+
+QTEST_GUILESS_MAIN(SyncPlanTest)
+#include "tst_syncplan.moc"
