@@ -164,7 +164,7 @@ bool BackgroundReminder::notify(const std::vector<ListingEntry> &entries, int pe
     }
     QStringList actions;
     if (offersWindow) {
-        actions << DefaultAction << QCoreApplication::translate("tavio::Background", "Open");
+        actions << DefaultAction << QStringLiteral("Open");
     }
     // The summary's span reaches the furthest event named, which a Days= list may put beyond
     // the warning period.
