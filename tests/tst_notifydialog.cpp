@@ -28,6 +28,13 @@ const QByteArray OtherSettings = "; kept as it is\r\n[Settings]\r\nScanPeriod=14
 
 using Days = QList<int>;
 
+// A Days= list as text, "default" for none: Qt 6.4 compares two empty lists with a memcmp that
+// may be handed a null pointer, which the sanitizer build reports.
+QString daysText(const std::optional<Days> &days)
+{
+    return days ? LeadDaysText(*days) : QStringLiteral("default");
+}
+
 void writeSettings(const QByteArray &content)
 {
     QFile file(SettingsFilePath());
@@ -141,11 +148,11 @@ private slots:
                      box(&dialog, "DayBeforeBox")->isChecked(),
                      box(&dialog, "OnTheDayBox")->isChecked() }),
             ticked);
-        QCOMPARE(dialog.days(), saved);
+        QCOMPARE(daysText(dialog.days()), daysText(saved));
         for (const char *name : { "EntersPeriodBox", "DayBeforeBox", "OnTheDayBox" }) {
             box(&dialog, name)->setChecked(false);
         }
-        QCOMPARE(dialog.days(), allUnticked);
+        QCOMPARE(daysText(dialog.days()), daysText(allUnticked));
         dialog.save();
         QCOMPARE(LoadNotifySettings().days,
             allUnticked ? std::optional(LeadDaysText(*allUnticked)) : std::nullopt);
