@@ -79,9 +79,12 @@ printf 'idle RSS: reminder %d kB, idle_dbus %d kB, ratio %.2f\n' "$(rss_kb "$rem
 # Idle: the day is told, so every later check only reads the settings and the state file.
 w0=$(wakeups "$reminder")
 f0=$(wakeups "$floor")
+c0=$(cpu_ns "$reminder")
 sleep $((minutes * 60))
 w1=$(wakeups "$reminder")
 f1=$(wakeups "$floor")
+c1=$(cpu_ns "$reminder")
 printf 'wake-ups in %d idle minutes: reminder %d, idle_dbus %d\n' "$minutes" \
     "$((w1 - w0))" "$((f1 - f0))"
+printf 'CPU of those idle minutes: %.2f ms\n' "$(echo "($c1 - $c0) / 1000000" | bc -l)"
 printf 'idle RSS after them: reminder %d kB\n' "$(rss_kb "$reminder")"

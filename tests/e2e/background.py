@@ -80,10 +80,11 @@ class BackgroundSession(RemindSession):
             return next((line.split("=", 1)[1].strip() for line in f
                          if line.startswith("LastChecked=")), None)
 
-    def stop(self, process):
-        """SIGTERM, as a session's end sends it; returns the exit status."""
+    def stop(self, process, what="the reminder"):
+        """SIGTERM, as a session's end sends it; fails unless the process then exits 0."""
         process.send_signal(signal.SIGTERM)
-        return process.wait(timeout=30)
+        status = process.wait(timeout=30)
+        check(status == 0, f"{what} ended with {status} on SIGTERM:\n{self.log_text()}")
 
     def notifies(self):
         return self.server.calls("Notify")
@@ -118,7 +119,7 @@ def tells_at_the_chosen_time(s):
     check(notify["app_name"] == "Anniversaries", f"app name {notify['app_name']!r}")
     check(notify["actions"] == ["default", "Open"], f"actions {notify['actions']}")
     poll("the day to be kept as checked", lambda: s.last_checked() == "2027-03-01")
-    check(s.stop(process) == 0, "the reminder did not end well on SIGTERM")
+    s.stop(process)
     check(s.state_files() == [os.path.basename(glob.glob(os.path.join(
         s.state, "anniversaries", "*.state"))[0])], f"left behind: {s.state_files()}")
 
@@ -129,13 +130,13 @@ def restart_same_day_tells_nothing(s):
     first = s.background()
     s.server.wait_call("Notify")
     poll("the day to be kept as checked", lambda: s.last_checked() == "2027-03-01")
-    check(s.stop(first) == 0, "the first reminder did not end well")
+    s.stop(first)
     # Later the same day, as after a new login.
     s.set_clock("2027-03-01 15:00:00")
     second = s.background()
     quiet_for(s, 5, 1)
     check(second.poll() is None, "the second reminder ended")
-    check(s.stop(second) == 0, "the second reminder did not end well")
+    s.stop(second)
 
 
 def three_days_away_tells_what_was_crossed_once(s):
@@ -151,11 +152,11 @@ def three_days_away_tells_what_was_crossed_once(s):
     second = s.notifies()[1]
     check(second["body"] == "In 11 days: 15/03/2027, Ada (37 years)", f"body {second['body']!r}")
     poll("the new day to be kept as checked", lambda: s.last_checked() == "2027-03-04")
-    check(s.stop(process) == 0, "the reminder did not end well")
+    s.stop(process)
     # Once: a restart the same day tells nothing.
     again = s.background()
     quiet_for(s, 5, 2)
-    check(s.stop(again) == 0, "the restarted reminder did not end well")
+    s.stop(again)
 
 
 def second_for_one_data_file_tells_once(s):
@@ -170,7 +171,7 @@ def second_for_one_data_file_tells_once(s):
     check("in the background already" in s.log_text("second.log"), f"it said {s.log_text('second.log')!r}")
     check(first.poll() is None, "the first reminder ended")
     quiet_for(s, 3, 1)
-    check(s.stop(first) == 0, "the first reminder did not end well")
+    s.stop(first)
 
 
 def ends_when_its_bus_goes(s):
@@ -200,7 +201,7 @@ def waits_for_a_notification_service(s):
     s.server.wait_call("Notify", timeout=CHECK_WAIT)
     poll("the day to be kept as checked", lambda: s.last_checked() == "2027-03-01")
     check(s.log_text().count("No desktop notification service") == 1, f"said {s.log_text()!r}")
-    check(s.stop(process) == 0, "the reminder did not end well")
+    s.stop(process)
 
 
 def click_opens_the_window(s):
@@ -219,7 +220,7 @@ def click_opens_the_window(s):
     s.xdotool("windowfocus", "--sync", main, check_rc=False)
     s.wait_caption(main, "Anniversaries: 14 days ahead")
     check(process.poll() is None, "the reminder ended when its window opened")
-    check(s.stop(process) == 0, "the reminder did not end well")
+    s.stop(process)
 
 
 SCENARIOS = {
