@@ -27,8 +27,11 @@ int RunProgram(int argc, char *argv[])
         PrintError(error.message() + QStringLiteral(" See --help."));
         return ExitUsage;
     }
+    // Once for the whole run, the windows' included: every date text is made under the
+    // normalised pattern, in the terminal as in the windows.
     ReadRegionalDateSettings();
-    Start start(commandLine.dataFilePath);
+    NormaliseDatePattern();
+    Start start(commandLine.dataFilePath, { ShortDatePattern(), DateSeparatorChar() });
     // The windows report their errors themselves; what reaches here is a terminal mode's.
     try {
         return commandLine.run(start);

@@ -10,14 +10,13 @@
 
 #include <new>
 
-extern "C" Q_DECL_EXPORT int anniversaries_run_background(const char *dataFilePath)
+extern "C" Q_DECL_EXPORT int anniversaries_run_background(const tavio::ui::BackgroundRun *run)
 {
     using namespace tavio;
     using namespace tavio::ui;
-    // The module has a core of its own, whose settings the program's reading did not reach;
-    // the dates read as the window's entries do.
-    ReadRegionalDateSettings();
-    NormaliseDatePattern();
+    // The module has a core of its own: it takes the settings the program read.
+    SetShortDatePattern(run->dates.shortDatePattern);
+    SetDateSeparatorChar(run->dates.dateSeparator);
     try {
         // Qt keeps a reference to the count.
         int argc = 1;
@@ -30,7 +29,7 @@ extern "C" Q_DECL_EXPORT int anniversaries_run_background(const char *dataFilePa
                 QStringLiteral(":/i18n"))) {
             QCoreApplication::installTranslator(&translator);
         }
-        return RunBackground(QString::fromUtf8(dataFilePath));
+        return RunBackground(run->dataFilePath);
     } catch (const Exception &error) {
         PrintError(error.message() + u'.');
     } catch (const std::bad_alloc &) {

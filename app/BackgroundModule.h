@@ -1,5 +1,9 @@
 #pragma once
 
+#include "core/dates.h"
+
+#include <QString>
+
 namespace tavio::ui {
 
 // --background lives in a module of its own, as the windows do: it needs Qt D-Bus, which the
@@ -7,10 +11,19 @@ namespace tavio::ui {
 // Widgets, which would make a process that idles all day many times larger.
 inline constexpr char BackgroundModuleFile[] = "anniversaries-background.so";
 
-// The module's one entry point: reads the regional date settings, makes the process's
-// QCoreApplication and runs RunBackground on the data file (in UTF-8). Returns the exit status;
-// nothing is thrown across it.
-using BackgroundEntry = int (*)(const char *dataFilePath);
+// What the program hands the module.
+struct BackgroundRun
+{
+    QString dataFilePath;
+    // The regional date settings as the program read and normalised them; the module's own
+    // copy of core takes them as they are.
+    RegionalDateSettings dates;
+};
+
+// The module's one entry point: takes the run's date settings, makes the process's
+// QCoreApplication and runs RunBackground on the data file. Returns the exit status; nothing is
+// thrown across it.
+using BackgroundEntry = int (*)(const BackgroundRun *run);
 inline constexpr char BackgroundEntryName[] = "anniversaries_run_background";
 
 } // namespace tavio::ui

@@ -13,8 +13,9 @@
 
 namespace tavio::ui {
 
-Start::Start(QString dataFilePath)
+Start::Start(QString dataFilePath, RegionalDateSettings dates)
     : m_dataFilePath(std::move(dataFilePath))
+    , m_dates(std::move(dates))
     , m_programName(ProgramName().toLocal8Bit())
 {
     m_argv[0] = m_programName.data();
@@ -58,12 +59,13 @@ void *Start::loadModuleEntry(const char *fileName, const char *entryName, const 
         QStringLiteral("Unable to load %1: %2").arg(QLatin1String(what), error));
 }
 
-int Start::runWindows(WindowsMode mode)
+int Start::runWindows(WindowsMode mode, std::optional<DueListing> listing)
 {
     Q_ASSERT(!m_application);
     const auto entry = reinterpret_cast<WindowsEntry>(
         loadModuleEntry(WindowsModuleFile, WindowsEntryName, "the windows"));
-    return entry(int(mode), m_dataFilePath.toUtf8().constData());
+    const WindowsRun run { mode, m_dataFilePath, m_dates, std::move(listing) };
+    return entry(&run);
 }
 
 int Start::runBackground()
@@ -71,7 +73,8 @@ int Start::runBackground()
     Q_ASSERT(!m_application);
     const auto entry = reinterpret_cast<BackgroundEntry>(
         loadModuleEntry(BackgroundModuleFile, BackgroundEntryName, "the background reminder"));
-    return entry(m_dataFilePath.toUtf8().constData());
+    const BackgroundRun run { m_dataFilePath, m_dates };
+    return entry(&run);
 }
 
 int RunWindowMode(Start &start)

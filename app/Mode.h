@@ -32,7 +32,8 @@ public:
 class Start
 {
 public:
-    explicit Start(QString dataFilePath);
+    // `dates`: the regional date settings as read and normalised at start-up.
+    Start(QString dataFilePath, RegionalDateSettings dates);
     ~Start();
     Start(const Start &) = delete;
     Start &operator=(const Start &) = delete;
@@ -44,8 +45,9 @@ public:
     void useTerminal();
     // Loads the windows module and hands it the rest of the run, which makes its own application
     // object: so no terminal application object may be made before. Returns the exit status.
-    // Throws EWindowsModuleError when the module cannot be loaded.
-    int runWindows(WindowsMode mode);
+    // Throws EWindowsModuleError when the module cannot be loaded. `listing`: for a
+    // notification, the reminders due, so that the module reads the file no second time.
+    int runWindows(WindowsMode mode, std::optional<DueListing> listing = std::nullopt);
     // The same for --background's module, which makes a QCoreApplication of its own.
     int runBackground();
 
@@ -55,6 +57,7 @@ private:
     static void *loadModuleEntry(const char *fileName, const char *entryName, const char *what);
 
     QString m_dataFilePath;
+    RegionalDateSettings m_dates;
     // Qt keeps a reference to the count. Qt is given the program's name alone: every argument
     // was read already, and none is Qt's own.
     int m_argc = 1;

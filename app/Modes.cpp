@@ -7,10 +7,12 @@
 #include "core/contactimport.h"
 #include "core/dates.h"
 #include "core/errors.h"
+#include "core/eventdocument.h"
 #include "core/eventstore.h"
 #include "core/listing.h"
 #include "core/settings.h"
 #include "core/vcard.h"
+#include "core/workflows.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -58,9 +60,6 @@ Mode listMode()
                 = parser.isSet(tsv) ? ListingFormat::Tsv : ListingFormat::Human;
             return [period, missed, format](Start &start) {
                 start.useTerminal();
-                // As the window's setup dialog does when it is made, so that the dates read as
-                // the window's entries do.
-                NormaliseDatePattern();
                 const DueListing listing = ListDue(start.dataFilePath(), period, missed);
                 const bool written = PrintOut(FormatListing(listing.entries, format));
                 for (const QString &failure : listing.failures) {
@@ -113,11 +112,11 @@ Mode notifyMode()
                                      "due. What --autostart runs at login.")),
         {}, [](const QCommandLineParser &) -> ModeRun {
             return [](Start &start) {
-                const DueListing listing = ListDue(start.dataFilePath());
+                DueListing listing = ListDue(start.dataFilePath());
                 if (listing.entries.empty() && listing.failures.isEmpty()) {
                     return int(ExitSuccess);
                 }
-                return start.runWindows(WindowsMode::Notification);
+                return start.runWindows(WindowsMode::Notification, std::move(listing));
             };
         } };
 }
@@ -242,42 +241,35 @@ Mode importMode()
             const bool save = !parser.isSet(dryRun);
             return [contacts, save](Start &start) {
                 start.useTerminal();
-                NormaliseDatePattern();
-                EventStore store(start.dataFilePath());
+                EventDocument document { EventStore(start.dataFilePath()) };
                 // Nothing is added to a list that could not be read whole. Named, as the
                 // contacts file is a file too.
-                WithFileName(start.dataFilePath(), [&] { store.loadEvents(); });
-                const VCardRead read
-                    = WithFileName(contacts, [&] { return ReadVCardFile(contacts); });
-                const std::vector<ImportRow> rows = PlanImport(store.events(), read.events);
+                WithFileName(start.dataFilePath(), [&] { document.load(); });
+                const ContactsImport import = WithFileName(
+                    contacts, [&] { return PlanContactsImport(contacts, document.events()); });
 
                 QByteArray report;
-                qsizetype added = 0;
-                qsizetype known = 0;
-                for (const ImportRow &row : rows) {
+                for (const ImportRow &row : import.rows) {
                     const QString verb = row.chosen
                         ? (save ? QStringLiteral("added") : QStringLiteral("would add"))
                         : QStringLiteral("already in the list");
                     report += (verb + QStringLiteral(": ") + reportRow(row) + u'\n').toUtf8();
-                    (row.chosen ? added : known) += 1;
                 }
-                for (const SkippedItem &item : read.skipped) {
+                for (const SkippedItem &item : import.read.skipped) {
                     report += WithoutControls(QStringLiteral("skipped: line %1: %2")
                                                   .arg(item.line)
                                                   .arg(item.reason))
                                   .toUtf8()
                         + '\n';
                 }
-                const qsizetype room = EventList::Capacity - store.events().Count();
+                const qsizetype added = import.chosenCount();
+                const qsizetype known = import.knownCount();
+                const qsizetype room = EventList::Capacity - document.events().Count();
                 if (save && added > room) {
                     throw Exception(listFull(added, room));
                 }
-                SaveOutcome outcome;
-                if (save && added > 0) {
-                    EventList list = store.events();
-                    ApplyImport(list, rows);
-                    outcome = store.saveEvents(list);
-                }
+                const SaveOutcome outcome
+                    = save ? SaveContactsImport(document, import).outcome : SaveOutcome();
                 const QString file = QFileInfo(start.dataFilePath()).absoluteFilePath();
                 QString summary = save ? QStringLiteral("Added %1 from %2 to %3")
                                              .arg(eventCount(added), contacts, file)
@@ -285,7 +277,7 @@ Mode importMode()
                                              .arg(eventCount(added), contacts, file);
                 summary += QStringLiteral("; %1 already in the list, %2 skipped.")
                                .arg(known)
-                               .arg(read.skippedCount);
+                               .arg(import.read.skippedCount);
                 if (!save) {
                     summary += QStringLiteral(" Nothing was saved (--dry-run).");
                 }
@@ -333,19 +325,17 @@ Mode exportMode()
                 WithFileName(start.dataFilePath(), [&] { store.loadEvents(); });
                 // Refusals name the file themselves.
                 store.checkCalendarFile(calendar);
-                const std::vector<int> skipped
-                    = WithFileName(calendar, [&] { return store.exportCalendar(calendar); });
+                const ExportReport exported
+                    = WithFileName(calendar, [&] { return ExportEvents(store, calendar); });
                 QByteArray report
                     = WithoutControls(QStringLiteral("Wrote %1 to %2.")
-                                          .arg(eventCount(store.events().Count()
-                                                   - static_cast<qsizetype>(skipped.size())),
-                                              QFileInfo(calendar).absoluteFilePath()))
+                                          .arg(eventCount(exported.written), exported.calendarFile))
                           .toUtf8()
                     + '\n';
-                for (const int position : skipped) {
+                for (const QString &description : exported.leftOut) {
                     report += WithoutControls(QStringLiteral("Left out, as its date is outside the "
                                                              "range this program can export: %1")
-                                                  .arg(store.events().Description(position)))
+                                                  .arg(description))
                                   .toUtf8()
                         + '\n';
                 }

@@ -124,8 +124,7 @@ ServerEvent readEvent(icalcomponent *event)
     if (year == CalendarYearForUnknown && hasMarker(event)) {
         year = YearUnknown;
     }
-    if (year < 1 || year > 9999 || start.month < 1 || start.month > 12 || start.day < 1
-        || start.day > DaysInMonth(year, start.month)) {
+    if (!IsValidDate(year, start.month, start.day)) {
         return leftAlone(uid, QStringLiteral("an event on no valid day"));
     }
     ServerEvent result;

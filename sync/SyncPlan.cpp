@@ -31,13 +31,13 @@ bool sameEvent(const ServerEvent &remote, const PlannedEvent &event)
 QString shown(const PlannedEvent &event)
 {
     const DecodedDate d = DecodeDayNumber(event.date);
-    const QString day = d.year == YearUnknown ? QStringLiteral("%1-%2 (year unknown)")
-                                                    .arg(d.month, 2, 10, QLatin1Char('0'))
-                                                    .arg(d.day, 2, 10, QLatin1Char('0'))
-                                              : QStringLiteral("%1-%2-%3")
-                                                    .arg(d.year, 4, 10, QLatin1Char('0'))
-                                                    .arg(d.month, 2, 10, QLatin1Char('0'))
-                                                    .arg(d.day, 2, 10, QLatin1Char('0'));
+    const QString day = IsYearUnknown(event.date) ? QStringLiteral("%1-%2 (year unknown)")
+                                                        .arg(d.month, 2, 10, QLatin1Char('0'))
+                                                        .arg(d.day, 2, 10, QLatin1Char('0'))
+                                                  : QStringLiteral("%1-%2-%3")
+                                                        .arg(d.year, 4, 10, QLatin1Char('0'))
+                                                        .arg(d.month, 2, 10, QLatin1Char('0'))
+                                                        .arg(d.day, 2, 10, QLatin1Char('0'));
     return QStringLiteral("\"%1\" on %2").arg(event.description, day);
 }
 

@@ -45,8 +45,7 @@ std::optional<DayNumber> dayOf(const QByteArray &text)
     const int year = value / 10000;
     const int month = value / 100 % 100;
     const int day = value % 100;
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1
-        || day > DaysInMonth(year, month)) {
+    if (!IsValidDate(year, month, day)) {
         return std::nullopt;
     }
     return EncodeDayNumber(year, month, day);

@@ -25,7 +25,6 @@ Application::Application(EventStore store)
     InstallAccessibility();
 
     m_reminderFrm = std::make_unique<TReminderFrm>(m_document);
-    // Creating the setup dialog normalises the date pattern, before any date text is made.
     m_setUpFrm = new TSetUpFrm(m_document, m_reminderFrm.get());
     m_calForm = new TCalForm(m_setUpFrm);
     m_setUpFrm->setCalendarForm(*m_calForm);

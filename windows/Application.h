@@ -14,8 +14,7 @@ class TSetUpFrm;
 // The user's document and the program's three windows over it, created once in the order the
 // program starts them, living until the program ends. The windows follow the document's
 // signals themselves; here each is only handed the dialog it opens. The regional date settings
-// are read before (main() does), so that the setup dialog's creation normalises the pattern the
-// user's locale gives.
+// are read and normalised before, once for the run (at start-up; tests set their own).
 class Application
 {
 public:

@@ -1,6 +1,7 @@
 #include "windows/ExportDialog.h"
 
 #include "core/eventdocument.h"
+#include "core/workflows.h"
 #include "widgets/MessageBoxes.h"
 
 #include <QCheckBox>
@@ -89,24 +90,24 @@ void ExportToCalendar(QWidget *parent, EventDocument &document)
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
-    const QString fileName = QFileInfo(dialog.fileName()).absoluteFilePath();
-    const std::vector<int> skipped = document.store().exportCalendar(fileName);
+    const ExportReport report = ExportEvents(document.store(), dialog.fileName());
+    const QString &fileName = report.calendarFile;
     if (dialog.keepUpToDate()) {
         document.setCalendarFile(fileName);
     } else if (QFileInfo(document.calendarFile()) == QFileInfo(fileName)) {
         document.setCalendarFile(QString());
     }
-    const int written = document.events().Count() - static_cast<int>(skipped.size());
+    const qsizetype written = report.written;
     QString text = written == 1
         ? ExportDialog::tr("1 event was written to %1.").arg(QDir::toNativeSeparators(fileName))
         : ExportDialog::tr("%1 events were written to %2.")
               .arg(written)
               .arg(QDir::toNativeSeparators(fileName));
-    if (!skipped.empty()) {
+    if (!report.leftOut.isEmpty()) {
         text += u' '
             + ExportDialog::tr(
                 "Left out, as their dates are outside the range this program can export: %1.")
-                  .arg(skipped.size());
+                  .arg(report.leftOut.size());
     }
     if (dialog.keepUpToDate()) {
         text += u' ' + ExportDialog::tr("It will be rewritten after every change of the list.");

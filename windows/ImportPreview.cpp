@@ -186,15 +186,16 @@ void ImportPreview::updateSummary()
                            .arg(chosen));
 }
 
-std::optional<std::vector<ImportRow>> ChooseImport(
+std::optional<ContactsImport> ChooseImport(
     QWidget *parent, const QString &fileName, const EventList &list)
 {
-    const VCardRead read = ReadVCardFile(fileName);
-    ImportPreview preview(fileName, read, PlanImport(list, read.events), parent);
+    ContactsImport import = PlanContactsImport(fileName, list);
+    ImportPreview preview(fileName, import.read, import.rows, parent);
     if (preview.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
-    return preview.rows();
+    import.rows = preview.rows();
+    return import;
 }
 
 } // namespace tavio::ui

@@ -2,6 +2,7 @@
 
 #include "core/contactimport.h"
 #include "core/vcard.h"
+#include "core/workflows.h"
 
 #include <QAbstractTableModel>
 #include <QDialog>
@@ -63,10 +64,10 @@ private:
     qint64 m_cards;
 };
 
-// Reads `fileName`, shows what it holds against `list` in a preview and gives the rows as the
-// user leaves them ticked; none when the user cancels. Throws what reading the file throws
-// (EInOutError, EVCardError).
-std::optional<std::vector<ImportRow>> ChooseImport(
+// Reads `fileName`, shows what it holds against `list` in a preview and gives the import with
+// the rows as the user leaves them ticked; none when the user cancels. Throws what reading the
+// file throws (EInOutError, EVCardError).
+std::optional<ContactsImport> ChooseImport(
     QWidget *parent, const QString &fileName, const EventList &list);
 
 } // namespace tavio::ui

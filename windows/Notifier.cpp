@@ -36,11 +36,8 @@ bool displayAvailable()
 
 } // namespace
 
-int RunNotification(const QString &dataFilePath)
+int RunNotification(const QString &dataFilePath, const DueListing &listing)
 {
-    // As the window's setup dialog does when it is made, so that the dates read as the window's.
-    NormaliseDatePattern();
-    const DueListing listing = ListDue(dataFilePath);
     const bool display = displayAvailable();
     // Qt keeps a reference to the count.
     static int argc = 1;

@@ -224,7 +224,7 @@ void TSetUpFrm::keyPressEvent(QKeyEvent *event)
 
 void TSetUpFrm::FormCreate()
 {
-    NormaliseDatePattern();
+    // The date pattern was normalised once at start-up, before any window was made.
     m_listChanged = false;
 }
 
@@ -391,15 +391,15 @@ void TSetUpFrm::importContactsFile(QWidget *parent, const QString &fileName, Imp
         ImportContactsAtOnce(parent, m_document, fileName);
         return;
     }
-    const std::optional<std::vector<ImportRow>> rows = ChooseImport(parent, fileName, events());
-    if (!rows) {
+    const std::optional<ContactsImport> import = ChooseImport(parent, fileName, events());
+    if (!import) {
         return;
     }
     EventList list = events();
-    if (ApplyImport(list, *rows) == 0) {
+    if (ApplyImport(list, import->rows) == 0) {
         return;
     }
-    for (const ImportRow &row : *rows) {
+    for (const ImportRow &row : import->rows) {
         if (row.chosen) {
             m_changes.add(row.storedDescription, TavioItem(row.date));
         }
@@ -416,16 +416,14 @@ QString AskForContactsFile(QWidget *parent)
 
 void ImportContactsAtOnce(QWidget *parent, EventDocument &document, const QString &fileName)
 {
-    const std::optional<std::vector<ImportRow>> rows
-        = ChooseImport(parent, fileName, document.events());
-    if (!rows) {
+    const std::optional<ContactsImport> import = ChooseImport(parent, fileName, document.events());
+    if (!import) {
         return;
     }
-    EventList list = document.events();
-    if (ApplyImport(list, *rows) == 0) {
-        return;
+    const ImportReport report = SaveContactsImport(document, *import);
+    if (report.added > 0) {
+        TellAboutSave(parent, report.outcome);
     }
-    TellAboutSave(parent, document.saveEvents(list));
 }
 
 void TellAboutSave(QWidget *parent, const SaveOutcome &outcome)

@@ -8,16 +8,17 @@
 
 #include <new>
 
-extern "C" Q_DECL_EXPORT int anniversaries_run_windows(int mode, const char *dataFilePath)
+extern "C" Q_DECL_EXPORT int anniversaries_run_windows(const tavio::ui::WindowsRun *run)
 {
     using namespace tavio;
     using namespace tavio::ui;
-    // The module has a core of its own, whose settings the program's reading did not reach.
-    ReadRegionalDateSettings();
-    const QString path = QString::fromUtf8(dataFilePath);
+    // The module has a core of its own: it takes the settings the program read.
+    SetShortDatePattern(run->dates.shortDatePattern);
+    SetDateSeparatorChar(run->dates.dateSeparator);
+    const QString &path = run->dataFilePath;
     try {
-        if (mode == int(WindowsMode::Notification)) {
-            return RunNotification(path);
+        if (run->mode == WindowsMode::Notification) {
+            return RunNotification(path, run->listing.value_or(DueListing()));
         }
         // Qt keeps a reference to the count.
         int argc = 1;

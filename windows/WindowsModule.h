@@ -1,6 +1,11 @@
 #pragma once
 
+#include "core/dates.h"
+#include "core/listing.h"
+
 #include <QString>
+
+#include <optional>
 
 namespace tavio::ui {
 
@@ -17,15 +22,30 @@ enum class WindowsMode : int {
 // WindowsModuleDirectory relative to the program's directory (app/CMakeLists.txt).
 inline constexpr char WindowsModuleFile[] = "anniversaries-windows.so";
 
-// The module's one entry point, by the name below: reads the regional date settings, makes the
-// process's application object and runs `mode` on the data file (`dataFilePath` in UTF-8).
-// Returns the exit status; nothing is thrown across it.
-using WindowsEntry = int (*)(int mode, const char *dataFilePath);
+// What the program hands the module: all it read at start-up, so that the module reads none of
+// it again. The module is built with the program from the same sources, so plain C++ values
+// cross.
+struct WindowsRun
+{
+    WindowsMode mode = WindowsMode::Window;
+    QString dataFilePath;
+    // The regional date settings as the program read and normalised them; the module's own
+    // copy of core takes them as they are.
+    RegionalDateSettings dates;
+    // --notify: the reminders due, as the program listed them to decide that it needs the
+    // module.
+    std::optional<DueListing> listing;
+};
+
+// The module's one entry point, by the name below: takes the run's date settings, makes the
+// process's application object and runs the mode. Returns the exit status; nothing is thrown
+// across it.
+using WindowsEntry = int (*)(const WindowsRun *run);
 inline constexpr char WindowsEntryName[] = "anniversaries_run_windows";
 
 // Inside the module. Both need the application object made already: RunMainWindow a
 // QApplication; RunNotification none yet, as it decides which it needs.
 int RunMainWindow(const QString &dataFilePath);
-int RunNotification(const QString &dataFilePath);
+int RunNotification(const QString &dataFilePath, const DueListing &listing);
 
 } // namespace tavio::ui
