@@ -1,11 +1,11 @@
 #include "app/Background.h"
 
-#include "app/CommandLine.h"
 #include "core/dailyreminder.h"
 #include "core/errors.h"
 #include "core/eventstore.h"
 #include "core/reminderstate.h"
 #include "core/settings.h"
+#include "core/terminal.h"
 #include "notificationsproxy.h"
 
 #include <QCoreApplication>
@@ -59,9 +59,10 @@ void onQuitSignal(int)
 
 } // namespace
 
-BackgroundReminder::BackgroundReminder(QString dataFilePath, QObject *parent)
+BackgroundReminder::BackgroundReminder(QString dataFilePath, QString programPath, QObject *parent)
     : QObject(parent)
     , m_dataFilePath(QFileInfo(dataFilePath).absoluteFilePath())
+    , m_programPath(std::move(programPath))
     , m_timer(new QTimer(this))
 {
     m_timer->setSingleShot(true);
@@ -193,8 +194,7 @@ void BackgroundReminder::actionInvoked(uint id, const QString &actionKey)
     }
     // A process of its own: the window needs Qt Gui and Widgets, which this one never loads,
     // and the checks go on while it runs.
-    if (!QProcess::startDetached(QCoreApplication::applicationFilePath(),
-            { QStringLiteral("--file"), m_dataFilePath })) {
+    if (!QProcess::startDetached(m_programPath, { QStringLiteral("--file"), m_dataFilePath })) {
         report(QStringLiteral("Unable to open the window"));
     }
 }
@@ -242,7 +242,7 @@ QuitOnSignals::~QuitOnSignals()
     ::close(m_pipe[1]);
 }
 
-int RunBackground(const QString &dataFilePath)
+int RunBackground(const QString &dataFilePath, const QString &programPath)
 {
     const std::unique_ptr<InstanceLock> lock = InstanceLock::tryAcquire(dataFilePath);
     if (!lock) {
@@ -258,7 +258,7 @@ int RunBackground(const QString &dataFilePath)
         return ExitFailure;
     }
     const QuitOnSignals quitOnSignals;
-    BackgroundReminder reminder(dataFilePath);
+    BackgroundReminder reminder(dataFilePath, programPath);
     // The session's end: the bus library's own word that the connection is gone. QtDBus names
     // a receiver's slot only by its signature.
     bus.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"),

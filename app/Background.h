@@ -24,7 +24,8 @@ class BackgroundReminder final : public QObject
 {
     Q_OBJECT
 public:
-    explicit BackgroundReminder(QString dataFilePath, QObject *parent = nullptr);
+    // `programPath`: the program a click starts, with --file, for the window.
+    BackgroundReminder(QString dataFilePath, QString programPath, QObject *parent = nullptr);
     ~BackgroundReminder() override;
 
     // Checks now, then at every full minute of the wall clock.
@@ -48,6 +49,7 @@ private:
     void report(const QString &failure);
 
     QString m_dataFilePath;
+    QString m_programPath;
     QTimer *m_timer;
     std::unique_ptr<NotificationsProxy> m_proxy;
     uint m_lastId = 0;
@@ -71,6 +73,6 @@ private:
 // The whole mode, on a QCoreApplication made already: exits 0 at once, saying so, when another
 // process reminds of the same data file; ends when the session bus goes away or on a signal.
 // Returns the exit status.
-int RunBackground(const QString &dataFilePath);
+int RunBackground(const QString &dataFilePath, const QString &programPath);
 
 } // namespace tavio::ui

@@ -8,8 +8,12 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <dlfcn.h>
+#include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace tavio::ui {
 
@@ -30,51 +34,61 @@ void Start::useTerminal()
     }
 }
 
-void *Start::loadModuleEntry(const char *fileName, const char *entryName, const char *what)
+QStringList Start::besideProgram(const char *fileName)
 {
-    // The module's place in an installation, relative to the program (app/CMakeLists.txt).
+    // The file's place in an installation, relative to the program (app/CMakeLists.txt).
     const QString programDirectory
         = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
     const QString file = QString::fromLatin1(fileName);
-    QString error;
-    for (const QString &directory : { programDirectory,
-             programDirectory + QStringLiteral("/")
-                 + QStringLiteral(TAVIO_WINDOWS_MODULE_DIRECTORY) }) {
-        const QByteArray path = QFile::encodeName(QDir::cleanPath(directory + u'/' + file));
-        // Never unloaded: Qt's libraries it brings keep state to the end of the process. Bound
-        // lazily, as the program itself is: resolving every symbol up front costs the window's
-        // start-up most of a millisecond, for a module built with the program.
-        void *module = ::dlopen(path.constData(), RTLD_LAZY | RTLD_LOCAL);
-        if (!module) {
-            error = QString::fromLocal8Bit(::dlerror());
-            continue;
-        }
-        void *entry = ::dlsym(module, entryName);
-        if (!entry) {
-            throw EWindowsModuleError(QString::fromLocal8Bit(::dlerror()));
-        }
-        return entry;
-    }
-    throw EWindowsModuleError(
-        QStringLiteral("Unable to load %1: %2").arg(QLatin1String(what), error));
+    return { QDir::cleanPath(programDirectory + u'/' + file),
+        QDir::cleanPath(programDirectory + QStringLiteral("/")
+            + QStringLiteral(TAVIO_WINDOWS_MODULE_DIRECTORY) + u'/' + file) };
 }
 
 int Start::runWindows(WindowsMode mode, std::optional<DueListing> listing)
 {
     Q_ASSERT(!m_application);
-    const auto entry = reinterpret_cast<WindowsEntry>(
-        loadModuleEntry(WindowsModuleFile, WindowsEntryName, "the windows"));
-    const WindowsRun run { mode, m_dataFilePath, m_dates, std::move(listing) };
-    return entry(&run);
+    QString error;
+    for (const QString &path : besideProgram(WindowsModuleFile)) {
+        // Never unloaded: Qt's libraries it brings keep state to the end of the process. Bound
+        // lazily, as the program itself is: resolving every symbol up front costs the window's
+        // start-up most of a millisecond, for a module built with the program.
+        void *module = ::dlopen(QFile::encodeName(path).constData(), RTLD_LAZY | RTLD_LOCAL);
+        if (!module) {
+            error = QString::fromLocal8Bit(::dlerror());
+            continue;
+        }
+        const auto entry = reinterpret_cast<WindowsEntry>(::dlsym(module, WindowsEntryName));
+        if (!entry) {
+            throw EWindowsModuleError(QString::fromLocal8Bit(::dlerror()));
+        }
+        const WindowsRun run { mode, m_dataFilePath, m_dates, std::move(listing) };
+        return entry(&run);
+    }
+    throw EWindowsModuleError(QStringLiteral("Unable to load the windows: %1").arg(error));
 }
 
 int Start::runBackground()
 {
     Q_ASSERT(!m_application);
-    const auto entry = reinterpret_cast<BackgroundEntry>(
-        loadModuleEntry(BackgroundModuleFile, BackgroundEntryName, "the background reminder"));
-    const BackgroundRun run { m_dataFilePath, m_dates };
-    return entry(&run);
+    const QString program = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    const QList<QByteArray> arguments { BackgroundProgramFile, QFile::encodeName(m_dataFilePath),
+        QFile::encodeName(program), m_dates.shortDatePattern.toUtf8(),
+        QString(m_dates.dateSeparator).toUtf8() };
+    std::vector<char *> argv;
+    for (const QByteArray &argument : arguments) {
+        argv.push_back(const_cast<char *>(argument.constData()));
+    }
+    argv.push_back(nullptr);
+    QString error;
+    for (const QString &path : besideProgram(BackgroundProgramFile)) {
+        // Replaced, not loaded: the reminder runs all day in a process that holds Qt Core, Qt
+        // D-Bus and core alone, whatever else the program links.
+        ::execv(QFile::encodeName(path).constData(), argv.data());
+        error = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    throw EWindowsModuleError(
+        QStringLiteral("Unable to start the background reminder: %1").arg(error));
 }
 
 int RunWindowMode(Start &start)

@@ -8,6 +8,7 @@
 #include <QCommandLineOption>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -48,13 +49,14 @@ public:
     // Throws EWindowsModuleError when the module cannot be loaded. `listing`: for a
     // notification, the reminders due, so that the module reads the file no second time.
     int runWindows(WindowsMode mode, std::optional<DueListing> listing = std::nullopt);
-    // The same for --background's module, which makes a QCoreApplication of its own.
+    // Replaces the process with --background's own program, beside the windows' module, handing
+    // it the data file, this program's path and the date settings; returns only by throwing
+    // EWindowsModuleError when that program cannot be started.
     int runBackground();
 
 private:
-    // The entry point `entryName` of the module `fileName`, beside the program or where it is
-    // installed. Throws EWindowsModuleError "Unable to load <what>: ...".
-    static void *loadModuleEntry(const char *fileName, const char *entryName, const char *what);
+    // Where `fileName` may lie: beside the program in the build tree, then where it is installed.
+    static QStringList besideProgram(const char *fileName);
 
     QString m_dataFilePath;
     RegionalDateSettings m_dates;

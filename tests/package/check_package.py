@@ -33,7 +33,7 @@ def expected_files():
     return {
         "./usr/bin/anniversaries": "-rwxr-xr-x",
         f"./usr/lib/{multiarch()}/anniversaries/anniversaries-windows.so": "-rw-r--r--",
-        f"./usr/lib/{multiarch()}/anniversaries/anniversaries-background.so": "-rw-r--r--",
+        f"./usr/lib/{multiarch()}/anniversaries/anniversaries-background": "-rwxr-xr-x",
         "./usr/share/applications/anniversaries.desktop": "-rw-r--r--",
         "./usr/share/icons/hicolor/scalable/apps/anniversaries.svg": "-rw-r--r--",
         metainfo_path(): "-rw-r--r--",
