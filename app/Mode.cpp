@@ -45,11 +45,21 @@ QStringList Start::besideProgram(const char *fileName)
             + QStringLiteral(TAVIO_WINDOWS_MODULE_DIRECTORY) + u'/' + file) };
 }
 
-int Start::runWindows(WindowsMode mode, std::optional<DueListing> listing)
+namespace {
+
+// The entry point `entryName` of the module `file`, beside the program in the build tree or in
+// its place in an installation (app/CMakeLists.txt). Throws EWindowsModuleError when it is
+// missing or broken.
+void *moduleEntry(const char *file, const char *entryName, const QString &what)
 {
-    Q_ASSERT(!m_application);
+    const QString programDirectory
+        = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
     QString error;
-    for (const QString &path : besideProgram(WindowsModuleFile)) {
+    for (const QString &directory : { programDirectory,
+             programDirectory + QStringLiteral("/")
+                 + QStringLiteral(TAVIO_WINDOWS_MODULE_DIRECTORY) }) {
+        const QByteArray path
+            = QFile::encodeName(QDir::cleanPath(directory + u'/' + QString::fromLatin1(file)));
         // Never unloaded: Qt's libraries it brings keep state to the end of the process. Bound
         // lazily, as the program itself is: resolving every symbol up front costs the window's
         // start-up most of a millisecond, for a module built with the program.
@@ -58,14 +68,48 @@ int Start::runWindows(WindowsMode mode, std::optional<DueListing> listing)
             error = QString::fromLocal8Bit(::dlerror());
             continue;
         }
-        const auto entry = reinterpret_cast<WindowsEntry>(::dlsym(module, WindowsEntryName));
+        void *entry = ::dlsym(module, entryName);
         if (!entry) {
             throw EWindowsModuleError(QString::fromLocal8Bit(::dlerror()));
         }
-        const WindowsRun run { mode, m_dataFilePath, m_dates, std::move(listing) };
-        return entry(&run);
+        return entry;
     }
-    throw EWindowsModuleError(QStringLiteral("Unable to load the windows: %1").arg(error));
+    throw EWindowsModuleError(QStringLiteral("Unable to load %1: %2").arg(what, error));
+}
+
+} // namespace
+
+void Start::loadWindows()
+{
+    if (!m_windowsEntry) {
+        m_windowsEntry = reinterpret_cast<WindowsEntry>(
+            moduleEntry(WindowsModuleFile, WindowsEntryName, QStringLiteral("the windows")));
+    }
+}
+
+int Start::runWindows(WindowsMode mode, std::optional<DueListing> listing)
+{
+    Q_ASSERT(!m_application);
+    loadWindows();
+    const WindowsRun run { mode, m_dataFilePath, m_dates, std::move(listing) };
+    return m_windowsEntry(&run);
+}
+
+int Start::runModule(const char *file, const char *entryName, const QStringList &arguments)
+{
+    Q_ASSERT(m_application);
+    using Entry = int (*)(int count, const char *const *arguments);
+    const auto entry
+        = reinterpret_cast<Entry>(moduleEntry(file, entryName, QString::fromLatin1(file)));
+    std::vector<QByteArray> bytes;
+    std::vector<const char *> pointers;
+    for (const QString &argument : arguments) {
+        bytes.push_back(argument.toUtf8());
+    }
+    for (const QByteArray &argument : bytes) {
+        pointers.push_back(argument.constData());
+    }
+    return entry(int(pointers.size()), pointers.data());
 }
 
 int Start::runBackground()
@@ -93,6 +137,12 @@ int Start::runBackground()
 
 int RunWindowMode(Start &start)
 {
+    // A module that is missing is the graver fault, and reported first.
+    start.loadWindows();
+    if (!DisplayAvailable()) {
+        PrintError(QStringLiteral("no display to show the window on"));
+        return ExitFailure;
+    }
     return start.runWindows(WindowsMode::Window);
 }
 
@@ -110,6 +160,20 @@ int NumberOption(const QString &name, const QString &value, int minimum, int max
                               .arg(value));
     }
     return number;
+}
+
+int Printed(bool written)
+{
+    if (!written) {
+        PrintError(QStringLiteral("Unable to write to standard output."));
+        return ExitFailure;
+    }
+    return ExitSuccess;
+}
+
+QString EventCount(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 event") : QStringLiteral("%1 events").arg(count);
 }
 
 } // namespace tavio::ui

@@ -9,7 +9,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-30}
 build="$here/build-fuzz"
-targets=(fuzz_text_to_date fuzz_load_list fuzz_load_period fuzz_read_integer fuzz_vcard)
+targets=(fuzz_text_to_date fuzz_load_list fuzz_load_period fuzz_read_integer fuzz_vcard
+    fuzz_dav_responses)
 
 # Run on its own, the script needs clang and libFuzzer, which only the test set installs.
 "$here/scripts/install-deps.sh" test

@@ -96,6 +96,10 @@ QString ruleProblem(const icalrecurrencetype &rule, const icaltimetype &start)
 ServerEvent readEvent(icalcomponent *event)
 {
     const QString uid = uidOf(event);
+    // A change here goes up under the object's UID.
+    if (uid.trimmed().isEmpty()) {
+        return leftAlone(uid, QStringLiteral("an event without a UID"));
+    }
     if (countOf(event, ICAL_RECURRENCEID_PROPERTY) > 0) {
         return leftAlone(uid, QStringLiteral("an exception to a series (RECURRENCE-ID)"));
     }
@@ -138,6 +142,28 @@ ServerEvent readEvent(icalcomponent *event)
 }
 
 } // namespace
+
+QString AsReadBack(const QString &description)
+{
+    QString text = description;
+    for (QChar &c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t' && u != u'\n') || u == 0x7F) {
+            c = u'?';
+        }
+    }
+    // Readers strip the spaces and tabs around a value.
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && blank(text.at(from))) {
+        ++from;
+    }
+    while (to > from && blank(text.at(to - 1))) {
+        --to;
+    }
+    return text.mid(from, to - from);
+}
 
 QString StorableSummary(const QString &summary)
 {

@@ -31,6 +31,12 @@ struct ServerEvent
 // an unreadable text included, is left alone. Never throws but EOutOfMemory.
 ServerEvent ReadServerEvent(const QByteArray &object);
 
+// The description an event stored with `description` reads back as once it went up in
+// BuildCalendarObject's form: control characters iCalendar cannot hold come back as '?', and
+// without the spaces and tabs around it (a blank one, sent without a summary, as the empty one).
+// Content comparisons of an event here with one there use it.
+QString AsReadBack(const QString &description);
+
 // The summary as the data file can hold it. Not for use from two threads at once (ICU).
 QString StorableSummary(const QString &summary);
 

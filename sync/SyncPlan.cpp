@@ -25,7 +25,8 @@ EventKey keyOf(const QString &description, DayNumber date)
 
 bool sameEvent(const ServerEvent &remote, const PlannedEvent &event)
 {
-    return keyOf(remote.description, remote.date) == keyOf(event.description, event.date);
+    return keyOf(remote.description, remote.date)
+        == keyOf(AsReadBack(event.description), event.date);
 }
 
 QString shown(const PlannedEvent &event)
@@ -164,28 +165,31 @@ private:
     }
 
     // An event added here that is the server's, or nothing.
-    bool takeAdded(const ServerEvent &remote)
+    std::optional<PlannedEvent> takeAdded(const ServerEvent &remote)
     {
         for (auto it = m_added.begin(); it != m_added.end(); ++it) {
             if (sameEvent(remote, *it)) {
+                const PlannedEvent taken = *it;
                 m_added.erase(it);
-                return true;
+                return taken;
             }
         }
-        return false;
+        return std::nullopt;
     }
 
     void keep(const StateEntry &entry) { m_plan.state.entries.insert(entry.href, entry); }
 
-    StateEntry eventEntry(const ServerObject &object, const ServerEvent &remote)
+    // `here`: the event here it agrees with, when that is not stored as the server has it.
+    StateEntry eventEntry(const ServerObject &object, const ServerEvent &remote,
+        const std::optional<PlannedEvent> &here = std::nullopt)
     {
         StateEntry entry;
         entry.href = object.href;
         entry.etag = object.etag;
         entry.uid = remote.uid;
         entry.isEvent = true;
-        entry.description = remote.description;
-        entry.date = remote.date;
+        entry.description = here ? here->description : remote.description;
+        entry.date = here ? here->date : remote.date;
         return entry;
     }
 
@@ -231,8 +235,7 @@ private:
         const ServerEvent *remote = changedThere ? &*object->content : nullptr;
         // A new ETag for the same content (a server that rewrote it, a put whose answer was
         // lost) is no change.
-        if (remote && remote->isEvent
-            && keyOf(remote->description, remote->date) == keyOf(entry.description, entry.date)) {
+        if (remote && remote->isEvent && sameEvent(*remote, { entry.description, entry.date })) {
             StateEntry updated = entry;
             updated.etag = object->etag;
             updated.uid = remote->uid;
@@ -301,19 +304,21 @@ private:
         }
         if (!changed) {
             // Removed here, changed there: the changed one comes back.
-            if (!takeAdded(*remote)) {
+            const std::optional<PlannedEvent> here = takeAdded(*remote);
+            if (!here) {
                 addHere(plannedOf(*remote));
                 m_plan.conflicts.append(
                     QStringLiteral("%1 was removed here and changed there: kept the changed one")
                         .arg(shown(plannedOf(*remote))));
             }
-            keep(eventEntry(*object, *remote));
+            keep(eventEntry(*object, *remote, here));
+            return;
+        }
+        if (sameEvent(*remote, mine)) {
+            keep(eventEntry(*object, *remote, mine));
             return;
         }
         keep(eventEntry(*object, *remote));
-        if (sameEvent(*remote, mine)) {
-            return;
-        }
         m_plan.conflicts.append(
             QStringLiteral("%1 was changed here into %2 and there into %3: kept both")
                 .arg(shown({ entry.description, entry.date }), shown(mine),
@@ -332,10 +337,11 @@ private:
             keep(leftAloneEntry(object, remote));
             return;
         }
-        if (!takeAdded(remote)) {
+        const std::optional<PlannedEvent> here = takeAdded(remote);
+        if (!here) {
             addHere(plannedOf(remote));
         }
-        keep(eventEntry(object, remote));
+        keep(eventEntry(object, remote, here));
     }
 
     void create(const PlannedEvent &event)

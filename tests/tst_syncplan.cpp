@@ -255,6 +255,9 @@ private slots:
         QTest::newRow("lost state matches by content")
             << QStringList { "Ann@19800102", "Bob@19900303" } << QStringList()
             << QStringList { "a.ics e1 Ann@19800102", "b.ics e1 Bob@19900303" } << QString();
+        QTest::newRow("first sync, what the server could not hold still matches")
+            << QStringList { " Bob @19900303" } << QStringList()
+            << QStringList { "b.ics e1 Bob@19900303" } << QString();
         QTest::newRow("year unknown and 29 February")
             << QStringList { "Leap@20000229", "Old@16040517" } << QStringList()
             << QStringList { "l.ics e1 Leap@20000229" } << "create Old@16040517";
@@ -379,6 +382,10 @@ private slots:
             << "Lukasz";
         QTest::newRow("garbage") << QByteArray("not a calendar") << false << ""
                                  << "";
+        QTest::newRow("no UID") << QByteArray(
+            objectText("19800102", "FREQ=YEARLY").replace("UID:u1\r\n", ""))
+                                << false << ""
+                                << "";
         QTest::newRow("NUL inside")
             << QByteArray("BEGIN:VCALENDAR\0END:VCALENDAR", 29) << false << ""
             << "";
@@ -431,6 +438,32 @@ private slots:
         QCOMPARE(event.uid, QStringLiteral("uid-1"));
         QCOMPARE(event.description, description);
         QCOMPARE(dayText(event.date), date);
+    }
+
+    // What a server cannot hold comes back changed; the comparison knows how.
+    void asReadBack_data()
+    {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("readBack");
+        QTest::newRow("control character") << "a\x01"
+                                              "b"
+                                           << "a?b";
+        QTest::newRow("spaces around") << "  Bob \t"
+                                       << "Bob";
+        QTest::newRow("blank") << "   "
+                               << "";
+        QTest::newRow("line feed kept") << "a\nb"
+                                        << "a\nb";
+    }
+
+    void asReadBack()
+    {
+        QFETCH(QString, description);
+        QFETCH(QString, readBack);
+        QCOMPARE(AsReadBack(description), readBack);
+        const QByteArray object = BuildCalendarObject(QStringLiteral("u"), description,
+            dayOf(QStringLiteral("19800102")), QDateTime::currentDateTimeUtc());
+        QCOMPARE(ReadServerEvent(object).description, readBack);
     }
 
     void multistatus()

@@ -161,7 +161,11 @@ void TReminderFrm::rebuildReminders(int period)
     // Read before the scan reads it: should midnight fall between the two, the next tick scans
     // once more rather than not at all.
     m_scanDay = Today();
-    setWindowTitle(m_reminders->rebuild(m_document.store(), period));
+    const QString caption = m_reminders->rebuild(m_document.store(), period);
+    // A click's days-to-event caption keeps its second; its timer puts the caption back.
+    if (!m_timer1->isActive()) {
+        setWindowTitle(caption);
+    }
 }
 
 void TReminderFrm::refreshReminders(int period)

@@ -267,6 +267,28 @@ class Misbehaving(unittest.TestCase):
         self.assertEqual(other.requests, [])
 
 
+class Usage(unittest.TestCase):
+    def test_usage_errors_exit_with_status_2(self):
+        import subprocess
+
+        home = tempfile.mkdtemp(prefix="tavio-usage-")
+        self.addCleanup(shutil.rmtree, home, True)
+        env = {"PATH": "/usr/bin:/bin", "HOME": home, "XDG_CONFIG_HOME": home + "/config"}
+        for arguments in (["--sync-setup", "https://dav.example/"],
+                          ["--user", "u"],
+                          ["--sync-setup", "off", "--user", "u"],
+                          ["--sync-setup", "https://dav.example/", "--user", "u",
+                           "--trust-certificate", "AB:CD"],
+                          ["--sync", "--user", "u"],
+                          ["--sync"]):
+            with self.subTest(arguments=arguments):
+                result = subprocess.run([PROGRAM, *arguments], cwd=home, env=env,
+                                        capture_output=True, text=True, timeout=30)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertEqual(result.stdout, "")
+                self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+
+
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
     unittest.main()

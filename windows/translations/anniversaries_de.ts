@@ -62,6 +62,33 @@
         <source>Unable to write to %1</source>
         <translation>In %1 kann nicht geschrieben werden</translation>
     </message>
+    <message>
+        <source>%1 is a directory</source>
+        <translation>%1 ist ein Ordner</translation>
+    </message>
+    <message>
+        <source>%1 is not an ordinary file</source>
+        <translation>%1 ist keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <source>%1 stayed locked by another program saving it; nothing was read or written. Please try again in a moment</source>
+        <translation>%1 blieb von einem anderen Programm, das sie speichert, gesperrt; nichts wurde gelesen oder geschrieben. Bitte versuchen Sie es gleich noch einmal</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::EventStore</name>
+    <message>
+        <source>%1 is the data file itself; the calendar must go to a file of its own</source>
+        <translation>%1 ist die Datendatei selbst; der Kalender braucht eine eigene Datei</translation>
+    </message>
+    <message>
+        <source>%1 is a backup of the data file; the calendar must go to a file of its own</source>
+        <translation>%1 ist eine Sicherung der Datendatei; der Kalender braucht eine eigene Datei</translation>
+    </message>
+    <message>
+        <source>%1 is not an iCalendar file; it was left as it is, and no calendar written</source>
+        <translation>%1 ist keine iCalendar-Datei; sie blieb, wie sie ist, und es wurde kein Kalender geschrieben</translation>
+    </message>
 </context>
 <context>
     <name>tavio::Events</name>

@@ -62,6 +62,33 @@
         <source>Unable to write to %1</source>
         <translation>Impossible d’écrire dans %1</translation>
     </message>
+    <message>
+        <source>%1 is a directory</source>
+        <translation>%1 est un dossier</translation>
+    </message>
+    <message>
+        <source>%1 is not an ordinary file</source>
+        <translation>%1 n&apos;est pas un fichier ordinaire</translation>
+    </message>
+    <message>
+        <source>%1 stayed locked by another program saving it; nothing was read or written. Please try again in a moment</source>
+        <translation>%1 est resté verrouillé par un autre programme qui l&apos;enregistre ; rien n&apos;a été lu ni écrit. Veuillez réessayer dans un instant</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::EventStore</name>
+    <message>
+        <source>%1 is the data file itself; the calendar must go to a file of its own</source>
+        <translation>%1 est le fichier de données lui-même ; l&apos;agenda doit aller dans un fichier à lui</translation>
+    </message>
+    <message>
+        <source>%1 is a backup of the data file; the calendar must go to a file of its own</source>
+        <translation>%1 est une sauvegarde du fichier de données ; l&apos;agenda doit aller dans un fichier à lui</translation>
+    </message>
+    <message>
+        <source>%1 is not an iCalendar file; it was left as it is, and no calendar written</source>
+        <translation>%1 n&apos;est pas un fichier iCalendar ; il a été laissé tel quel, et aucun agenda n&apos;a été écrit</translation>
+    </message>
 </context>
 <context>
     <name>tavio::Events</name>
