@@ -19,6 +19,7 @@
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
+#include <new>
 #include <unistd.h>
 #include <utility>
 
@@ -111,8 +112,7 @@ void BackgroundReminder::check()
     }
     try {
         const Moment now = Now();
-        EventStore store(m_dataFilePath);
-        const NotifySettings settings = LoadNotifySettings(store.settingsFilePath());
+        const NotifySettings settings = LoadNotifySettings(SettingsFilePath());
         if (now.minute < settings.minutes) {
             return;
         }
@@ -121,6 +121,8 @@ void BackgroundReminder::check()
         if (last && *last >= now.day) {
             return;
         }
+        // Made only now: a list of events sets up its collation, which an idle check can spare.
+        EventStore store(m_dataFilePath);
         const int period = LimitPeriod(store.loadPeriod());
         const QList<int> leadDays = LeadDays(settings.days, period);
         // No data file yet is a list without events; one that cannot be read is tried again at
@@ -137,6 +139,8 @@ void BackgroundReminder::check()
         m_lastFailure.clear();
     } catch (const Exception &error) {
         report(error.message());
+    } catch (const std::bad_alloc &) {
+        report(EOutOfMemory().message());
     }
 }
 
