@@ -1,6 +1,7 @@
 #include "app/Mode.h"
 
 #include "app/BackgroundModule.h"
+#include "core/settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <unistd.h>
@@ -95,6 +98,13 @@ int Start::runWindows(WindowsMode mode, std::optional<DueListing> listing)
     return m_windowsEntry(&run);
 }
 
+void Start::endNow(int status)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
+}
+
 int Start::runModule(const char *file, const char *entryName, const QStringList &arguments)
 {
     Q_ASSERT(m_application);
@@ -169,6 +179,25 @@ int Printed(bool written)
         return ExitFailure;
     }
     return ExitSuccess;
+}
+
+void HintIfNothingReminded(int period, const QString &settingsFile)
+{
+    if (period == 0 && !IsUnreadableSettingsFile(settingsFile)) {
+        PrintError(QStringLiteral("note: the warning period is 0 days, so nothing is reminded. "
+                                  "Set it in the window's setup dialog (Setup..., Warning "
+                                  "Period), or as ScanPeriod=N under [Settings] in %1.")
+                       .arg(settingsFile));
+    }
+}
+
+void HintIfNothingReminded(const QString &settingsFile)
+{
+    try {
+        HintIfNothingReminded(LoadPeriod(settingsFile), settingsFile);
+    } catch (const Exception &) {
+        // Whatever read the settings reports their failure.
+    }
 }
 
 QString EventCount(qsizetype count)

@@ -5,6 +5,7 @@
 #include "core/listing.h"
 #include "core/settings.h"
 #include "core/terminal.h"
+#include "sync/AddressBookSync.h"
 #include "sync/CalendarSync.h"
 #include "sync/Credentials.h"
 #include "sync/Discovery.h"
@@ -51,12 +52,6 @@ QString readPassword(const QString &prompt)
     return QString::fromUtf8(line);
 }
 
-QString passwordOf(const SyncAccount &account)
-{
-    return account.passwordCommand.isEmpty() ? StoredPassword(account.calendar, account.user)
-                                             : PasswordFromCommand(account.passwordCommand);
-}
-
 DavAccount davAccount(const SyncAccount &account, const QString &password)
 {
     return { account.user, password, account.trustedCertificate, account.timeoutSeconds };
@@ -88,7 +83,7 @@ QString countLine(const QString &side, const SyncReport &r, bool here)
 }
 
 int setUp(const QString &url, const QString &user, const QString &calendar, const QString &command,
-    const QString &certificate)
+    const QString &certificate, const QString &addressBook)
 {
     SyncAccount account;
     account.user = user;
@@ -102,6 +97,11 @@ int setUp(const QString &url, const QString &user, const QString &calendar, cons
     DavClient client(davAccount(account, password));
     const ChosenCalendar chosen = FindCalendar(client, start, calendar);
     account.calendar = chosen.url;
+    std::optional<ChosenCalendar> book;
+    if (!addressBook.isEmpty()) {
+        book = FindAddressBook(client, start, addressBook);
+        account.addressBook = book->url;
+    }
     if (command.isEmpty()) {
         StorePassword(account.calendar, user, password);
     }
@@ -121,6 +121,12 @@ int setUp(const QString &url, const QString &user, const QString &calendar, cons
                  .arg(chosen.created ? QStringLiteral("Made and chose") : QStringLiteral("Chose"),
                      chosen.displayName, chosen.url.toString(), user)
                  .toUtf8());
+    if (book) {
+        PrintOut(QStringLiteral("Its birthdays and anniversaries come from the address book "
+                                "\"%1\" at %2, which is only read.\n")
+                     .arg(book->displayName, book->url.toString())
+                     .toUtf8());
+    }
     return int(ExitSuccess);
 }
 
@@ -149,17 +155,21 @@ int syncOnce(const QString &dataFile)
         throw ESyncSetupError(QStringLiteral("No calendar server account is set up; run "
                                              "--sync-setup URL --user NAME first."));
     }
-    SyncJob job;
-    job.dataFile = dataFile;
-    job.calendar = account->calendar;
-    job.account = davAccount(*account, passwordOf(*account));
-    job.statePath = SyncStatePath(dataFile, account->calendar.toString());
-    const SyncReport report = RunSync(job);
+    const SyncReport report = RunSync(AccountJob(*account, dataFile));
     QStringList lines;
     lines.append(QStringLiteral("Synced %1 with %2.")
                      .arg(QFileInfo(dataFile).absoluteFilePath(), account->calendar.toString()));
     lines.append(countLine(QStringLiteral("Here"), report, true));
     lines.append(countLine(QStringLiteral("There"), report, false));
+    if (account->addressBook.isValid() && !account->addressBook.isEmpty()) {
+        lines.append(QStringLiteral("From the address book: %1 added, %2 changed, %3 removed.")
+                         .arg(report.contactsAdded)
+                         .arg(report.contactsChanged)
+                         .arg(report.contactsRemoved));
+        for (const QString &item : report.contactsSkipped) {
+            lines.append(QStringLiteral("Skipped in the address book: ") + item + u'.');
+        }
+    }
     for (const QString &conflict : report.conflicts) {
         lines.append(QStringLiteral("Conflict: ") + conflict + u'.');
     }
@@ -185,9 +195,10 @@ int syncOnce(const QString &dataFile)
 int run(const QStringList &arguments)
 {
     const QString what = arguments.value(0);
-    if (what == u"setup" && arguments.size() == 6) {
+    if (what == u"setup" && arguments.size() == 7) {
         return reporting([&] {
-            return setUp(arguments[1], arguments[2], arguments[3], arguments[4], arguments[5]);
+            return setUp(
+                arguments[1], arguments[2], arguments[3], arguments[4], arguments[5], arguments[6]);
         });
     }
     if (what == u"off") {

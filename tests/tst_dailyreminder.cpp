@@ -295,7 +295,7 @@ void TestDailyReminder::pickNamesEachEventOnceInTheListingsOrder()
     QCOMPARE(entries.size(), std::size_t(2));
     QCOMPARE(entries[0].description, QStringLiteral("Sooner"));
     QCOMPARE(entries[0].days, 1);
-    QCOMPARE(entries[0].text, QStringLiteral("2027-03-02, Sooner"));
+    QCOMPARE(entries[0].text(), QStringLiteral("2027-03-02, Sooner"));
     QCOMPARE(entries[1].description, QStringLiteral("Later"));
     QCOMPARE(entries[1].days, 13);
 }

@@ -15,10 +15,14 @@
 #include "windows/ExportDialog.h"
 #include "windows/NotifyDialog.h"
 #include "windows/Settavio.h"
+#include "windows/SyncDialog.h"
+#include "windows/WindowSync.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -53,6 +57,9 @@ TReminderFrm::TReminderFrm(EventDocument &document, QWidget *parent)
     , m_importAction(new QAction(tr("Import from contacts…"), m_reminderMenu))
     , m_exportAction(new QAction(tr("Export to calendar…"), m_reminderMenu))
     , m_notificationsAction(new QAction(tr("Notifications…"), m_reminderMenu))
+    , m_syncSetupAction(new QAction(tr("Sync with a calendar server…"), m_reminderMenu))
+    , m_syncNowAction(new QAction(tr("Sync now"), m_reminderMenu))
+    , m_sync(new WindowSync(document, this))
     , m_dayTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("ReminderFrm"));
@@ -91,6 +98,13 @@ TReminderFrm::TReminderFrm(EventDocument &document, QWidget *parent)
     m_exportAction->setObjectName(QStringLiteral("ExportCalendarAction"));
     m_reminderMenu->addAction(m_exportAction);
     m_reminderMenu->addSeparator();
+    m_syncSetupAction->setObjectName(QStringLiteral("SyncSetupAction"));
+    m_reminderMenu->addAction(m_syncSetupAction);
+    m_syncNowAction->setObjectName(QStringLiteral("SyncNowAction"));
+    m_reminderMenu->addAction(m_syncNowAction);
+    // A failed sync's item holds the start of its message, the tooltip all of it.
+    m_reminderMenu->setToolTipsVisible(true);
+    m_reminderMenu->addSeparator();
     m_notificationsAction->setObjectName(QStringLiteral("NotificationsAction"));
     m_reminderMenu->addAction(m_notificationsAction);
     m_reminderList->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -122,6 +136,9 @@ TReminderFrm::TReminderFrm(EventDocument &document, QWidget *parent)
         [this](bool checked) { Guarded(this, [this, checked] { StartAtLoginClick(checked); }); });
     ConnectHandler(m_importAction, &QAction::triggered, this, &TReminderFrm::ImportContactsClick);
     ConnectHandler(m_exportAction, &QAction::triggered, this, &TReminderFrm::ExportCalendarClick);
+    ConnectHandler(m_syncSetupAction, &QAction::triggered, this, &TReminderFrm::SyncSetupClick);
+    ConnectHandler(m_syncNowAction, &QAction::triggered, this, &TReminderFrm::SyncNowClick);
+    connect(m_sync, &WindowSync::statusChanged, this, &TReminderFrm::showSyncStatus);
     ConnectHandler(
         m_notificationsAction, &QAction::triggered, this, &TReminderFrm::NotificationsClick);
     ConnectHandler(m_dayTimer, &QTimer::timeout, this, &TReminderFrm::DayTimerTimer);
@@ -139,6 +156,7 @@ TReminderFrm::~TReminderFrm() = default;
 void TReminderFrm::setSetUpDialog(TSetUpFrm &dialog)
 {
     m_setUpDialog = &dialog;
+    connect(&dialog, &TSetUpFrm::listSaved, m_sync, &WindowSync::syncByItself);
 }
 
 int TReminderFrm::period() const
@@ -210,6 +228,9 @@ void TReminderFrm::FormActivate()
     const auto follow = qScopeGuard([this] { m_followingDocument = true; });
     m_document.load();
     rebuildReminders(period());
+    // After the first list is painted, never before it: a server's answer is no reason for
+    // the window to wait.
+    QTimer::singleShot(0, m_sync, &WindowSync::syncByItself);
 }
 
 void TReminderFrm::documentChanged(int period)
@@ -250,14 +271,25 @@ void TReminderFrm::QuitBtnClick()
 
 void TReminderFrm::ReminderListContextMenu(const QPoint &position)
 {
-    m_startAtLoginAction->setChecked(IsAutostartEnabled());
+    // Ticked only when login starts this window's data file: an entry for another one is not
+    // what this window would set.
+    m_startAtLoginAction->setChecked(IsAutostartEnabledFor(m_document.dataFilePath()));
+    showSyncStatus();
     m_reminderMenu->popup(m_reminderList->viewport()->mapToGlobal(position));
 }
 
 void TReminderFrm::StartAtLoginClick(bool checked)
 {
     if (checked) {
+        const QString before = AutostartDataFile();
         EnableAutostart(m_document.dataFilePath());
+        const QString now = QFileInfo(m_document.dataFilePath()).absoluteFilePath();
+        if (!before.isEmpty() && before != now) {
+            ShowInformation(this,
+                tr("Anniversaries will now start at login with the events of %1, no longer with "
+                   "those of %2.")
+                    .arg(QDir::toNativeSeparators(now), QDir::toNativeSeparators(before)));
+        }
     } else {
         DisableAutostart();
     }
@@ -276,9 +308,37 @@ void TReminderFrm::ImportContactsClick()
     }
 }
 
+void TReminderFrm::SyncNowClick()
+{
+    m_sync->syncNow();
+}
+
+void TReminderFrm::SyncSetupClick()
+{
+    SyncDialog dialog(m_document.store().settingsFilePath(), this);
+    if (dialog.exec() == QDialog::Accepted && dialog.accountChanged()) {
+        // The user acted: a sync the server refused before may run again, at once.
+        m_sync->syncNow();
+        showSyncStatus();
+    }
+}
+
+void TReminderFrm::showSyncStatus()
+{
+    m_syncNowAction->setText(m_sync->statusText());
+    m_syncNowAction->setToolTip(m_sync->statusToolTip());
+    m_syncNowAction->setEnabled(!m_sync->isRunning() && m_sync->hasAccount());
+}
+
 void TReminderFrm::importContactsFile(const QString &fileName)
 {
-    ImportContactsAtOnce(this, m_document, fileName);
+    // Imported birthdays with a warning period of 0, as it is until one is set, would never be
+    // reminded of, which nobody would guess: said once, after the import.
+    if (ImportContactsAtOnce(this, m_document, fileName) && period() == 0) {
+        ShowInformation(this,
+            tr("Nothing is reminded while the warning period is 0 days. Set it in the setup "
+               "dialog (Setup...), under Warning Period."));
+    }
 }
 
 void TReminderFrm::NotificationsClick()

@@ -427,6 +427,115 @@
     </message>
 </context>
 <context>
+    <name>tavio::ui::SyncDialog</name>
+    <message>
+        <source>&amp;Find calendars</source>
+        <translation>&amp;Kalender suchen</translation>
+    </message>
+    <message>
+        <source>&amp;Accept this certificate</source>
+        <translation>Dieses Zertifikat &amp;annehmen</translation>
+    </message>
+    <message>
+        <source>&amp;Stop syncing</source>
+        <translation>&amp;Synchronisierung beenden</translation>
+    </message>
+    <message>
+        <source>Sync with a calendar server</source>
+        <translation>Mit einem Kalenderserver synchronisieren</translation>
+    </message>
+    <message>
+        <source>As stored</source>
+        <translation>Wie gespeichert</translation>
+    </message>
+    <message>
+        <source>From the password command</source>
+        <translation>Vom Passwortbefehl</translation>
+    </message>
+    <message>
+        <source>A new calendar named &quot;Anniversaries&quot;</source>
+        <translation>Ein neuer Kalender namens „Anniversaries“</translation>
+    </message>
+    <message>
+        <source>Server &amp;URL:</source>
+        <translation>Server-&amp;URL:</translation>
+    </message>
+    <message>
+        <source>&amp;User name:</source>
+        <translation>&amp;Benutzername:</translation>
+    </message>
+    <message>
+        <source>&amp;Password:</source>
+        <translation>&amp;Passwort:</translation>
+    </message>
+    <message>
+        <source>&amp;Calendar:</source>
+        <translation>&amp;Kalender:</translation>
+    </message>
+    <message>
+        <source>Calendar</source>
+        <translation>Kalender</translation>
+    </message>
+    <message>
+        <source>Accepts the certificate whose fingerprint is shown, although it does not verify</source>
+        <translation>Nimmt das Zertifikat mit dem gezeigten Fingerabdruck an, obwohl es sich nicht prüfen lässt</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>Give the server&apos;s address.</source>
+        <translation>Geben Sie die Adresse des Servers an.</translation>
+    </message>
+    <message>
+        <source>Give the user name on the server.</source>
+        <translation>Geben Sie den Benutzernamen auf dem Server an.</translation>
+    </message>
+    <message>
+        <source>Give the password.</source>
+        <translation>Geben Sie das Passwort an.</translation>
+    </message>
+    <message>
+        <source>Looking for calendars at %1…</source>
+        <translation>Kalender auf %1 werden gesucht…</translation>
+    </message>
+    <message>
+        <source>No calendars there yet; one named &quot;Anniversaries&quot; will be made.</source>
+        <translation>Dort gibt es noch keine Kalender; einer namens „Anniversaries“ wird angelegt.</translation>
+    </message>
+    <message>
+        <source>Setting up the calendar at %1…</source>
+        <translation>Der Kalender auf %1 wird eingerichtet…</translation>
+    </message>
+    <message>
+        <source>Forgetting the account…</source>
+        <translation>Das Konto wird vergessen…</translation>
+    </message>
+    <message>
+        <source>The server&apos;s certificate does not verify. Accept it only if its SHA-256 fingerprint is the one your server&apos;s administrator gives:
+%1</source>
+        <translation>Das Zertifikat des Servers lässt sich nicht prüfen. Nehmen Sie es nur an, wenn sein SHA-256-Fingerabdruck der ist, den die Verwaltung Ihres Servers nennt:
+%1</translation>
+    </message>
+    <message>
+        <source>1 calendar found.</source>
+        <translation>1 Kalender gefunden.</translation>
+    </message>
+    <message>
+        <source>%1 calendars found.</source>
+        <translation>%1 Kalender gefunden.</translation>
+    </message>
+    <message>
+        <source>None; or its name or URL, to read its birthdays</source>
+        <translation>Keins; oder sein Name oder seine URL, um seine Geburtstage zu lesen</translation>
+    </message>
+    <message>
+        <source>Add&amp;ress book:</source>
+        <translation>Ad&amp;ressbuch:</translation>
+    </message>
+</context>
+<context>
     <name>tavio::ui::TCalForm</name>
     <message>
         <source>&amp;Cancel</source>
@@ -507,6 +616,22 @@
     <message>
         <source>Export to calendar…</source>
         <translation>In Kalender exportieren…</translation>
+    </message>
+    <message>
+        <source>Sync now</source>
+        <translation>Jetzt synchronisieren</translation>
+    </message>
+    <message>
+        <source>Sync with a calendar server…</source>
+        <translation>Mit einem Kalenderserver synchronisieren…</translation>
+    </message>
+    <message>
+        <source>Anniversaries will now start at login with the events of %1, no longer with those of %2.</source>
+        <translation>Jahrestage startet bei der Anmeldung nun mit den Ereignissen aus %1, nicht mehr mit denen aus %2.</translation>
+    </message>
+    <message>
+        <source>Nothing is reminded while the warning period is 0 days. Set it in the setup dialog (Setup...), under Warning Period.</source>
+        <translation>Solange die Vorwarnzeit 0 Tage beträgt, wird an nichts erinnert. Stellen Sie sie im Einrichtungsdialog (Einrichten...) unter Vorwarnzeit ein.</translation>
     </message>
     <message>
         <source>Notifications…</source>
@@ -626,6 +751,35 @@
     <message>
         <source>The calendar file %1 could not be brought up to date: %2</source>
         <translation>Die Kalenderdatei %1 konnte nicht aktualisiert werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::ui::WindowSync</name>
+    <message>
+        <source>Last sync failed at %1: %2</source>
+        <translation>Letzte Synchronisierung um %1 fehlgeschlagen: %2</translation>
+    </message>
+    <message>
+        <source>Sync now (last synced at %1)</source>
+        <translation>Jetzt synchronisieren (zuletzt um %1)</translation>
+    </message>
+    <message>
+        <source>Sync now</source>
+        <translation>Jetzt synchronisieren</translation>
+    </message>
+    <message>
+        <source>No calendar server is set up to sync with.</source>
+        <translation>Es ist kein Kalenderserver zum Synchronisieren eingerichtet.</translation>
+    </message>
+    <message>
+        <source>%1
+The program does not sync by itself until you choose Sync now or set up the account again.</source>
+        <translation>%1
+Das Programm synchronisiert nicht mehr von selbst, bis Sie „Jetzt synchronisieren“ wählen oder das Konto neu einrichten.</translation>
+    </message>
+    <message>
+        <source>Syncing…</source>
+        <translation>Wird synchronisiert…</translation>
     </message>
 </context>
 </TS>
