@@ -31,6 +31,11 @@ const QString Service = QStringLiteral("org.freedesktop.Notifications");
 const QString ObjectPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString DefaultAction = QStringLiteral("default");
 
+// Every quarter of an hour, as the window does; a sync that takes longer than its limit (its
+// requests time out well before) is ended so that the day's notification is not held up.
+constexpr int SyncInterval = 15 * 60 * 1000; // ms
+constexpr int SyncLimit = 3 * 60 * 1000; // ms
+
 // How long a call to the notification server may take, its start on demand included.
 constexpr int CallTimeout = 10 * 1000; // ms
 // Past the full minute, so that a timer a little early still finds the new minute.
@@ -65,7 +70,22 @@ BackgroundReminder::BackgroundReminder(QString dataFilePath, QString programPath
     , m_dataFilePath(QFileInfo(dataFilePath).absoluteFilePath())
     , m_programPath(std::move(programPath))
     , m_timer(new QTimer(this))
+    , m_syncTimer(new QTimer(this))
+    , m_syncLimit(new QTimer(this))
 {
+    m_syncTimer->setTimerType(Qt::VeryCoarseTimer);
+    m_syncTimer->setInterval(SyncInterval);
+    connect(m_syncTimer, &QTimer::timeout, this, [this] {
+        if (!m_syncRefused && hasSyncAccount()) {
+            startSync({});
+        }
+    });
+    m_syncLimit->setSingleShot(true);
+    connect(m_syncLimit, &QTimer::timeout, this, [this] {
+        if (m_sync) {
+            m_sync->kill();
+        }
+    });
     m_timer->setSingleShot(true);
     // Precise: one wake a minute, never a second one because the first came a little early.
     m_timer->setTimerType(Qt::PreciseTimer);
@@ -79,8 +99,53 @@ BackgroundReminder::~BackgroundReminder() = default;
 
 void BackgroundReminder::start()
 {
+    m_syncTimer->start();
     check();
     scheduleNextCheck();
+}
+
+bool BackgroundReminder::hasSyncAccount() const
+{
+    const QString ini = SettingsFilePath();
+    return !LoadSetting(QStringLiteral("Sync"), QStringLiteral("Calendar"), ini).trimmed().isEmpty()
+        && !LoadSetting(QStringLiteral("Sync"), QStringLiteral("User"), ini).isEmpty();
+}
+
+void BackgroundReminder::startSync(std::function<void()> then)
+{
+    if (m_sync) {
+        return;
+    }
+    m_sync = new QProcess(this);
+    m_sync->setStandardOutputFile(QProcess::nullDevice());
+    m_sync->setStandardInputFile(QProcess::nullDevice());
+    connect(m_sync, &QProcess::finished, this, [this, then] { syncEnded(then); });
+    connect(m_sync, &QProcess::errorOccurred, this, [this, then](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) {
+            syncEnded(then);
+        }
+    });
+    m_sync->start(
+        m_programPath, { QStringLiteral("--sync"), QStringLiteral("--file"), m_dataFilePath });
+    m_syncLimit->start(SyncLimit);
+}
+
+void BackgroundReminder::syncEnded(const std::function<void()> &then)
+{
+    m_syncLimit->stop();
+    QProcess *sync = std::exchange(m_sync, nullptr);
+    sync->deleteLater();
+    if (sync->exitStatus() != QProcess::NormalExit || sync->exitCode() != 0) {
+        const QString message = QString::fromLocal8Bit(sync->readAllStandardError()).trimmed();
+        // The sync's one error line names the HTTP status: a refused password is tried again
+        // only when the user acts, so that it does not lock the account.
+        m_syncRefused = m_syncRefused || message.contains(QStringLiteral(": HTTP 401"));
+        report(message.isEmpty() ? QStringLiteral("The sync did not run to its end")
+                                 : message.section(u'\n', 0, 0));
+    }
+    if (then) {
+        then();
+    }
 }
 
 BackgroundReminder::Moment BackgroundReminder::Now()
@@ -119,6 +184,18 @@ void BackgroundReminder::check()
         const LastCheckedDay lastChecked(m_dataFilePath);
         const std::optional<DayNumber> last = lastChecked.load();
         if (last && *last >= now.day) {
+            return;
+        }
+        // This check may tell: what the phone added this morning counts, so the sync comes
+        // first, and the check again once it has ended.
+        if (m_syncedForDay != now.day && !m_syncRefused && hasSyncAccount()) {
+            if (!m_sync) {
+                const DayNumber day = now.day;
+                startSync([this, day] {
+                    m_syncedForDay = day;
+                    check();
+                });
+            }
             return;
         }
         // Made only now: a list of events sets up its collation, which an idle check can spare.

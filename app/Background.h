@@ -6,10 +6,12 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class NotificationsProxy;
+class QProcess;
 class QSocketNotifier;
 class QTimer;
 
@@ -43,6 +45,12 @@ public:
 private:
     void check();
     void scheduleNextCheck();
+    // A calendar server account is set up in the settings file.
+    bool hasSyncAccount() const;
+    // Runs the program's --sync in a process of its own, which holds the network libraries
+    // only while it runs; `then` after it ends, however it ends.
+    void startSync(std::function<void()> then);
+    void syncEnded(const std::function<void()> &then);
     bool notify(const std::vector<ListingEntry> &entries, int period);
     void actionInvoked(uint id, const QString &actionKey);
     // One line to standard error for each new failure, none while the same one lasts.
@@ -54,6 +62,13 @@ private:
     std::unique_ptr<NotificationsProxy> m_proxy;
     uint m_lastId = 0;
     QString m_lastFailure;
+    QTimer *m_syncTimer;
+    QProcess *m_sync = nullptr;
+    QTimer *m_syncLimit;
+    // The day whose telling check has had its sync: told at most once a day, synced once first.
+    std::optional<DayNumber> m_syncedForDay;
+    // The server refused the password: no sync by itself until the process starts again.
+    bool m_syncRefused = false;
 };
 
 // Ends the event loop on SIGTERM and SIGINT, once the work in hand is done, so that nothing is

@@ -17,7 +17,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from harness import Failure, _alive, _die_with_parent, check, poll, run  # noqa: E402
+from harness import (Failure, _alive, _die_with_parent, check, day_number, poll,  # noqa: E402
+                     records, run)
 from remind import RemindSession, libfaketime, write_events  # noqa: E402
 
 # A check comes at every full minute of the program's clock; one more second for the start.
@@ -223,7 +224,40 @@ def click_opens_the_window(s):
     s.stop(process)
 
 
+def syncs_before_telling(s):
+    """An event the phone adds to the calendar in the morning is told at the notification time:
+    the check that tells syncs first."""
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sync"))
+    from servers import Phone, Radicale
+
+    with Radicale() as server:
+        # The password reaches --sync through its command, from the environment.
+        s.extra_env.update(SYNC_PASSWORD=server.password, XDG_STATE_HOME=s.state)
+        write_events(s, [("Cy", (1970, 4, 4))])  # nothing due in the next 14 days here
+        s.write_ini("[Settings]\nScanPeriod=14\n[Notify]\nTime=10:00\n")
+        s.log = open(os.path.join(s.root, "setup.log"), "wb")
+        code = s.run_program("--sync-setup", server.url, "--user", server.user,
+                             "--password-command", 'printf "%s\\n" "$SYNC_PASSWORD"')
+        check(code == 0, "--sync-setup failed:\n" + s.log_text("setup.log"))
+        with open(s.ini_path()) as f:
+            calendar = next(line.split("=", 1)[1].strip() for line in f
+                            if line.startswith("Calendar="))
+        s.start_bus()
+        s.start_server()
+        s.set_clock("2027-03-01 09:59:30")
+        process = s.background()
+        quiet_for(s, 5, 0)
+        Phone(server, calendar).put_yearly("dora.ics", "Dora", "19850302")
+        notify = s.server.wait_call("Notify", timeout=CHECK_WAIT)
+        check(notify["body"] == "Tomorrow: 02/03/2027, Dora (42 years)",
+              f"body {notify['body']!r}\n{s.log_text()}")
+        check(("Dora", day_number(1985, 3, 2)) in records(open(s.data_path(), "rb").read()),
+              "the phone's event is not in the data file")
+        s.stop(process)
+
+
 SCENARIOS = {
+    "background_syncs_before_telling": syncs_before_telling,
     "background_tells_at_the_chosen_time": tells_at_the_chosen_time,
     "background_restart_same_day_tells_nothing": restart_same_day_tells_nothing,
     "background_three_days_away": three_days_away_tells_what_was_crossed_once,
