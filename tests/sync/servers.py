@@ -176,6 +176,16 @@ class Phone:
             result[url] = got.content.decode("utf-8")
         return result
 
+    def hrefs(self):
+        """The paths of the calendar's objects, from one PROPFIND."""
+        import xml.etree.ElementTree as ET
+
+        r = self.session.request("PROPFIND", self.calendar,
+                                 data=b'<propfind xmlns="DAV:"><prop><getetag/></prop></propfind>',
+                                 headers={"Depth": "1", "Content-Type": "application/xml"})
+        paths = [h.text for h in ET.fromstring(r.content).iter("{DAV:}href")]
+        return sorted(p for p in paths if not p.endswith("/"))
+
     @staticmethod
     def summary_of(text):
         for line in text.replace("\r\n ", "").splitlines():
