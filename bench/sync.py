@@ -3,7 +3,9 @@
 over one kept-alive connection: the first sync of N events up (one listing, N PUTs), of N down
 (one listing, N/250 calendar-multigets), a sync with nothing changed (one request) and one with
 a single change made by another device (a listing and one multiget).
-Usage: bench/sync.py BUILD-DIR [N]   (default 10,000). The password goes to curl on stdin."""
+Usage: bench/sync.py BUILD-DIR [N-UP] [N-DOWN]   (defaults 2,000 and 10,000: Radicale takes
+longer for each PUT the fuller the calendar, about 70 ms at 3,000, so that 10,000 up takes it
+most of an hour, for curl as for the program). The password goes to curl on stdin."""
 
 import os
 import shutil
@@ -57,93 +59,118 @@ def report(url, body_file):
             'header = "Content-Type: application/xml; charset=utf-8"', f'data-binary = "@{body_file}"']
 
 
+def object_text(uid, description, start="19800102"):
+    return ("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Anniversaries//Anniversaries//EN\r\n"
+            f"BEGIN:VEVENT\r\nUID:{uid}\r\nDTSTAMP:20240101T000000Z\r\nDTSTART;VALUE=DATE:{start}\r\n"
+            "DTEND;VALUE=DATE:19800103\r\nRRULE:FREQ=YEARLY\r\n"
+            f"SUMMARY:{description}\r\nTRANSP:TRANSPARENT\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\n"
+            f"TRIGGER:PT9H\r\nDESCRIPTION:{description}\r\nEND:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+
+
+def calendar_of(program):
+    return [l.split("=", 1)[1] for l in program.settings().splitlines() if l.startswith("Calendar=")][0]
+
+
+def bench_up(program_path, work, count):
+    events = [(f"Event {i:05}", day_number(1940 + i % 80, 1 + i % 12, 1 + i % 28)) for i in range(count)]
+    with Radicale() as server:
+        up = Program(program_path, server, os.path.join(work, "up"))
+        up.write_events(events)
+        assert up.setup().returncode == 0
+        calendar = calendar_of(up)
+        program_up = timed([program_path, "--file", up.data, "--sync"], cwd=up.home, env=up.env())[0]
+        assert len(Phone(server, calendar).hrefs()) == count
+        # The same requests by curl, into a calendar of its own on the same server.
+        other = calendar.rstrip("/") + "-curl/"
+        subprocess.run(["curl", "-s", "-o", "/dev/null", "-X", "MKCALENDAR", "--config", "-", other],
+                       input=f'user = "{server.user}:{server.password}"'.encode(), check=True)
+        objects = os.path.join(work, "objects")
+        os.makedirs(objects)
+        sync_body = os.path.join(work, "sync.xml")
+        with open(sync_body, "w") as f:
+            f.write(sync_token_body())
+        entries = [report(other, sync_body)]
+        for i, (description, _) in enumerate(events):
+            path = os.path.join(objects, f"{i}.ics")
+            with open(path, "w") as f:
+                f.write(object_text(i, description))
+            entries.append([f'url = "{other}{i}.ics"', f'upload-file = "{path}"',
+                            'header = "If-None-Match: *"', 'header = "Expect:"',
+                            'header = "Content-Type: text/calendar; charset=utf-8"'])
+        curl_up = curl(server, entries)
+    return (f"first sync, {count:,} up", program_up, curl_up)
+
+
+def bench_down(program_path, work, count):
+    rows = []
+    with Radicale() as server:
+        down = Program(program_path, server, os.path.join(work, "down"))
+        down.write_events([])
+        assert down.setup().returncode == 0
+        calendar = calendar_of(down)
+        # Filled on disk, as Radicale keeps a collection: PUTs would take Radicale minutes.
+        folder = os.path.join(server.folder, "collections", "collection-root", server.user,
+                              calendar.rstrip("/").rsplit("/", 1)[1])
+        for i in range(count):
+            with open(os.path.join(folder, f"o{i}.ics"), "w") as f:
+                f.write(object_text(f"o{i}", f"Event {i:05}",
+                                    f"{1940 + i % 80}{1 + i % 12:02}{1 + i % 28:02}"))
+        sync_body = os.path.join(work, "sync.xml")
+        with open(sync_body, "w") as f:
+            f.write(sync_token_body())
+        hrefs = Phone(server, calendar).hrefs()
+        entries = [report(calendar, sync_body)]
+        for n in range(0, len(hrefs), BATCH):
+            body = os.path.join(work, f"multiget-{n}.xml")
+            with open(body, "w") as f:
+                f.write(multiget_body(hrefs[n:n + BATCH]))
+            entries.append(report(calendar, body))
+        # Radicale builds its caches and sync history at the first reading; neither side pays it.
+        curl(server, entries)
+        program_down = timed([program_path, "--file", down.data, "--sync"], cwd=down.home, env=down.env())[0]
+        assert len(down.events()) == count, len(down.events())
+        curl_down = curl(server, entries)
+        rows.append((f"first sync, {count:,} down", program_down, curl_down))
+
+        # Nothing changed: one request; the floor is one request plus starting the program.
+        starts, nothing, one = [], [], []
+        for _ in range(9):
+            nothing.append(timed([program_path, "--file", down.data, "--sync"], cwd=down.home, env=down.env())[0])
+            starts.append(timed([program_path, "--version"])[0])
+            one.append(curl(server, [report(calendar, sync_body)]))
+        rows.append((f"nothing changed ({count:,})", statistics.median(nothing),
+                     statistics.median(one) + statistics.median(starts)))
+
+        # One change by another device: a listing and one multiget.
+        phone = Phone(server, calendar)
+        changes, floors = [], []
+        for round in range(7):
+            href = hrefs[round]
+            text = phone.session.get(phone.absolute(href)).text
+            phone.put(href.rsplit("/", 1)[1], text.replace("SUMMARY:", f"SUMMARY:Changed {round} ", 1))
+            changes.append(timed([program_path, "--file", down.data, "--sync"], cwd=down.home, env=down.env())[0])
+            body = os.path.join(work, "one.xml")
+            with open(body, "w") as f:
+                f.write(multiget_body([href]))
+            floors.append(curl(server, [report(calendar, sync_body), report(calendar, body)]))
+        rows.append((f"one change there ({count:,})", statistics.median(changes),
+                     statistics.median(floors) + statistics.median(starts)))
+    return rows
+
+
 def main():
     build = os.path.abspath(sys.argv[1])
-    count = int(sys.argv[2]) if len(sys.argv) > 2 else 10000
+    up_count = int(sys.argv[2]) if len(sys.argv) > 2 else 2000
+    down_count = int(sys.argv[3]) if len(sys.argv) > 3 else 10000
     program_path = os.path.join(build, "app", "anniversaries")
     work = tempfile.mkdtemp(prefix="tavio-sync-bench-")
-    events = [(f"Event {i:05}", day_number(1940 + i % 80, 1 + i % 12, 1 + i % 28)) for i in range(count)]
-    rows = []
     try:
-        with Radicale() as server:
-            # Up: the program.
-            up = Program(program_path, server, os.path.join(work, "up"))
-            up.write_events(events)
-            assert up.setup().returncode == 0
-            calendar = [l.split("=", 1)[1] for l in up.settings().splitlines() if l.startswith("Calendar=")][0]
-            print("up", time.time(), file=sys.stderr)
-            program_up = timed([program_path, "--file", up.data, "--sync"], cwd=up.home, env=up.env())[0]
-            # Up: curl, into a second calendar of its own.
-            other = calendar.rstrip("/") + "-curl/"
-            subprocess.run(["curl", "-s", "-o", "/dev/null", "-X", "MKCALENDAR", "--config", "-", other],
-                           input=f'user = "{server.user}:{server.password}"'.encode(), check=True)
-            objects = os.path.join(work, "objects")
-            os.makedirs(objects)
-            sync_body = os.path.join(work, "sync.xml")
-            with open(sync_body, "w") as f:
-                f.write(sync_token_body())
-            entries = [report(other, sync_body)]
-            for i, (description, _) in enumerate(events):
-                path = os.path.join(objects, f"{i}.ics")
-                with open(path, "w") as f:
-                    f.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Anniversaries//Anniversaries//EN\r\n"
-                            f"BEGIN:VEVENT\r\nUID:{i}\r\nDTSTAMP:20240101T000000Z\r\nDTSTART;VALUE=DATE:19800102\r\n"
-                            "DTEND;VALUE=DATE:19800103\r\nRRULE:FREQ=YEARLY\r\n"
-                            f"SUMMARY:{description}\r\nTRANSP:TRANSPARENT\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\n"
-                            f"TRIGGER:PT9H\r\nDESCRIPTION:{description}\r\nEND:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
-                entries.append([f'url = "{other}{i}.ics"', f'upload-file = "{path}"',
-                                'header = "If-None-Match: *"', 'header = "Expect:"',
-                                'header = "Content-Type: text/calendar; charset=utf-8"'])
-            print("curl up", time.time(), file=sys.stderr)
-            curl_up = curl(server, entries)
-            rows.append((f"first sync, {count:,} up", program_up, curl_up))
-
-            # Down: a second device with nothing, from the calendar the program filled.
-            down = Program(program_path, server, os.path.join(work, "down"))
-            down.write_events([])
-            assert down.setup().returncode == 0
-            print("down", time.time(), file=sys.stderr)
-            program_down = timed([program_path, "--file", down.data, "--sync"], cwd=down.home, env=down.env())[0]
-            assert len(down.events()) == count
-            hrefs = [h for h in Phone(server, calendar).hrefs()]
-            entries = [report(calendar, sync_body)]
-            for n in range(0, len(hrefs), BATCH):
-                body = os.path.join(work, f"multiget-{n}.xml")
-                with open(body, "w") as f:
-                    f.write(multiget_body(hrefs[n:n + BATCH]))
-                entries.append(report(calendar, body))
-            curl_down = curl(server, entries)
-            rows.append((f"first sync, {count:,} down", program_down, curl_down))
-
-            # Nothing changed: one request; the floor is one request plus starting the program.
-            starts, nothing, one = [], [], []
-            for _ in range(7):
-                nothing.append(timed([program_path, "--file", down.data, "--sync"], cwd=down.home, env=down.env())[0])
-                starts.append(timed([program_path, "--version"])[0])
-                one.append(curl(server, [report(calendar, sync_body)]))
-            # A delta from the current token is what the program sends; a full listing costs more.
-            rows.append(("nothing changed", statistics.median(nothing),
-                         statistics.median(one) + statistics.median(starts)))
-
-            # One change by another device.
-            phone = Phone(server, calendar)
-            changes, floors = [], []
-            for round in range(5):
-                text = phone.session.get(phone.absolute(hrefs[round])).text
-                phone.put(hrefs[round].rsplit("/", 1)[1],
-                          text.replace("SUMMARY:", f"SUMMARY:Changed {round} ", 1))
-                changes.append(timed([program_path, "--file", down.data, "--sync"], cwd=down.home, env=down.env())[0])
-                body = os.path.join(work, "one.xml")
-                with open(body, "w") as f:
-                    f.write(multiget_body([hrefs[round]]))
-                floors.append(curl(server, [report(calendar, sync_body), report(calendar, body)]))
-            rows.append(("one change there", statistics.median(changes),
-                         statistics.median(floors) + statistics.median(starts)))
+        rows = [bench_up(program_path, work, up_count)] + bench_down(program_path, work, down_count)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    print(f"{'case':<28} {'program s':>10} {'curl s':>10} {'ratio':>7}")
+    print(f"{'case':<32} {'program s':>10} {'curl s':>10} {'ratio':>7}")
     for name, program_time, floor in rows:
-        print(f"{name:<28} {program_time:>10.3f} {floor:>10.3f} {program_time / floor:>7.2f}")
+        print(f"{name:<32} {program_time:>10.3f} {floor:>10.3f} {program_time / floor:>7.2f}")
 
 
 if __name__ == "__main__":
