@@ -67,6 +67,15 @@ def object_text(uid, description, start="19800102"):
             f"TRIGGER:PT9H\r\nDESCRIPTION:{description}\r\nEND:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
 
 
+def kept_token(program):
+    """The sync token the program kept after its last sync."""
+    from urllib.parse import unquote
+
+    with open(program.state_files()[0]) as f:
+        tokens = [line.split("\t", 1)[1].strip() for line in f if line.startswith("token\t")]
+    return unquote(tokens[-1])
+
+
 def calendar_of(program):
     return [l.split("=", 1)[1] for l in program.settings().splitlines() if l.startswith("Calendar=")][0]
 
@@ -132,12 +141,16 @@ def bench_down(program_path, work, count):
         curl_down = curl(server, entries)
         rows.append((f"first sync, {count:,} down", program_down, curl_down))
 
-        # Nothing changed: one request; the floor is one request plus starting the program.
+        # Nothing changed: one request, the delta from the kept sync token; the floor is that
+        # request plus starting the program.
         starts, nothing, one = [], [], []
         for _ in range(9):
+            token_body = os.path.join(work, "token.xml")
+            with open(token_body, "w") as f:
+                f.write(sync_token_body(kept_token(down)))
             nothing.append(timed([program_path, "--file", down.data, "--sync"], cwd=down.home, env=down.env())[0])
             starts.append(timed([program_path, "--version"])[0])
-            one.append(curl(server, [report(calendar, sync_body)]))
+            one.append(curl(server, [report(calendar, token_body)]))
         rows.append((f"nothing changed ({count:,})", statistics.median(nothing),
                      statistics.median(one) + statistics.median(starts)))
 
@@ -147,12 +160,15 @@ def bench_down(program_path, work, count):
         for round in range(7):
             href = hrefs[round]
             text = phone.session.get(phone.absolute(href)).text
+            token_body = os.path.join(work, "token.xml")
+            with open(token_body, "w") as f:
+                f.write(sync_token_body(kept_token(down)))
             phone.put(href.rsplit("/", 1)[1], text.replace("SUMMARY:", f"SUMMARY:Changed {round} ", 1))
             changes.append(timed([program_path, "--file", down.data, "--sync"], cwd=down.home, env=down.env())[0])
             body = os.path.join(work, "one.xml")
             with open(body, "w") as f:
                 f.write(multiget_body([href]))
-            floors.append(curl(server, [report(calendar, sync_body), report(calendar, body)]))
+            floors.append(curl(server, [report(calendar, token_body), report(calendar, body)]))
         rows.append((f"one change there ({count:,})", statistics.median(changes),
                      statistics.median(floors) + statistics.median(starts)))
     return rows
@@ -165,7 +181,8 @@ def main():
     program_path = os.path.join(build, "app", "anniversaries")
     work = tempfile.mkdtemp(prefix="tavio-sync-bench-")
     try:
-        rows = [bench_up(program_path, work, up_count)] + bench_down(program_path, work, down_count)
+        rows = [bench_up(program_path, work, up_count)] if up_count else []
+        rows += bench_down(program_path, work, down_count)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print(f"{'case':<32} {'program s':>10} {'curl s':>10} {'ratio':>7}")
