@@ -18,7 +18,23 @@ int RunProgram(int argc, char *argv[])
     IgnoreFileSizeSignal();
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+        const QByteArray bytes(argv[i]);
+        arguments.append(QString::fromLocal8Bit(bytes));
+        // Qt holds names as text: a name whose bytes the system's character set does not read
+        // would reach another file, or none, so it is refused rather than changed.
+        if (arguments.last().toLocal8Bit() != bytes) {
+            QString shown;
+            for (const char c : bytes) {
+                const auto byte = static_cast<unsigned char>(c);
+                shown += byte >= 0x20 && byte < 0x7F ? QString(QLatin1Char(c))
+                                                     : QStringLiteral("\\x")
+                        + QString::number(byte, 16).toUpper().rightJustified(2, u'0');
+            }
+            PrintError(QStringLiteral("'%1' is not text in the system's character set, so the "
+                                      "file it names cannot be reached; please rename it.")
+                           .arg(shown));
+            return ExitFailure;
+        }
     }
     CommandLine commandLine;
     try {

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <utility>
 #include <vector>
@@ -63,13 +65,27 @@ void *moduleEntry(const char *file, const char *entryName, const QString &what)
 
 } // namespace
 
+void Start::loadWindows()
+{
+    if (!m_windowsEntry) {
+        m_windowsEntry = reinterpret_cast<WindowsEntry>(
+            moduleEntry(WindowsModuleFile, WindowsEntryName, QStringLiteral("the windows")));
+    }
+}
+
 int Start::runWindows(WindowsMode mode, std::optional<DueListing> listing)
 {
     Q_ASSERT(!m_application);
-    const auto entry = reinterpret_cast<WindowsEntry>(
-        moduleEntry(WindowsModuleFile, WindowsEntryName, QStringLiteral("the windows")));
+    loadWindows();
     const WindowsRun run { mode, m_dataFilePath, m_dates, std::move(listing) };
-    return entry(&run);
+    return m_windowsEntry(&run);
+}
+
+void Start::endNow(int status)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
 }
 
 int Start::runModule(const char *file, const char *entryName, const QStringList &arguments)
@@ -91,6 +107,12 @@ int Start::runModule(const char *file, const char *entryName, const QStringList 
 
 int RunWindowMode(Start &start)
 {
+    // A module that is missing is the graver fault, and reported first.
+    start.loadWindows();
+    if (!DisplayAvailable()) {
+        PrintError(QStringLiteral("no display to show the window on"));
+        return ExitFailure;
+    }
     return start.runWindows(WindowsMode::Window);
 }
 
@@ -108,6 +130,20 @@ int NumberOption(const QString &name, const QString &value, int minimum, int max
                               .arg(value));
     }
     return number;
+}
+
+int Printed(bool written)
+{
+    if (!written) {
+        PrintError(QStringLiteral("Unable to write to standard output."));
+        return ExitFailure;
+    }
+    return ExitSuccess;
+}
+
+QString EventCount(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 event") : QStringLiteral("%1 events").arg(count);
 }
 
 } // namespace tavio::ui

@@ -49,11 +49,18 @@ public:
     // Throws EWindowsModuleError when the module cannot be loaded. `listing`: for a
     // notification, the reminders due, so that the module reads the file no second time.
     int runWindows(WindowsMode mode, std::optional<DueListing> listing = std::nullopt);
+    // Loads the windows module without running it. Throws EWindowsModuleError.
+    void loadWindows();
     // Loads another module of the program (the sync) and runs its entry point `entryName`, of
     // the form int(int count, const char *const *arguments), on `arguments` in UTF-8, after
     // useTerminal(). Returns the exit status. Throws EWindowsModuleError when the module cannot
     // be loaded.
     int runModule(const char *file, const char *entryName, const QStringList &arguments);
+
+    // Ends the process with `status` at once, for a terminal mode whose output was flushed and
+    // checked: what a large listing holds goes back to the system whole instead of being freed
+    // piece by piece, which costs more than printing it.
+    [[noreturn]] void endNow(int status);
 
 private:
     QString m_dataFilePath;
@@ -64,6 +71,7 @@ private:
     QByteArray m_programName;
     char *m_argv[2] = {};
     std::unique_ptr<QCoreApplication> m_application;
+    WindowsEntry m_windowsEntry = nullptr;
 };
 
 // The windows module is missing or broken: a faulty installation.
@@ -97,5 +105,25 @@ int RunWindowMode(Start &start);
 // Reads a whole number in [minimum, maximum] from an option's value: ASCII digits only.
 // Throws EUsageError "--<name> takes a number from <minimum> to <maximum>, not '<value>'".
 int NumberOption(const QString &name, const QString &value, int minimum, int maximum);
+
+// What the terminal modes share in running and reporting.
+
+// A mode's status once its report was printed or not: says so on stderr when not.
+int Printed(bool written);
+
+// "1 event", "2 events".
+QString EventCount(qsizetype count);
+
+// Runs `work` on the file a mode was given, so that its failure names the file: the data file's
+// messages do without, as there is only one of it.
+template<typename Work>
+auto WithFileName(const QString &fileName, Work work)
+{
+    try {
+        return work();
+    } catch (const Exception &error) {
+        throw Exception(QStringLiteral("%1: %2").arg(fileName, error.message()));
+    }
+}
 
 } // namespace tavio::ui

@@ -1,8 +1,11 @@
 // Peak memory of loading a full data file: 1,000,000 events (264 MB), in list order and in a
-// shuffled order, each load in a fresh process so that one's peak does not hide another's.
+// shuffled order, each load in a fresh process so that one's peak does not hide another's; then
+// the peak of exporting the loaded list as a calendar against the memory the list holds.
 // Usage: bench_load_memory        (prints each load's peak resident size and its ratio to the
-//                                  file's size; the target is at most 3x)
+//                                  file's size, the target being at most 3x; and the export's
+//                                  peak and its ratio to the loaded list, at most 1.2x)
 
+#include "core/calendarexport.h"
 #include "core/dates.h"
 #include "core/events.h"
 
@@ -15,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -98,6 +102,51 @@ void measure(const QString &path, const char *what)
     waitpid(child, &status, 0);
 }
 
+// A figure of /proc/self/status in kB ("VmRSS", "VmHWM").
+long statusKilobytes(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field) && line.at(qsizetype(std::strlen(field))) == ':') {
+            return line.mid(qsizetype(std::strlen(field)) + 1)
+                .trimmed()
+                .split(' ')
+                .value(0)
+                .toLong();
+        }
+    }
+    return -1;
+}
+
+// The list as loaded (its resident size once the load is done) against the peak while the
+// export runs: the kernel's high-water mark is reset between the two.
+void measureExport(const QString &path, const QString &calendar, const char *what)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        EventList list;
+        LoadList(list, path);
+        const double listMb = statusKilobytes("VmRSS") / 1024.0;
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        const bool reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+        clear.close();
+        QElapsedTimer timer;
+        timer.start();
+        ExportCalendar(list, calendar);
+        const double seconds = timer.elapsed() / 1000.0;
+        const double peakMb = statusKilobytes("VmHWM") / 1024.0;
+        std::printf("%-22s export of %d events: list %.0f MB, peak %.0f MB%s, %.2fx the list, "
+                    "%.2f s\n",
+            what, list.Count(), listMb, peakMb, reset ? "" : " (since the start)", peakMb / listMb,
+            seconds);
+        std::fflush(stdout);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -117,5 +166,8 @@ int main(int argc, char *argv[])
     }
     measure(sorted, "file in list order:");
     measure(shuffled, "file in random order:");
+    const QString calendar = dir.filePath(QStringLiteral("events.ics"));
+    measureExport(sorted, calendar, "file in list order:");
+    measureExport(shuffled, calendar, "file in random order:");
     return 0;
 }

@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# `anniversaries --list --days 30` as a whole process, at 1,000 and 100,000 events, next to two
-# floors timed in the same rounds: a Qt Core program that prints one line (bench/print_line.cpp)
-# and reading the data file (cat). Records in list order, as the program saves them, dates from
-# 1970 to 2029; about one event in twelve is listed.
-# Usage: bench/list.sh [rounds]   (default 41; medians are reported)
+# `anniversaries --list --days 30` as a whole process, at 1,000 to 1,000,000 events, next to the
+# floors timed in the same rounds: a Qt Core program that prints one line (bench/print_line.cpp),
+# reading and decoding every record of the file (bench/read_records.cpp), and cat. Records in
+# list order, as the program saves them, and (from 100,000 on) the same records shuffled, as a
+# file not written by the program may hold them; dates from 1970 to 2029, so about one event in
+# twelve is listed.
+# Usage: bench/list.sh [rounds]   (default 41; medians are reported, the ratios are the medians
+#                                  of the ratios within each round)
 # Builds into build-bench (Release).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 rounds=${1:-41}
 build="$here/build-bench"
 
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVIO_TESTS=ON >/dev/null
-cmake --build "$build" --target anniversaries print_line time_runs >/dev/null
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target anniversaries print_line read_records time_runs >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -28,23 +31,37 @@ def name(i):
         i, digit = divmod(i, 26)
         letters = chr(ord("a") + digit) + letters
     return "event " + letters
-for count in (1000, 100000):
-    with open(f"{sys.argv[1]}/events-{count}.dat", "wb") as f:
-        for i in range(count):
-            text = name(i).encode("cp1252")
-            day = 719163 + rng.randrange(365 * 60)
-            f.write(bytes([len(text)]) + text.ljust(255, b"~") + struct.pack("<d", day))
+for count in (1000, 100000, 1000000):
+    records = []
+    for i in range(count):
+        text = name(i).encode("cp1252")
+        day = 719163 + rng.randrange(365 * 60)
+        records.append(bytes([len(text)]) + text.ljust(255, b"~") + struct.pack("<d", day))
+    with open(f"{sys.argv[1]}/events-{count}-list.dat", "wb") as f:
+        f.write(b"".join(records))
+    if count >= 100000:
+        rng.shuffle(records)
+        with open(f"{sys.argv[1]}/events-{count}-random.dat", "wb") as f:
+            f.write(b"".join(records))
 PY
 
-printf '%-8s %8s %12s %10s %10s %12s %12s\n' events lines "listing ms" "Qt Core ms" "read ms" \
-    "/ Qt Core" "/ (Qt+read)"
-for count in 1000 100000; do
-    data="$work/events-$count.dat"
+printf '%-8s %-7s %7s %11s %11s %11s %10s %13s %13s\n' events order lines "listing ms" \
+    "Qt Core ms" "read+dec ms" "/ Qt Core" "/ read+dec" "/ (Qt+read)"
+for data in "$work"/events-1000-list.dat "$work"/events-100000-list.dat \
+    "$work"/events-100000-random.dat "$work"/events-1000000-list.dat \
+    "$work"/events-1000000-random.dat; do
+    name=$(basename "$data" .dat)
+    count=$(echo "$name" | cut -d- -f2)
+    order=$(echo "$name" | cut -d- -f3)
     lines=$("$build/app/anniversaries" --list --days 30 --file "$data" | wc -l)
-    mapfile -t medians < <("$build/bench/time_runs" "$rounds" \
+    mapfile -t rows < <("$build/bench/time_runs" "$rounds" \
         "$build/app/anniversaries --list --days 30 --file $data" \
-        "$build/bench/print_line" "cat $data" | cut -d' ' -f1)
-    printf '%-8s %8s %12.2f %10.2f %10.2f %12.2f %12.2f\n' "$count" "$lines" "${medians[0]}" \
-        "${medians[1]}" "${medians[2]}" "$(echo "${medians[0]} / ${medians[1]}" | bc -l)" \
-        "$(echo "${medians[0]} / (${medians[1]} + ${medians[2]})" | bc -l)"
+        "$build/bench/print_line" "$build/bench/read_records $data" "cat $data")
+    read -r listing _ _ _ <<<"${rows[0]}"
+    read -r qt _ qtRatio _ <<<"${rows[1]}"
+    read -r decode _ decodeRatio _ <<<"${rows[2]}"
+    read -r cat _ _ _ <<<"${rows[3]}"
+    printf '%-8s %-7s %7s %11.2f %11.2f %11.2f %10.2f %13.2f %13.2f\n' "$count" "$order" "$lines" \
+        "$listing" "$qt" "$decode" "$(echo "1 / $qtRatio" | bc -l)" \
+        "$(echo "1 / $decodeRatio" | bc -l)" "$(echo "$listing / ($qt + $cat)" | bc -l)"
 done

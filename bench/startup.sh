@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Start-up time of `anniversaries` under Xvfb, from spawning it until its main window shows the
 # scanned caption, against a bare Qt window timed the same way (and one that also shows text), with
-# 0, 2,000 and 100,000 events. Needs xvfb, x11-utils, libx11-dev and bc (scripts/install-deps.sh
+# 0, 2,000 and 100,000 events (and 100,000 in random order, as a file not written by the program
+# may hold them). Needs xvfb, x11-utils, libx11-dev and bc (scripts/install-deps.sh
 # test).
 # Usage: bench/startup.sh [runs-per-case]   (default 15; medians are reported)
+#        BASELINE=/path/to/anniversaries bench/startup.sh ...   also times another build of the
+#        program (an earlier commit's, say) in the same rounds and gives the ratio to it
 # Builds into build-bench (Release). Keep faketime out of it: it slows start-up by itself.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,13 +18,39 @@ cmake --build "$build" --target anniversaries minimal_window startup_probe >/dev
 probe="$build/bench/startup_probe"
 
 work=$(mktemp -d)
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
+# A server of its own for each case, so that one case's server going away cannot end the run.
+# Xvfb picks a free display itself and writes its number once it is ready: other builds on this
+# machine run X servers of their own.
+xvfb=
 trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-export DISPLAY=$display
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+start_server() {
+    if [ -n "$xvfb" ]; then
+        kill "$xvfb" 2>/dev/null || true
+        wait "$xvfb" 2>/dev/null || true
+    fi
+    exec {displayfd}<> <(:)
+    Xvfb -displayfd "$displayfd" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
+    xvfb=$!
+    read -r -t 30 number <&"$displayfd"
+    exec {displayfd}<&-
+    export DISPLAY=:$number
+    for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+}
 
+# A font cache of the benchmark's own, looked in first: the machine's own cache is rewritten by
+# any process that finds it stale (a test under a faked clock makes it look stale to everyone
+# else), and a start that finds it stale reads every font file again, which costs more than the
+# whole start-up of a window.
+mkdir -p "$work/fontcache"
+cat >"$work/fonts.conf" <<CONF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <cachedir>$work/fontcache</cachedir>
+  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
+</fontconfig>
+CONF
+export FONTCONFIG_FILE="$work/fonts.conf"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
 export LANG=en_GB.UTF-8 LC_ALL= QT_QPA_PLATFORM=xcb
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
@@ -32,10 +61,10 @@ caption="Anniversaries: 365 days ahead"
 
 # 264-byte records: length byte, 255 text bytes, little-endian double day number. In list order,
 # as the program saves them: fixed-width lower-case names sort the same under any collation.
-make_data() { # count file
-    python3 - "$1" "$2" <<'PY'
+make_data() { # count file [random]
+    python3 - "$1" "$2" "${3:-}" <<'PY'
 import random, struct, sys
-count, path = int(sys.argv[1]), sys.argv[2]
+count, path, shuffled = int(sys.argv[1]), sys.argv[2], sys.argv[3] == "random"
 rng = random.Random(1997)
 def name(i):
     letters = ""
@@ -43,34 +72,65 @@ def name(i):
         i, digit = divmod(i, 26)
         letters = chr(ord("a") + digit) + letters
     return "event " + letters
+records = []
+for i in range(count):
+    text = name(i).encode("cp1252")
+    day = 719163 + rng.randrange(365 * 60)  # 1970 to 2029, so every one falls due in a year
+    records.append(bytes([len(text)]) + text.ljust(255, b"~") + struct.pack("<d", day))
+if shuffled:
+    rng.shuffle(records)
 with open(path, "wb") as f:
-    for i in range(count):
-        text = name(i).encode("cp1252")
-        day = 719163 + rng.randrange(365 * 60)  # 1970 to 2029, so every one falls due in a year
-        f.write(bytes([len(text)]) + text.ljust(255, b"~") + struct.pack("<d", day))
+    f.write(b"".join(records))
 PY
+}
+
+# One timed start; should the X server have gone (another build on the machine may end X servers
+# it did not start), a new one is started and the run made again.
+timed() {
+    local ms
+    if ms=$("$probe" "$@" 2>/dev/null); then
+        echo "$ms"
+        return
+    fi
+    start_server
+    "$probe" "$@"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-printf '%-8s %12s %12s %12s %7s %7s\n' events "minimal ms" "+text ms" "program ms" ratio "ratio+t"
-for count in 0 2000 100000; do
-    dir="$work/events-$count"
+baseline=${BASELINE:-}
+printf '%-15s %12s %12s %12s %7s %7s' events "minimal ms" "+text ms" "program ms" ratio "ratio+t"
+[ -n "$baseline" ] && printf ' %12s %7s' "baseline ms" "/ base"
+printf '\n'
+for case in 0 2000 100000 100000-random; do
+    count=${case%-random}
+    dir="$work/events-$case"
     mkdir -p "$dir"
-    [ "$count" -gt 0 ] && make_data "$count" "$dir/tavio.dat"
-    : >"$work/minimal" && : >"$work/text" && : >"$work/program"
+    if [ "$count" -gt 0 ]; then
+        make_data "$count" "$dir/tavio.dat" "$([ "$case" != "$count" ] && echo random)"
+    fi
+    start_server
+    : >"$work/minimal" && : >"$work/text" && : >"$work/program" && : >"$work/baseline"
     cd "$dir"
-    "$probe" ready "$build/bench/minimal_window" >/dev/null # warm the caches once
-    "$probe" "$caption" "$build/app/anniversaries" >/dev/null
+    timed ready "$build/bench/minimal_window" >/dev/null # warm the caches once
+    timed "$caption" "$build/app/anniversaries" >/dev/null
     for _ in $(seq "$runs"); do # alternating, so drift hits both alike
-        "$probe" ready "$build/bench/minimal_window" >>"$work/minimal"
-        "$probe" ready "$build/bench/minimal_window" --text >>"$work/text"
-        "$probe" "$caption" "$build/app/anniversaries" >>"$work/program"
+        timed ready "$build/bench/minimal_window" >>"$work/minimal"
+        timed ready "$build/bench/minimal_window" --text >>"$work/text"
+        timed "$caption" "$build/app/anniversaries" >>"$work/program"
+        if [ -n "$baseline" ]; then
+            timed "$caption" "$baseline" >>"$work/baseline"
+        fi
     done
     cd "$here"
     minimal=$(median <"$work/minimal")
     text=$(median <"$work/text")
     program=$(median <"$work/program")
-    printf '%-8s %12.1f %12.1f %12.1f %7.2f %7.2f\n' "$count" "$minimal" "$text" "$program" \
+    printf '%-15s %12.1f %12.1f %12.1f %7.2f %7.2f' "$case" "$minimal" "$text" "$program" \
         "$(echo "$program / $minimal" | bc -l)" "$(echo "$program / $text" | bc -l)"
+    if [ -n "$baseline" ]; then
+        base=$(median <"$work/baseline")
+        printf ' %12.1f %7.2f' "$base" "$(echo "$program / $base" | bc -l)"
+    fi
+    printf '\n'
 done

@@ -1,6 +1,8 @@
 // Times whole processes: runs each command in turn, round after round (so that the machine's
 // drift touches all alike), with stdout and stderr on /dev/null, and prints each command's
-// median and fastest wall time in milliseconds, from fork to the end of its wait.
+// median and fastest wall time in milliseconds, from fork to the end of its wait, then the median
+// over the rounds of its time divided by the first command's in the same round (so that the
+// machine's drift cancels), and its median peak resident size in KiB.
 //
 // Usage: time_runs ROUNDS 'COMMAND [ARGUMENT...]' ...   (arguments split at spaces, no shell)
 //
@@ -13,6 +15,7 @@
 #include <fcntl.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -29,7 +32,13 @@ std::vector<std::string> words(const std::string &command)
     return result;
 }
 
-double runOnce(const std::vector<std::string> &command)
+struct Run
+{
+    double ms;
+    long peakKib;
+};
+
+Run runOnce(const std::vector<std::string> &command)
 {
     std::vector<char *> argv;
     for (const std::string &word : command) {
@@ -46,13 +55,21 @@ double runOnce(const std::vector<std::string> &command)
         ::_exit(127);
     }
     int status = 0;
-    ::waitpid(child, &status, 0);
+    rusage usage {};
+    ::wait4(child, &status, 0, &usage);
     const auto end = std::chrono::steady_clock::now();
     if (!WIFEXITED(status) || WEXITSTATUS(status) == 127) {
         std::fprintf(stderr, "%s did not run\n", argv[0]);
         std::exit(1);
     }
-    return std::chrono::duration<double, std::milli>(end - start).count();
+    return Run { std::chrono::duration<double, std::milli>(end - start).count(), usage.ru_maxrss };
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 } // namespace
@@ -69,17 +86,23 @@ int main(int argc, char *argv[])
         commands.push_back(words(argv[i]));
     }
     std::vector<std::vector<double>> times(commands.size());
+    std::vector<std::vector<double>> ratios(commands.size());
+    std::vector<std::vector<double>> peaks(commands.size());
     for (const auto &command : commands) {
         runOnce(command); // warm the caches once
     }
     for (int round = 0; round < rounds; ++round) {
         for (std::size_t c = 0; c < commands.size(); ++c) {
-            times[c].push_back(runOnce(commands[c]));
+            const Run run = runOnce(commands[c]);
+            times[c].push_back(run.ms);
+            peaks[c].push_back(double(run.peakKib));
+            ratios[c].push_back(run.ms / times[0].back());
         }
     }
     for (std::size_t c = 0; c < commands.size(); ++c) {
-        std::sort(times[c].begin(), times[c].end());
-        std::printf("%.2f %.2f\n", times[c][times[c].size() / 2], times[c].front());
+        std::printf("%.2f %.2f %.4f %.0f\n", median(times[c]),
+            *std::min_element(times[c].begin(), times[c].end()), median(ratios[c]),
+            median(peaks[c]));
     }
     return 0;
 }

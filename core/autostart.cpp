@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tavio {
@@ -105,6 +106,14 @@ QByteArray AutostartEntry(const QString &dataFilePath)
         command << QStringLiteral("--file") << data.absoluteFilePath();
     }
     checkWritable(data.absoluteFilePath());
+    // A folder whose name is not UTF-8 comes out of the system with U+FFFD in place of its
+    // bytes; an entry written with that would point at no folder.
+    if (directory.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(directory)) {
+        throw EAutostartError(QStringLiteral("write"), AutostartFilePath(),
+            QStringLiteral("the path of the folder '%1' is not UTF-8 text, which a desktop entry "
+                           "cannot hold")
+                .arg(directory));
+    }
     QStringList exec;
     for (const QString &argument : std::as_const(command)) {
         exec.append(quotedArgument(argument));
@@ -126,7 +135,18 @@ void EnableAutostart(const QString &dataFilePath)
     const QByteArray entry = AutostartEntry(dataFilePath);
     const QString path = AutostartFilePath();
     try {
-        if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        const QString folder = QFileInfo(path).absolutePath();
+        struct stat inTheWay
+        { };
+        if (::stat(QFile::encodeName(folder).constData(), &inTheWay) == 0
+            && !S_ISDIR(inTheWay.st_mode)) {
+            throw EAutostartError(QStringLiteral("write"), path,
+                QStringLiteral("%1 is not a directory but %2")
+                    .arg(folder,
+                        S_ISREG(inTheWay.st_mode) ? QStringLiteral("an ordinary file")
+                                                  : QStringLiteral("a special file")));
+        }
+        if (!QDir().mkpath(folder)) {
             throw EInOutError(EInOutError::FileAccessDenied);
         }
         SafeFileWriter file(path);
@@ -141,8 +161,10 @@ void DisableAutostart()
 {
     const QString path = AutostartFilePath();
     if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) {
-        throw EAutostartError(
-            QStringLiteral("remove"), path, EInOutError::fromErrno(errno).message());
+        // A folder of that name is no entry of ours, and is left alone.
+        throw EAutostartError(QStringLiteral("remove"), path,
+            errno == EISDIR ? EInOutError::notAFile(path, true).message()
+                            : EInOutError::fromErrno(errno).message());
     }
 }
 

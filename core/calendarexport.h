@@ -8,6 +8,8 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace tavio {
@@ -28,6 +30,41 @@ extern const QUuid CalendarUidNamespace;
 // the list, 0 for the first, so identical events still get distinct UIDs. Needs a date that
 // decodes to a valid day; any fraction of a day is ignored.
 QString CalendarUid(const QString &description, DayNumber date, int occurrence);
+
+// Writes events one at a time as the VEVENTs of BuildCalendar's calendar, so that a calendar of
+// any size is written as it is made (ExportCalendar), and a single event can be sent on its own:
+// CalendarBegin() + one AppendEvent + CalendarEnd() is a whole iCalendar object. Building a
+// tree for the whole calendar would cost about 7 KB an event until it was written.
+class CalendarEventWriter
+{
+public:
+    // Every event is stamped with `stamp` (DTSTAMP).
+    explicit CalendarEventWriter(const QDateTime &stamp = QDateTime::currentDateTimeUtc());
+    ~CalendarEventWriter();
+    CalendarEventWriter(const CalendarEventWriter &) = delete;
+    CalendarEventWriter &operator=(const CalendarEventWriter &) = delete;
+
+    // Appends to `out` the VEVENT of an event stored with `description` and `date`, as described
+    // at BuildCalendar, with the UID CalendarUid(description, date, occurrence). Returns false,
+    // appending nothing, for a date libical cannot write (see CalendarText::skipped).
+    // Throws EOutOfResources when the calendar library fails.
+    bool AppendEvent(QByteArray &out, const QString &description, DayNumber date, int occurrence);
+
+    // "BEGIN:VCALENDAR" and the calendar's own properties; "END:VCALENDAR". Each line ends CRLF.
+    static QByteArray CalendarBegin();
+    static QByteArray CalendarEnd();
+
+private:
+    struct Template;
+    std::unique_ptr<Template> m_template;
+};
+
+// Calls `event(position, occurrence)` for each event of the list in order, with the occurrence
+// CalendarUid needs: how many identical events (same description, same day) stand before it.
+// Needs memory only for the longest run of events that collate equal, which is where identical
+// events stand together.
+void ForEachCalendarEvent(
+    const EventList &events, const std::function<void(int position, int occurrence)> &event);
 
 struct CalendarText
 {
@@ -65,7 +102,9 @@ QByteArray BuildCalendarObject(const QString &uid, const QString &description, D
     const QDateTime &stamp, YearUnknownMarker marker = YearUnknownMarker::Omit);
 
 // Writes BuildCalendar's text to `fileName` as SaveList writes the data file: the old file is
-// replaced only once the new one is complete, keeping its permissions and symbolic links.
+// replaced only once the new one is complete, keeping its permissions and symbolic links. Each
+// event is written as soon as it is made: the memory needed does not grow with the list. Each
+// event is written as soon as it is made: the memory needed does not grow with the list.
 // Returns the list positions of the events left out.
 // Throws EInOutError when a file operation fails (SaveList's codes and messages), leaving any
 // old file as it was; EOutOfResources as BuildCalendar.

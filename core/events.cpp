@@ -3,7 +3,6 @@
 #include "core/errors.h"
 #include "core/safefile.h"
 
-#include <QCollatorSortKey>
 #include <QCoreApplication>
 #include <QFile>
 #include <QtEndian>
@@ -20,7 +19,11 @@
 #include <new>
 #include <numeric>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+
+#include <unicode/ucol.h>
 
 namespace tavio {
 
@@ -245,11 +248,121 @@ void readRecords(const QString &fileName, std::vector<EventEntry> &read, const R
 
 } // namespace
 
+// ICU's collator set up exactly as QCollator sets up its own for a locale, for what QCollator
+// does not offer: sort keys written into a buffer of ours rather than two allocations per key,
+// and ICU's own equality, without QCollator's rule that the empty text comes first.
+class SortKeyCollator
+{
+public:
+    explicit SortKeyCollator(const QLocale &locale)
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        const QByteArray name = locale.bcp47Name().replace(u'-', u'_').toLatin1();
+        m_collator = ucol_open(name.constData(), &status);
+        if (U_FAILURE(status)) {
+            m_collator = nullptr;
+            return;
+        }
+        const std::pair<UColAttribute, UColAttributeValue> attributes[] {
+            { UCOL_NORMALIZATION_MODE, UCOL_ON }, { UCOL_STRENGTH, UCOL_SECONDARY },
+            { UCOL_NUMERIC_COLLATION, UCOL_OFF }, { UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE }
+        };
+        for (const auto &[attribute, value] : attributes) {
+            status = U_ZERO_ERROR;
+            ucol_setAttribute(m_collator, attribute, value, &status);
+        }
+    }
+    ~SortKeyCollator()
+    {
+        if (m_collator) {
+            ucol_close(m_collator);
+        }
+    }
+    SortKeyCollator(const SortKeyCollator &) = delete;
+    SortKeyCollator &operator=(const SortKeyCollator &) = delete;
+
+    bool valid() const { return m_collator != nullptr; }
+
+    // The key's length, its final 0 byte included; when that exceeds `capacity`, nothing useful
+    // is written and the caller asks again with room enough.
+    int sortKey(const QString &text, unsigned char *key, int capacity) const
+    {
+        return ucol_getSortKey(m_collator, reinterpret_cast<const UChar *>(text.constData()),
+            static_cast<int32_t>(text.size()), key, capacity);
+    }
+
+    bool equal(const QString &a, const QString &b) const
+    {
+        return ucol_strcoll(m_collator, reinterpret_cast<const UChar *>(a.constData()),
+                   static_cast<int32_t>(a.size()), reinterpret_cast<const UChar *>(b.constData()),
+                   static_cast<int32_t>(b.size()))
+            == UCOL_EQUAL;
+    }
+
+private:
+    UCollator *m_collator = nullptr;
+};
+
+namespace {
+
+// An entry's place in the sort: the first 24 bytes of its sort key side by side with it, so that
+// most comparisons look at no other memory, and where the rest of the key lies. A key holds no
+// 0 byte but its last, so zeros after a short key compare as the key itself would.
+struct KeyedPosition
+{
+    quint64 head[3];
+    quint32 rest; // offset of the key's bytes from the 25th on, in the buffer of key tails
+    quint32 position;
+};
+constexpr std::size_t KeyHeadSize = sizeof(KeyedPosition::head);
+
+// From this many entries on, the keys are made by up to this many threads.
+constexpr std::size_t KeysInParallelFrom = 20000;
+constexpr std::size_t MaxKeyThreads = 4;
+
+// The keys of entries [begin, end) into the same places, their tails into `tails` with offsets
+// counted from its start.
+void makeKeys(const SortKeyCollator &keys, const std::vector<EventEntry> &entries,
+    std::size_t begin, std::size_t end, std::vector<KeyedPosition> &places,
+    std::vector<unsigned char> &tails)
+{
+    std::vector<unsigned char> key(1024);
+    for (std::size_t i = begin; i < end; ++i) {
+        int length = keys.sortKey(entries[i].description, key.data(), int(key.size()));
+        if (length > int(key.size())) {
+            key.resize(static_cast<std::size_t>(length));
+            length = keys.sortKey(entries[i].description, key.data(), int(key.size()));
+        }
+        const auto size = static_cast<std::size_t>(std::max(length, 0));
+        unsigned char head[KeyHeadSize] = {};
+        std::memcpy(head, key.data(), std::min(size, KeyHeadSize));
+        KeyedPosition &place = places[i];
+        for (std::size_t word = 0; word < std::size(place.head); ++word) {
+            place.head[word] = qFromBigEndian<quint64>(head + 8 * word);
+        }
+        place.position = static_cast<quint32>(i);
+        place.rest = 0;
+        if (size > KeyHeadSize) {
+            if (tails.size() > std::numeric_limits<quint32>::max() - size) {
+                throw EOutOfResources();
+            }
+            place.rest = static_cast<quint32>(tails.size());
+            tails.insert(tails.end(), key.begin() + KeyHeadSize, key.begin() + size);
+        }
+    }
+}
+
+} // namespace
+
 const QString TrimSet = QStringLiteral(" !,.:;?");
 
 EventList::EventList()
+    : EventList(QLocale::system())
+{ }
+
+EventList::EventList(const QLocale &collation)
 {
-    QLocale locale = QLocale::system();
+    QLocale locale = collation;
     // Qt's collator for the C locale compares code points, which would put 'émile' after 'Zoe';
     // a user who set no language still expects letters with accents beside their base letters,
     // which is what ICU's root collation (that of English) gives.
@@ -258,6 +371,7 @@ EventList::EventList()
     }
     m_collator = QCollator(locale);
     m_collator.setCaseSensitivity(Qt::CaseInsensitive);
+    m_keys = std::make_shared<const SortKeyCollator>(locale);
 }
 
 void EventList::checkIndex(int index) const
@@ -276,6 +390,12 @@ QString EventList::Description(int index) const
 {
     checkIndex(index);
     return m_entries[static_cast<std::size_t>(index)].description;
+}
+
+const EventEntry &EventList::Entry(int index) const
+{
+    checkIndex(index);
+    return m_entries[static_cast<std::size_t>(index)];
 }
 
 const TavioItem &EventList::Item(int index) const
@@ -309,28 +429,118 @@ void EventList::InsertAll(std::vector<EventEntry> entries)
     };
     // A file written by SaveList is already in order: then one comparison per entry is all.
     if (!std::is_sorted(entries.begin(), entries.end(), byText)) {
-        // Sort keys compare as bytes, far faster than collating the texts at every comparison
-        // of the sort; making the keys is linear.
-        std::vector<QCollatorSortKey> keys;
-        keys.reserve(entries.size());
-        for (const EventEntry &entry : entries) {
-            keys.push_back(m_collator.sortKey(entry.description));
-        }
-        std::vector<std::size_t> order(entries.size());
-        std::iota(order.begin(), order.end(), std::size_t(0));
-        std::stable_sort(order.begin(), order.end(),
-            [&keys](std::size_t a, std::size_t b) { return keys[a].compare(keys[b]) < 0; });
-        std::vector<EventEntry> sorted;
-        sorted.reserve(entries.size());
-        for (const std::size_t i : order) {
-            sorted.push_back(std::move(entries[i]));
-        }
-        entries = std::move(sorted);
+        sortByKeys(entries);
+    }
+    if (m_entries.empty()) {
+        m_entries = std::move(entries);
+        return;
     }
     const auto oldCount = static_cast<std::ptrdiff_t>(m_entries.size());
     m_entries.insert(m_entries.end(), std::make_move_iterator(entries.begin()),
         std::make_move_iterator(entries.end()));
     std::inplace_merge(m_entries.begin(), m_entries.begin() + oldCount, m_entries.end(), byText);
+}
+
+// Sort keys compare as bytes, far faster than collating the texts at every comparison of the
+// sort; making the keys is linear. Ties go by position, which makes the sort stable.
+void EventList::sortByKeys(std::vector<EventEntry> &entries) const
+{
+    if (!m_keys->valid()) {
+        std::stable_sort(
+            entries.begin(), entries.end(), [this](const EventEntry &a, const EventEntry &b) {
+                return less(a.description, b.description);
+            });
+        return;
+    }
+    std::vector<KeyedPosition> places(entries.size());
+    // ICU's keys cost most of the sort: a long list has them made by a few threads at once, each
+    // on its own part and into its own buffer of tails. A thread that cannot be started leaves
+    // its part to this one.
+    const std::size_t parts = entries.size() >= KeysInParallelFrom
+        ? std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, MaxKeyThreads)
+        : 1;
+    std::vector<std::vector<unsigned char>> partTails(parts);
+    std::vector<std::exception_ptr> failures(parts);
+    const auto makePart = [&](std::size_t part) {
+        try {
+            makeKeys(*m_keys, entries, entries.size() * part / parts,
+                entries.size() * (part + 1) / parts, places, partTails[part]);
+        } catch (...) {
+            failures[part] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    std::vector<std::size_t> leftOver;
+    for (std::size_t part = 1; part < parts; ++part) {
+        try {
+            helpers.emplace_back(makePart, part);
+        } catch (const std::system_error &) {
+            leftOver.push_back(part);
+        }
+    }
+    makePart(0);
+    for (const std::size_t part : leftOver) {
+        makePart(part);
+    }
+    for (std::thread &helper : helpers) {
+        helper.join();
+    }
+    for (const std::exception_ptr &failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
+    // One buffer of tails, the later parts' offsets moved along.
+    std::vector<unsigned char> tails = std::move(partTails[0]);
+    for (std::size_t part = 1; part < parts; ++part) {
+        const std::size_t base = tails.size();
+        if (base + partTails[part].size() > std::numeric_limits<quint32>::max()) {
+            throw EOutOfResources();
+        }
+        tails.insert(tails.end(), partTails[part].begin(), partTails[part].end());
+        for (std::size_t i = entries.size() * part / parts,
+                         end = entries.size() * (part + 1) / parts;
+             i < end; ++i) {
+            places[i].rest += static_cast<quint32>(base);
+        }
+    }
+    const unsigned char *tail = tails.data();
+    std::sort(places.begin(), places.end(), [tail](const KeyedPosition &a, const KeyedPosition &b) {
+        for (std::size_t word = 0; word < std::size(a.head); ++word) {
+            if (a.head[word] != b.head[word]) {
+                return a.head[word] < b.head[word];
+            }
+        }
+        // The heads' last byte is 0 only for keys that have ended by then, and both have.
+        if ((a.head[std::size(a.head) - 1] & 0xFF) != 0) {
+            const int order = std::strcmp(reinterpret_cast<const char *>(tail + a.rest),
+                reinterpret_cast<const char *>(tail + b.rest));
+            if (order != 0) {
+                return order < 0;
+            }
+        }
+        return a.position < b.position;
+    });
+    std::vector<EventEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const KeyedPosition &place : places) {
+        sorted.push_back(std::move(entries[place.position]));
+    }
+    entries = std::move(sorted);
+}
+
+bool EventList::CollatesWithPrevious(int index) const
+{
+    checkIndex(index);
+    if (index == 0) {
+        return false;
+    }
+    const QString &a = m_entries[static_cast<std::size_t>(index) - 1].description;
+    const QString &b = m_entries[static_cast<std::size_t>(index)].description;
+    if (a == b) {
+        return true;
+    }
+    return m_keys->valid() ? m_keys->equal(a, b) : m_collator.compare(a, b) == 0;
 }
 
 void EventList::Delete(int index)
@@ -342,6 +552,11 @@ void EventList::Delete(int index)
 void EventList::Clear()
 {
     m_entries.clear();
+}
+
+std::vector<EventEntry> EventList::TakeEntries()
+{
+    return std::exchange(m_entries, {});
 }
 
 QString TrimLeading(const QString &s, const QString &set)

@@ -3,13 +3,16 @@
 #include "core/dates.h"
 
 #include <QCollator>
+#include <QLocale>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace tavio {
 
+class SortKeyCollator;
 class FileLock;
 
 // The date of one list entry. Each entry owns its own item.
@@ -43,13 +46,18 @@ public:
     // memory and time a load of a damaged or hostile file may take.
     static constexpr int Capacity = 1'000'000;
 
+    // Collating as the system locale does.
     EventList();
+    // Collating as `locale` does; the C locale collates as English.
+    explicit EventList(const QLocale &locale);
 
     int Count() const { return static_cast<int>(m_entries.size()); }
 
     // Both need index in [0, Count() - 1] and throw EListError otherwise.
     QString Description(int index) const;
     const TavioItem &Item(int index) const;
+    // The entry itself, without a copy; valid until the list changes.
+    const EventEntry &Entry(int index) const;
 
     // Puts the entry at its sorted place, after any equal descriptions, and returns that
     // position. Throws EOutOfResources when the list already holds Capacity entries.
@@ -60,16 +68,27 @@ public:
     // inserting none, when the list cannot hold them all.
     void InsertAll(std::vector<EventEntry> entries);
 
+    // Whether the entry at `index` collates equal to the one before it (false for the first):
+    // equal entries stand together, so identical descriptions lie within one such run.
+    // Needs index in [0, Count() - 1]; throws EListError otherwise.
+    bool CollatesWithPrevious(int index) const;
+
     // Needs index in [0, Count() - 1]; throws EListError otherwise.
     void Delete(int index);
 
     void Clear();
 
+    // Hands over the entries in list order, leaving the list empty.
+    std::vector<EventEntry> TakeEntries();
+
 private:
     void checkIndex(int index) const;
     bool less(const QString &a, const QString &b) const;
 
+    void sortByKeys(std::vector<EventEntry> &entries) const;
+
     QCollator m_collator;
+    std::shared_ptr<const SortKeyCollator> m_keys;
     std::vector<EventEntry> m_entries;
 };
 

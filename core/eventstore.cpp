@@ -65,11 +65,6 @@ QString resolvedPath(const QString &fileName)
         (directory.isEmpty() ? info.absolutePath() : directory) + u'/' + info.fileName());
 }
 
-QString refusal(const char *text, const QString &fileName)
-{
-    return QCoreApplication::translate("tavio::EventStore", text).arg(fileName);
-}
-
 // The start of any iCalendar text, after a byte order mark and blank lines.
 bool looksLikeCalendar(const QString &fileName)
 {
@@ -309,20 +304,23 @@ void EventStore::checkCalendarFile(const QString &fileName) const
     { };
     if (exists && ::stat(QFile::encodeName(m_dataFilePath).constData(), &data) == 0
         && calendar.st_dev == data.st_dev && calendar.st_ino == data.st_ino) {
-        throw ECalendarFileRefused(refusal(
-            "%1 is the data file itself; the calendar must go to a file of its own", fileName));
+        throw ECalendarFileRefused(QCoreApplication::translate("tavio::EventStore",
+            "%1 is the data file itself; the calendar must go to a file of its own")
+                                       .arg(fileName));
     }
     const QString calendarPath = resolvedPath(fileName);
     const QString dataPath = resolvedPath(m_dataFilePath);
     if (calendarPath == dataPath) {
-        throw ECalendarFileRefused(refusal(
-            "%1 is the data file itself; the calendar must go to a file of its own", fileName));
+        throw ECalendarFileRefused(QCoreApplication::translate("tavio::EventStore",
+            "%1 is the data file itself; the calendar must go to a file of its own")
+                                       .arg(fileName));
     }
     // As keepOldFile names them.
     if (calendarPath.startsWith(dataPath + QStringLiteral(".backup-"))) {
-        throw ECalendarFileRefused(refusal("%1 is a backup of the data file; the calendar must "
-                                           "go to a file of its own",
-            fileName));
+        throw ECalendarFileRefused(QCoreApplication::translate("tavio::EventStore",
+            "%1 is a backup of the data file; the calendar must "
+            "go to a file of its own")
+                                       .arg(fileName));
     }
     if (!exists) {
         return;
@@ -331,9 +329,9 @@ void EventStore::checkCalendarFile(const QString &fileName) const
         throw EInOutError::notAFile(fileName, S_ISDIR(calendar.st_mode));
     }
     if (!looksLikeCalendar(fileName)) {
-        throw ECalendarFileRefused(
-            refusal("%1 is not an iCalendar file; it was left as it is, and no calendar written",
-                fileName));
+        throw ECalendarFileRefused(QCoreApplication::translate("tavio::EventStore",
+            "%1 is not an iCalendar file; it was left as it is, and no calendar written")
+                                       .arg(fileName));
     }
 }
 

@@ -63,6 +63,8 @@ public:
 
     // The events as last loaded, saved or merged.
     const EventList &events() const { return m_events; }
+    // Hands over events() in list order, leaving it empty: for a caller done with the store.
+    std::vector<EventEntry> takeEvents() { return m_events.TakeEntries(); }
 
     // The stored period as LoadPeriod reads it: -1 when there is none, not limited to a period.
     // Never throws.

@@ -9,6 +9,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <exception>
 #include <unordered_map>
 
@@ -46,52 +48,102 @@ bool isJustMissed(DayNumber date, int past, DayNumber today)
     return previous && DayDistance(today, *previous) >= -past;
 }
 
-void appendPadded(QString &out, const QString &text, qsizetype width)
+// How many entries ahead a loop over entries in an order of their own asks for their texts.
+constexpr std::size_t PrefetchDistance = 16;
+
+// Asks for the memory of a text's characters and its header (which a copy writes to).
+void prefetchText(const QString &text)
 {
-    out += text;
-    if (text.size() < width) {
-        out.resize(out.size() + width - text.size(), u' ');
+    const QChar *characters = text.constData();
+    __builtin_prefetch(characters, 1);
+    __builtin_prefetch(reinterpret_cast<const char *>(characters) - 16, 1);
+}
+
+// Appends `text` in UTF-8 with every control character written as a space: the bytes of
+// WithoutControls(text).toUtf8(), in one pass and without a text in between.
+void appendClean(QByteArray &out, QStringView text)
+{
+    const qsizetype start = out.size();
+    out.resize(start + 3 * text.size()); // UTF-8 takes at most 3 bytes per UTF-16 unit
+    char *at = out.data() + start;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            *at++ = c < 0x20 || c == 0x7F ? ' ' : char(c);
+        } else if (c <= 0x9F) {
+            *at++ = ' ';
+        } else if (c < 0x800) {
+            *at++ = char(0xC0 | (c >> 6));
+            *at++ = char(0x80 | (c & 0x3F));
+        } else if (QChar::isSurrogate(c)) {
+            // Pairs and lone halves as Qt converts them; descriptions from the data file have
+            // none.
+            out.truncate(at - out.constData());
+            out += WithoutControls(text.sliced(i).toString()).toUtf8();
+            return;
+        } else {
+            *at++ = char(0xE0 | (c >> 12));
+            *at++ = char(0x80 | ((c >> 6) & 0x3F));
+            *at++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    out.truncate(at - out.constData());
+}
+
+void appendSpaces(QByteArray &out, qsizetype count)
+{
+    if (count > 0) {
+        out.append(count, ' ');
     }
 }
 
-void appendIsoDate(QString &out, DayNumber date)
+void appendIsoDate(QByteArray &out, DayNumber date)
 {
     const DecodedDate d = DecodeDayNumber(date);
     const auto digits = [&out](int value, int count) {
         for (int unit = count == 4 ? 1000 : 10; unit > 0; unit /= 10) {
-            out += QChar(u'0' + value / unit % 10);
+            out += char('0' + value / unit % 10);
         }
     };
     digits(d.year, 4);
-    out += u'-';
+    out += '-';
     digits(d.month, 2);
-    out += u'-';
+    out += '-';
     digits(d.day, 2);
 }
 
-// The words for a number, made once for each number a listing meets: a long listing has many
+// The words for a number in UTF-8 and their length in UTF-16 units (the listing's columns are
+// counted in those), made once for each number a listing meets: a long listing has many
 // entries but few distinct distances and years.
 class WordsCache
 {
 public:
+    struct Words
+    {
+        QByteArray utf8;
+        qsizetype width;
+    };
     explicit WordsCache(QString (*words)(int))
         : m_words(words)
     { }
-    const QString &operator()(int number)
+    const Words &operator()(int number)
     {
         auto found = m_made.find(number);
         if (found == m_made.end()) {
-            found = m_made.emplace(number, m_words(number)).first;
+            const QString words = m_words(number);
+            QByteArray utf8;
+            appendClean(utf8, words);
+            found = m_made.emplace(number, Words { utf8, words.size() }).first;
         }
         return found->second;
     }
 
 private:
     QString (*m_words)(int);
-    std::unordered_map<int, QString> m_made;
+    std::unordered_map<int, Words> m_made;
 };
 
-// Built as one text and converted once: a listing may run to many thousands of lines.
+// Written straight into UTF-8: a listing may run to many thousands of lines.
 QByteArray humanLines(const std::vector<ListingEntry> &entries)
 {
     WordsCache daysInWords([](int days) { return DaysInWords(days); });
@@ -99,43 +151,54 @@ QByteArray humanLines(const std::vector<ListingEntry> &entries)
     qsizetype textWidth = 0;
     qsizetype daysWidth = 0;
     for (const ListingEntry &entry : entries) {
-        textWidth = std::max(textWidth, std::min<qsizetype>(entry.text.size(), HumanTextColumn));
-        daysWidth = std::max(daysWidth, daysInWords(entry.days).size());
+        const qsizetype size = entry.dateText.size() + entry.description.size();
+        textWidth = std::max(textWidth, std::min<qsizetype>(size, HumanTextColumn));
+        daysWidth = std::max(daysWidth, daysInWords(entry.days).width);
     }
-    QString out;
+    QByteArray out;
     out.reserve(static_cast<qsizetype>(entries.size()) * (textWidth + daysWidth + 16));
-    for (const ListingEntry &entry : entries) {
-        appendPadded(out, WithoutControls(entry.text), textWidth);
-        out += QStringLiteral("  ");
-        if (entry.years) {
-            appendPadded(out, daysInWords(entry.days), daysWidth);
-            out += QStringLiteral("  ");
-            out += yearsInWords(*entry.years);
-        } else {
-            out += daysInWords(entry.days);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const ListingEntry &entry = entries[i];
+        if (i + PrefetchDistance < entries.size()) {
+            prefetchText(entries[i + PrefetchDistance].description);
         }
-        out += u'\n';
+        appendClean(out, entry.dateText);
+        appendClean(out, entry.description);
+        appendSpaces(out, textWidth - entry.dateText.size() - entry.description.size());
+        out += "  ";
+        const WordsCache::Words &days = daysInWords(entry.days);
+        out += days.utf8;
+        if (entry.years) {
+            appendSpaces(out, daysWidth - days.width);
+            out += "  ";
+            out += yearsInWords(*entry.years).utf8;
+        }
+        out += '\n';
     }
-    return out.toUtf8();
+    return out;
 }
 
 QByteArray tsvLines(const std::vector<ListingEntry> &entries)
 {
-    QString out;
-    out.reserve(static_cast<qsizetype>(entries.size()) * 48);
-    for (const ListingEntry &entry : entries) {
-        appendIsoDate(out, entry.date);
-        out += u'\t';
-        out += QString::number(entry.days);
-        out += u'\t';
-        if (entry.years) {
-            out += QString::number(*entry.years);
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(entries.size()) * 40);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const ListingEntry &entry = entries[i];
+        if (i + PrefetchDistance < entries.size()) {
+            prefetchText(entries[i + PrefetchDistance].description);
         }
-        out += u'\t';
-        out += WithoutControls(entry.description);
-        out += u'\n';
+        appendIsoDate(out, entry.date);
+        out += '\t';
+        out += QByteArray::number(entry.days);
+        out += '\t';
+        if (entry.years) {
+            out += QByteArray::number(*entry.years);
+        }
+        out += '\t';
+        appendClean(out, entry.description);
+        out += '\n';
     }
-    return out.toUtf8();
+    return out;
 }
 
 } // namespace
@@ -150,6 +213,23 @@ bool IsListed(DayNumber date, const ListingRange &range, DayNumber today)
         return true;
     }
 }
+
+namespace {
+
+constexpr qint64 DaysPerCycle = 146097;
+
+// The day within the Gregorian calendar's 400-year cycle counted from 1 March of year 0, as
+// DayOfYearFromMarch reads a number; -1 for a number that decodes to no date.
+qint64 dayOfCycle(DayNumber n)
+{
+    const double t = std::trunc(n + 1.0 / 172800000.0);
+    if (!(t > 0 && t <= 3652059)) {
+        return -1;
+    }
+    return (static_cast<qint64>(t) + 305) % DaysPerCycle;
+}
+
+} // namespace
 
 ListingFilter::ListingFilter(const ListingRange &range, DayNumber today)
     : m_range(range)
@@ -172,20 +252,92 @@ bool ListingFilter::operator()(DayNumber date) const
     if (!m_tabled || !(date < m_today)) {
         return IsListed(date, m_range, m_today);
     }
+    if (m_cycle) {
+        const qint64 day = dayOfCycle(date);
+        return day < 0 || ((*m_cycle)[std::size_t(day) / 64] >> (day % 64) & 1) != 0;
+    }
+    if (++m_calls == CycleTableAfter) {
+        // The years of the cycle from 1 March: a year holds 29 February when the calendar year
+        // that February belongs to (one more) is a leap year.
+        auto cycle = std::make_shared<std::vector<quint64>>(std::size_t(DaysPerCycle / 64 + 1));
+        qint64 day = 0;
+        for (int year = 0; year < 400; ++year) {
+            const int february = year + 1;
+            const bool leap = february % 4 == 0 && (february % 100 != 0 || february % 400 == 0);
+            for (int inYear = 0; inYear < (leap ? 366 : 365); ++inYear, ++day) {
+                if (m_listed[inYear]) {
+                    (*cycle)[std::size_t(day) / 64] |= quint64(1) << (day % 64);
+                }
+            }
+        }
+        m_cycle = std::move(cycle);
+    }
     const int day = DayOfYearFromMarch(date);
     // An event that does not decode stops the scan, so it is kept for the scan to meet.
     return day < 0 || m_listed[day];
 }
 
-void BuildListing(const EventList &events, const ListingRange &range, DayNumber today,
-    std::vector<ListingEntry> &entries)
+namespace {
+
+// The events of a list, or of its entries taken out of it, whose descriptions the listing then
+// takes rather than copies.
+int countOf(const EventList &events)
 {
-    // The due ones first, as the window scans them, so that a bad date stops the listing where
-    // it stops the window's list.
-    ReminderList due;
+    return events.Count();
+}
+int countOf(const std::vector<EventEntry> &events)
+{
+    return static_cast<int>(events.size());
+}
+const EventEntry &entryOf(const EventList &events, int index)
+{
+    return events.Entry(index);
+}
+const EventEntry &entryOf(const std::vector<EventEntry> &events, int index)
+{
+    return events[static_cast<std::size_t>(index)];
+}
+QString takeDescription(const EventList &events, int index)
+{
+    return events.Entry(index).description;
+}
+QString takeDescription(std::vector<EventEntry> &events, int index)
+{
+    return std::move(events[static_cast<std::size_t>(index)].description);
+}
+
+template<typename Events>
+void buildListing(
+    Events &events, const ListingRange &range, DayNumber today, std::vector<ListingEntry> &entries)
+{
+    // The due ones first, scanned as the window scans them (RebuildReminders), so that a bad
+    // date stops the listing where it stops the window's list. The entries are made once, in
+    // the order the window's sort leaves them, from the list's own descriptions.
+    std::vector<DayNumber> dueDates;
+    std::vector<int> dueEvents;
+    std::vector<const QString *> dueDateTexts;
+    // Each day's "date, " is made once, as formatting a date costs far more than finding it.
+    std::unordered_map<quint64, QString> dateTexts;
     std::exception_ptr failure;
     try {
-        RebuildReminders(events, due, range.period, today);
+        for (int i = 0; i < countOf(events); ++i) {
+            // One that would fall after the last day there is is left to the caller to tell.
+            const std::optional<DayNumber> found
+                = NextOccurrenceInRange(entryOf(events, i).item.GetDate(), today);
+            const DayNumber next = found.value_or(0);
+            if (found && DayDistance(today, next) < range.period) {
+                auto text = dateTexts.find(std::bit_cast<quint64>(next));
+                if (text == dateTexts.end()) {
+                    text = dateTexts
+                               .emplace(std::bit_cast<quint64>(next),
+                                   DateToText(next) + QStringLiteral(", "))
+                               .first;
+                }
+                dueDates.push_back(next);
+                dueEvents.push_back(i);
+                dueDateTexts.push_back(&text->second);
+            }
+        }
     } catch (const Exception &) {
         failure = std::current_exception();
     }
@@ -193,14 +345,21 @@ void BuildListing(const EventList &events, const ListingRange &range, DayNumber 
     if (!failure && range.past > 0) {
         // Every date decoded for the scan above, so none throws here.
         std::vector<ListingEntry> missed;
-        for (int i = 0; i < events.Count(); ++i) {
-            const DayNumber stored = events.Item(i).GetDate();
+        std::unordered_map<quint64, QString> missedTexts;
+        for (int i = 0; i < countOf(events); ++i) {
+            const DayNumber stored = entryOf(events, i).item.GetDate();
             const std::optional<DayNumber> previous = PreviousOccurrence(stored, today);
             const int days = previous ? DayDistance(today, *previous) : 0;
             if (previous && days >= -range.past) {
-                const QString description = events.Description(i);
+                auto text = missedTexts.find(std::bit_cast<quint64>(*previous));
+                if (text == missedTexts.end()) {
+                    text = missedTexts
+                               .emplace(std::bit_cast<quint64>(*previous),
+                                   DateToText(*previous) + QStringLiteral(", "))
+                               .first;
+                }
                 missed.push_back(ListingEntry { *previous, days, YearsAt(stored, *previous),
-                    description, DateToText(*previous) + QStringLiteral(", ") + description });
+                    entryOf(events, i).description, text->second });
             }
         }
         std::stable_sort(missed.begin(), missed.end(),
@@ -209,15 +368,48 @@ void BuildListing(const EventList &events, const ListingRange &range, DayNumber 
             std::make_move_iterator(missed.end()));
     }
 
-    entries.reserve(entries.size() + static_cast<std::size_t>(due.Count()));
-    for (int i = 0; i < due.Count(); ++i) {
-        const DayNumber date = due.Item(i).GetDate();
+    const auto add = [&](std::size_t due) {
+        const DayNumber date = dueDates[due];
+        const int event = dueEvents[due];
         entries.push_back(ListingEntry { date, DayDistance(today, date),
-            YearsAt(due.EventDate(i), date), due.Description(i), due.Text(i) });
-    }
+            YearsAt(entryOf(events, event).item.GetDate(), date), takeDescription(events, event),
+            *dueDateTexts[due] });
+    };
+    entries.reserve(entries.size() + dueDates.size());
     if (failure) {
+        // As the window keeps them: the ones made before the failure, unsorted.
+        for (std::size_t due = 0; due < dueDates.size(); ++due) {
+            add(due);
+        }
         std::rethrow_exception(failure);
     }
+    // In date order the descriptions lie all over memory, and taking a reference to one writes
+    // to it: asked for ahead of time, they arrive while the ones before are worked on.
+    const std::vector<std::size_t> order = ReminderOrder(dueDates);
+    // Twice as far ahead, the entries themselves, so that finding a text does not wait either.
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (k + 2 * PrefetchDistance < order.size()) {
+            __builtin_prefetch(&entryOf(events, dueEvents[order[k + 2 * PrefetchDistance]]));
+        }
+        if (k + PrefetchDistance < order.size()) {
+            prefetchText(entryOf(events, dueEvents[order[k + PrefetchDistance]]).description);
+        }
+        add(order[k]);
+    }
+}
+
+} // namespace
+
+void BuildListing(const EventList &events, const ListingRange &range, DayNumber today,
+    std::vector<ListingEntry> &entries)
+{
+    buildListing(events, range, today, entries);
+}
+
+void BuildListing(std::vector<EventEntry> &&events, const ListingRange &range, DayNumber today,
+    std::vector<ListingEntry> &entries)
+{
+    buildListing(events, range, today, entries);
 }
 
 DueListing ListDue(const QString &dataFilePath, std::optional<int> days, int past)
@@ -244,18 +436,18 @@ DueListing ListDue(const QString &dataFilePath, std::optional<int> days, int pas
     } catch (const Exception &error) {
         fail(error);
     }
-    try {
-        BuildListing(store.events(), range, today, listing.entries);
-    } catch (const Exception &error) {
-        fail(error);
-    }
     for (int i = 0; i < store.events().Count(); ++i) {
         try {
             listing.beyondLastDay
                 += isDueAfterLastDay(store.events().Item(i).GetDate(), listing.period, today);
         } catch (const Exception &) {
-            // The scan above has reported it.
+            // The scan below reports it.
         }
+    }
+    try {
+        BuildListing(store.takeEvents(), range, today, listing.entries);
+    } catch (const Exception &error) {
+        fail(error);
     }
     return listing;
 }
@@ -304,7 +496,7 @@ QString NotificationBody(const std::vector<ListingEntry> &entries, int shown)
         const ListingEntry &entry = entries[i];
         QString days = DaysInWords(entry.days);
         days[0] = days[0].toUpper();
-        QString line = days + QStringLiteral(": ") + WithoutControls(entry.text);
+        QString line = days + QStringLiteral(": ") + WithoutControls(entry.text());
         if (entry.years) {
             line += QStringLiteral(" (") + YearsInWords(*entry.years) + u')';
         }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -19,7 +20,11 @@ struct ListingEntry
     int days; // from today: 0 today, negative for one just missed
     std::optional<int> years; // as YearsAt gives them
     QString description; // as stored
-    QString text; // the main window's entry text, "<date>, <description>"
+    // "<date>, " as the main window's entry begins, one text shared by the entries of a day.
+    QString dateText;
+
+    // The main window's entry text, "<date>, <description>".
+    QString text() const { return dateText + description; }
 };
 
 // The events listed: those due, fewer than `period` days ahead as in the main window, and
@@ -46,11 +51,20 @@ public:
     // IsListed(date, range, today). Never throws.
     bool operator()(DayNumber date) const;
 
+    // After this many events, the day of each of the 146,097 days of the Gregorian calendar's
+    // 400-year cycle is looked up rather than worked out: a large file makes up the table's cost
+    // many times, a small one never pays it.
+    static constexpr unsigned CycleTableAfter = 65536;
+
 private:
     ListingRange m_range;
     DayNumber m_today;
     bool m_tabled = false; // false only for a today in the first years of the calendar
     bool m_listed[366] = {}; // by day of the year counted from 1 March, for an event before today
+    // Listed or not, one bit for each day of the cycle counted from 1 March; made by the call
+    // that reaches CycleTableAfter, and shared by copies.
+    mutable unsigned m_calls = 0;
+    mutable std::shared_ptr<const std::vector<quint64>> m_cycle;
 };
 
 // Appends to `entries` the events that fell in the last range.past days, earliest first and
@@ -59,6 +73,10 @@ private:
 // Throws what RebuildReminders throws (an event date that is not a valid date); `entries` then
 // holds the due ones made before it, unsorted, as the window keeps them, and no missed ones.
 void BuildListing(const EventList &events, const ListingRange &range, DayNumber today,
+    std::vector<ListingEntry> &entries);
+// The same of the entries of an EventList in its order (TakeEntries), moving the descriptions
+// of the due ones into `entries` rather than copying them; `events` is left unspecified.
+void BuildListing(std::vector<EventEntry> &&events, const ListingRange &range, DayNumber today,
     std::vector<ListingEntry> &entries);
 
 // The data file's events due within `days` (the stored warning period when not given) and

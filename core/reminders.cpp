@@ -65,6 +65,13 @@ void ReminderList::Clear()
     m_entries.clear();
 }
 
+namespace {
+
+// How many events ahead the scan asks for a description.
+constexpr int PrefetchDistance = 16;
+
+} // namespace
+
 QString RebuildReminders(
     const EventList &events, ReminderList &reminders, int period, DayNumber today)
 {
@@ -72,6 +79,12 @@ QString RebuildReminders(
     // costs far more than looking its text up, so each day's "date, " is made once per scan.
     QHash<quint64, QString> dateTexts;
     for (int i = 0; i < events.Count(); ++i) {
+        // A list loaded from a file in random order has its descriptions all over memory, and
+        // taking a reference writes to each: asked for ahead, they arrive in time.
+        if (i + PrefetchDistance < events.Count()) {
+            const QChar *ahead = events.Entry(i + PrefetchDistance).description.constData();
+            __builtin_prefetch(reinterpret_cast<const char *>(ahead) - 16, 1);
+        }
         const DayNumber stored = events.Item(i).GetDate();
         // One that would fall after the last day there is is left to the caller to tell.
         const std::optional<DayNumber> found = NextOccurrenceInRange(stored, today);
@@ -101,22 +114,23 @@ struct Slot
     Position entry;
 };
 
-template<typename Key, typename Position, typename Entry>
-void sortByDate(std::vector<Entry> &entries)
+// The slots of `count` entries, dated by `dateOf(position)`, in the order the exchanges leave
+// them.
+template<typename Key, typename Position, typename DateOf>
+std::vector<Slot<Key, Position>> shellSorted(std::size_t count, const DateOf &dateOf)
 {
     using SlotType = Slot<Key, Position>;
-    std::vector<SlotType> byDate(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        byDate[i]
-            = SlotType { static_cast<Key>(entries[i].item.GetDate()), static_cast<Position>(i) };
+    std::vector<SlotType> byDate(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        byDate[i] = SlotType { static_cast<Key>(dateOf(i)), static_cast<Position>(i) };
     }
     // One-based positions, as the exchanges are defined on them.
     const auto at = [&byDate](std::ptrdiff_t position) -> SlotType & {
         return byDate[static_cast<std::size_t>(position - 1)];
     };
-    const auto count = static_cast<std::ptrdiff_t>(byDate.size());
-    for (std::ptrdiff_t gap = count / 2; gap > 0; gap /= 2) {
-        for (std::ptrdiff_t i = gap + 1; i <= count; ++i) {
+    const auto size = static_cast<std::ptrdiff_t>(byDate.size());
+    for (std::ptrdiff_t gap = size / 2; gap > 0; gap /= 2) {
+        for (std::ptrdiff_t i = gap + 1; i <= size; ++i) {
             // Shifting the passed slots along and dropping the moving one into the gap it leaves
             // makes the same comparisons, with the same outcome, as exchanging it step by step.
             const SlotType moving = at(i);
@@ -127,6 +141,14 @@ void sortByDate(std::vector<Entry> &entries)
             at(j + gap) = moving;
         }
     }
+    return byDate;
+}
+
+template<typename Key, typename Position, typename Entry>
+void sortByDate(std::vector<Entry> &entries)
+{
+    std::vector<Slot<Key, Position>> byDate = shellSorted<Key, Position>(
+        entries.size(), [&entries](std::size_t i) { return entries[i].item.GetDate(); });
     // Into place cycle by cycle, so that no second list of entries is needed; a slot whose
     // entry has arrived is marked done.
     constexpr Position Done = std::numeric_limits<Position>::max();
@@ -147,16 +169,30 @@ void sortByDate(std::vector<Entry> &entries)
     }
 }
 
+template<typename Key, typename Position>
+std::vector<std::size_t> orderOf(const std::vector<DayNumber> &dates)
+{
+    const std::vector<Slot<Key, Position>> byDate
+        = shellSorted<Key, Position>(dates.size(), [&dates](std::size_t i) { return dates[i]; });
+    std::vector<std::size_t> order(byDate.size());
+    std::transform(byDate.begin(), byDate.end(), order.begin(),
+        [](const Slot<Key, Position> &slot) { return static_cast<std::size_t>(slot.entry); });
+    return order;
+}
+
 // Every date the program makes is a whole day; such dates compare the same as 32-bit integers,
 // which halves the memory the sort walks through. NaN fails the test and keeps the doubles.
+bool isWholeDay(DayNumber date)
+{
+    return date >= std::numeric_limits<qint32>::min() && date <= std::numeric_limits<qint32>::max()
+        && date == std::trunc(date);
+}
+
 template<typename Entry>
 bool allWholeDays(const std::vector<Entry> &entries)
 {
-    return std::all_of(entries.begin(), entries.end(), [](const Entry &entry) {
-        const DayNumber date = entry.item.GetDate();
-        return date >= std::numeric_limits<qint32>::min()
-            && date <= std::numeric_limits<qint32>::max() && date == std::trunc(date);
-    });
+    return std::all_of(entries.begin(), entries.end(),
+        [](const Entry &entry) { return isWholeDay(entry.item.GetDate()); });
 }
 
 } // namespace
@@ -170,6 +206,16 @@ void SortReminders(ReminderList &reminders)
     } else {
         sortByDate<DayNumber, std::size_t>(entries);
     }
+}
+
+std::vector<std::size_t> ReminderOrder(const std::vector<DayNumber> &dates)
+{
+    // The same choice of slots as SortReminders makes, though the order does not depend on it.
+    if (dates.size() < std::numeric_limits<quint32>::max()
+        && std::all_of(dates.begin(), dates.end(), isWholeDay)) {
+        return orderOf<qint32, quint32>(dates);
+    }
+    return orderOf<DayNumber, std::size_t>(dates);
 }
 
 QString ReminderCaption(int period)

@@ -48,6 +48,10 @@ private:
     std::vector<Entry> m_entries;
 
     friend void SortReminders(ReminderList &reminders);
+
+    // The order SortReminders leaves entries of these dates in, given in this order: the position
+    // in `dates` of its first entry, of its second, and so on.
+    std::vector<std::size_t> ReminderOrder(const std::vector<DayNumber> &dates);
 };
 
 // Appends every event whose next occurrence is fewer than `period` days after `today` (0 lists
@@ -62,6 +66,10 @@ QString RebuildReminders(
 // A Shell sort with halving gaps, ascending by date. Not stable: entries with equal dates end
 // in whatever order its exchanges leave them.
 void SortReminders(ReminderList &reminders);
+
+// The order SortReminders leaves entries of these dates in, given in this order: the position
+// in `dates` of its first entry, of its second, and so on.
+std::vector<std::size_t> ReminderOrder(const std::vector<DayNumber> &dates);
 
 // "Anniversaries: <period> days ahead" for a positive period, else "Anniversary Reminder".
 QString ReminderCaption(int period);

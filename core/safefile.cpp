@@ -124,10 +124,12 @@ FileLock::FileLock(const QString &fileName, Kind kind, std::chrono::milliseconds
 {
     const int operation = kind == Kind::Exclusive ? LOCK_EX : LOCK_SH;
     for (;;) {
-        // Open for writing where allowed, as a network file system locks only such files; a
-        // FIFO does not block the open.
-        int fd = ::open(m_path.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0 && errno != ENOENT) {
+        // A writer opens for writing where allowed, as a network file system gives an
+        // exclusive lock only on such files; a FIFO does not block the open.
+        int fd = kind == Kind::Exclusive
+            ? ::open(m_path.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)
+            : -1;
+        if (fd < 0 && (kind == Kind::Shared || errno != ENOENT)) {
             fd = ::open(m_path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         }
         if (fd < 0) {

@@ -3,6 +3,7 @@
 #include "core/calendarexport.h"
 #include "core/errors.h"
 #include "core/eventstore.h"
+#include "sync/Credentials.h"
 #include "sync/Multistatus.h"
 #include "sync/SyncErrors.h"
 #include "sync/SyncPlan.h"
@@ -93,10 +94,10 @@ QString displayOf(const PlannedEvent &event)
 class Sync
 {
 public:
-    Sync(const SyncJob &job, const SyncProgress &progress)
+    Sync(const SyncJob &job, const SyncProgress &progress, const CancelFlag &cancelled)
         : m_job(job)
         , m_progress(progress)
-        , m_client(job.account)
+        , m_client(job.account, cancelled)
         , m_stateFile(job.statePath)
         , m_collection(job.calendar.toString())
     { }
@@ -375,9 +376,24 @@ private:
 
 } // namespace
 
-SyncReport RunSync(const SyncJob &job, const SyncProgress &progress)
+SyncJob AccountJob(const SyncAccount &account, const QString &dataFile)
 {
-    return Sync(job, progress).run();
+    SyncJob job;
+    job.dataFile = dataFile;
+    job.calendar = account.calendar;
+    job.account.user = account.user;
+    job.account.password = account.passwordCommand.isEmpty()
+        ? StoredPassword(account.calendar, account.user)
+        : PasswordFromCommand(account.passwordCommand);
+    job.account.trustedCertificate = account.trustedCertificate;
+    job.account.timeoutSeconds = account.timeoutSeconds;
+    job.statePath = SyncStatePath(dataFile, account.calendar.toString());
+    return job;
+}
+
+SyncReport RunSync(const SyncJob &job, const SyncProgress &progress, const CancelFlag &cancelled)
+{
+    return Sync(job, progress, cancelled).run();
 }
 
 CalendarSync::CalendarSync(QObject *parent)
@@ -389,20 +405,35 @@ CalendarSync::CalendarSync(QObject *parent)
 CalendarSync::~CalendarSync()
 {
     if (m_thread) {
+        *m_cancelled = true;
         m_thread->wait();
+        delete m_thread;
     }
 }
 
 void CalendarSync::start(const SyncJob &job)
 {
+    run([job] { return job; });
+}
+
+void CalendarSync::start(const SyncAccount &account, const QString &dataFile)
+{
+    run([account, dataFile] { return AccountJob(account, dataFile); });
+}
+
+void CalendarSync::run(std::function<SyncJob()> job)
+{
     if (m_thread) {
         return;
     }
-    m_thread = QThread::create([this, job] {
+    m_cancelled = std::make_shared<std::atomic_bool>(false);
+    m_thread = QThread::create([this, job = std::move(job), cancelled = m_cancelled] {
         try {
-            const SyncReport report
-                = RunSync(job, [this](const QString &step) { emit progress(step); });
+            const SyncReport report = RunSync(
+                job(), [this](const QString &step) { emit progress(step); }, cancelled);
             emit finished(report);
+        } catch (const EAuthenticationError &error) {
+            emit refused(error.message());
         } catch (const Exception &error) {
             emit failed(error.message());
         } catch (const std::bad_alloc &) {

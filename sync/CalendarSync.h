@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sync/DavClient.h"
+#include "sync/SyncAccount.h"
 
 #include <QMetaType>
 #include <QObject>
@@ -39,13 +40,19 @@ struct SyncJob
     QString statePath; // SyncStatePath's, unless a test puts it elsewhere
 };
 
+// The job for `account` and `dataFile`, with the password read now from the account's command
+// or the Secret Service, which may take a while. Throws ESyncError.
+SyncJob AccountJob(const SyncAccount &account, const QString &dataFile);
+
 using SyncProgress = std::function<void(const QString &step)>;
 
 // Runs one sync to its end, blocking in local event loops: for the terminal. Returns what it
 // did; throws ESyncError for a failure of the network, TLS, authentication or the server
 // (the data file then holds nothing not received whole, and the state what was confirmed),
 // and what EventStore throws for the data file.
-SyncReport RunSync(const SyncJob &job, const SyncProgress &progress = {});
+// `cancelled`, when set, ends it at the request under way with ESyncError.
+SyncReport RunSync(
+    const SyncJob &job, const SyncProgress &progress = {}, const CancelFlag &cancelled = {});
 
 // The same sync without blocking, for a window: run on a thread of its own, its signals
 // delivered on the thread that made this object. One sync at a time.
@@ -54,19 +61,29 @@ class CalendarSync : public QObject
     Q_OBJECT
 public:
     explicit CalendarSync(QObject *parent = nullptr);
+    // Cancels a sync under way and waits for its thread: at most a tenth of a second once a
+    // request is under way, longer only while a password command runs.
     ~CalendarSync() override;
 
     bool isRunning() const { return m_thread != nullptr; }
     // Ignored while a sync runs.
     void start(const SyncJob &job);
+    // As start(AccountJob(account, dataFile)), the password read on the sync's thread too.
+    void start(const SyncAccount &account, const QString &dataFile);
 
 signals:
     void progress(const QString &step);
     void finished(const tavio::sync::SyncReport &report);
     void failed(const QString &message);
+    // The server refused the user name or password; `failed` is not emitted then.
+    void refused(const QString &message);
 
 private:
+    void run(std::function<SyncJob()> job);
+
     QThread *m_thread = nullptr;
+    // Tells the running sync's requests to end, so that closing does not wait for a server.
+    std::shared_ptr<std::atomic_bool> m_cancelled;
 };
 
 } // namespace tavio::sync

@@ -60,8 +60,9 @@ QString HttpFailure(const QUrl &url, const DavReply &reply)
     return QStringLiteral("%1: HTTP %2%3").arg(shownUrl(url)).arg(reply.status).arg(reason);
 }
 
-DavClient::DavClient(DavAccount account)
+DavClient::DavClient(DavAccount account, CancelFlag cancelled)
     : m_account(std::move(account))
+    , m_cancelled(std::move(cancelled))
     , m_network(std::make_unique<QNetworkAccessManager>())
 {
     m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
@@ -129,6 +130,7 @@ DavReply DavClient::send(const QByteArray &method, const QUrl &url, const QByteA
     const std::unique_ptr<QNetworkReply> owner(reply);
     QString refusal;
     QString certificateFailure;
+    QString certificatePrint;
     QByteArray received;
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::sslErrors, reply, [&](const QList<QSslError> &errors) {
@@ -144,6 +146,7 @@ DavReply DavClient::send(const QByteArray &method, const QUrl &url, const QByteA
         for (const QSslError &error : errors) {
             texts.append(error.errorString());
         }
+        certificatePrint = print;
         certificateFailure = QStringLiteral("the server's certificate does not verify (%1); "
                                             "its SHA-256 fingerprint is %2")
                                  .arg(texts.join(QStringLiteral("; ")), print);
@@ -156,9 +159,25 @@ DavReply DavClient::send(const QByteArray &method, const QUrl &url, const QByteA
         }
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer cancelCheck;
+    if (m_cancelled) {
+        if (*m_cancelled) {
+            throw ESyncError(QStringLiteral("%1: the sync was cancelled").arg(shownUrl(url)));
+        }
+        // A thread's event loop has no other way in; a tenth of a second is soon enough for a
+        // window that closes.
+        QObject::connect(&cancelCheck, &QTimer::timeout, reply, [&] {
+            if (*m_cancelled) {
+                refusal = QStringLiteral("the sync was cancelled");
+                reply->abort();
+            }
+        });
+        cancelCheck.start(100);
+    }
     if (!reply->isFinished()) {
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
+    cancelCheck.stop();
     if (refusal.isEmpty() && reply->isOpen()) {
         received += reply->readAll();
     }
@@ -167,7 +186,8 @@ DavReply DavClient::send(const QByteArray &method, const QUrl &url, const QByteA
         throw ESyncError(QStringLiteral("%1: %2").arg(shownUrl(url), refusal));
     }
     if (!certificateFailure.isEmpty()) {
-        throw ESyncError(QStringLiteral("%1: %2").arg(shownUrl(url), certificateFailure));
+        throw ECertificateError(
+            QStringLiteral("%1: %2").arg(shownUrl(url), certificateFailure), certificatePrint);
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
@@ -192,6 +212,9 @@ DavReply DavClient::send(const QByteArray &method, const QUrl &url, const QByteA
     }
     DavReply result;
     result.status = status.toInt();
+    if (result.status == 401) {
+        throw EAuthenticationError(HttpFailure(url, result));
+    }
     result.body = std::move(received);
     result.etag = QString::fromUtf8(reply->rawHeader("ETag"));
     result.url = url;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -21,6 +22,9 @@ struct DavAccount
     QString trustedCertificate;
     int timeoutSeconds = 30; // without a byte moving
 };
+
+// Set from another thread to end a client's request under way and every later one at once.
+using CancelFlag = std::shared_ptr<const std::atomic_bool>;
 
 struct DavReply
 {
@@ -43,11 +47,12 @@ inline constexpr qint64 MaxObjectBytes = 1024 * 1024; // one calendar object
 class DavClient
 {
 public:
-    explicit DavClient(DavAccount account);
+    explicit DavClient(DavAccount account, CancelFlag cancelled = {});
     ~DavClient();
 
-    // Sends one request and returns the answer, whatever its status. Throws ESyncError naming
-    // the URL for a network or TLS failure, a timeout, a refused URL or an oversized answer.
+    // Sends one request and returns the answer, whatever its status but 401, for which it
+    // throws EAuthenticationError. Throws ESyncError naming the URL for a network or TLS
+    // failure, a timeout, a refused URL or an oversized answer.
     DavReply send(const QByteArray &method, const QUrl &url, const QByteArray &body = {},
         const QList<std::pair<QByteArray, QByteArray>> &headers = {});
 
@@ -64,6 +69,7 @@ public:
 
 private:
     DavAccount m_account;
+    CancelFlag m_cancelled;
     std::unique_ptr<QNetworkAccessManager> m_network;
     qint64 m_received = 0;
 };

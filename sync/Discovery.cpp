@@ -110,25 +110,29 @@ const QList<std::pair<QString, QString>> CollectionProps {
 
 } // namespace
 
-ChosenCalendar FindCalendar(DavClient &client, const QUrl &start, const QString &wanted)
+namespace {
+
+// Where the user's calendars are: the start itself when it is a calendar, else the listing of
+// the calendar home.
+struct Located
+{
+    std::optional<DavResponse> startCalendar;
+    QUrl home;
+    Multistatus listing;
+};
+
+Located Locate(DavClient &client, const QUrl &start, const QUrl &wantedUrl, bool anyCalendar)
 {
     DavClient::checkUrl(start);
     Finder finder(client);
-    QUrl wantedUrl;
-    if (wanted.startsWith(QStringLiteral("http://"))
-        || wanted.startsWith(QStringLiteral("https://")) || wanted.startsWith(u'/')) {
-        wantedUrl = start.resolved(QUrl(wanted));
-    }
 
     // The start itself: a calendar, a principal, or a place that names the principal.
     std::optional<Multistatus> here = finder.propfind(start, "0", CollectionProps);
-    QUrl startUrl = start;
     if (!here || here->responses.empty()) {
         // RFC 6764: the well-known name leads to the context path.
         QUrl wellKnown = start;
         wellKnown.setPath(QStringLiteral("/.well-known/caldav"));
         here = finder.propfind(wellKnown, "0", CollectionProps);
-        startUrl = finder.lastUrl();
     }
     if (!here || here->responses.empty()) {
         throw ESyncError(
@@ -136,8 +140,8 @@ ChosenCalendar FindCalendar(DavClient &client, const QUrl &start, const QString 
     }
     const DavResponse &first = here->responses.front();
     if (first.isCalendar
-        && (wanted.isEmpty() || (wantedUrl.isValid() && samePath(wantedUrl, first.href)))) {
-        return { asCollection(first.href), first.displayName, false };
+        && (anyCalendar || (wantedUrl.isValid() && samePath(wantedUrl, first.href)))) {
+        return { first, {}, {} };
     }
     QUrl home = first.calendarHome;
     if (home.isEmpty()) {
@@ -164,11 +168,47 @@ ChosenCalendar FindCalendar(DavClient &client, const QUrl &start, const QString 
                              .arg(start.toString()));
     }
     home = asCollection(home);
-    const auto listing = finder.propfind(home, "1", CollectionProps);
+    auto listing = finder.propfind(home, "1", CollectionProps);
     if (!listing) {
         throw ESyncError(
             QStringLiteral("%1: the calendars could not be listed").arg(home.toString()));
     }
+    return { std::nullopt, home, std::move(*listing) };
+}
+
+} // namespace
+
+std::vector<ChosenCalendar> ListCalendars(DavClient &client, const QUrl &start)
+{
+    const Located located = Locate(client, start, {}, true);
+    if (located.startCalendar) {
+        return { { asCollection(located.startCalendar->href), located.startCalendar->displayName,
+            false } };
+    }
+    std::vector<ChosenCalendar> found;
+    for (const DavResponse &response : located.listing.responses) {
+        if (response.isCalendar) {
+            found.push_back({ asCollection(response.href), response.displayName, false });
+        }
+    }
+    return found;
+}
+
+ChosenCalendar FindCalendar(DavClient &client, const QUrl &start, const QString &wanted)
+{
+    DavClient::checkUrl(start);
+    QUrl wantedUrl;
+    if (wanted.startsWith(QStringLiteral("http://"))
+        || wanted.startsWith(QStringLiteral("https://")) || wanted.startsWith(u'/')) {
+        wantedUrl = start.resolved(QUrl(wanted));
+    }
+    const Located located = Locate(client, start, wantedUrl, wanted.isEmpty());
+    if (located.startCalendar) {
+        return { asCollection(located.startCalendar->href), located.startCalendar->displayName,
+            false };
+    }
+    const QUrl &home = located.home;
+    const Multistatus *listing = &located.listing;
     QStringList names;
     for (const DavResponse &response : listing->responses) {
         if (!response.isCalendar) {

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <vector>
+
 namespace tavio::sync {
 
 struct ChosenCalendar
@@ -23,5 +25,9 @@ inline constexpr char DefaultCalendarName[] = "Anniversaries";
 // none. A URL that is itself a calendar collection is taken as it is. Throws ESyncError for a
 // failure of the network or the server, ESyncSetupError when no calendar has the name.
 ChosenCalendar FindCalendar(DavClient &client, const QUrl &start, const QString &wanted);
+
+// The calendars `FindCalendar` chooses among, found the same way: only `start` when it is a
+// calendar itself. Throws as FindCalendar does.
+std::vector<ChosenCalendar> ListCalendars(DavClient &client, const QUrl &start);
 
 } // namespace tavio::sync

@@ -12,6 +12,29 @@ public:
     using Exception::Exception;
 };
 
+// The server refused the user name or password (HTTP 401): trying again with the same ones
+// cannot help, and may lock the account.
+class EAuthenticationError : public ESyncError
+{
+public:
+    using ESyncError::ESyncError;
+};
+
+// The server's certificate does not verify and is not the one pinned; the message names its
+// SHA-256 fingerprint, which fingerprint() gives for the user to accept.
+class ECertificateError : public ESyncError
+{
+public:
+    ECertificateError(const QString &message, QString fingerprint)
+        : ESyncError(message)
+        , m_fingerprint(std::move(fingerprint))
+    { }
+    const QString &fingerprint() const { return m_fingerprint; }
+
+private:
+    QString m_fingerprint;
+};
+
 // A server's answer that is not what the protocol says; the caller adds the URL.
 class EDavFormatError : public Exception
 {

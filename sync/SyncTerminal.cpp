@@ -51,12 +51,6 @@ QString readPassword(const QString &prompt)
     return QString::fromUtf8(line);
 }
 
-QString passwordOf(const SyncAccount &account)
-{
-    return account.passwordCommand.isEmpty() ? StoredPassword(account.calendar, account.user)
-                                             : PasswordFromCommand(account.passwordCommand);
-}
-
 DavAccount davAccount(const SyncAccount &account, const QString &password)
 {
     return { account.user, password, account.trustedCertificate, account.timeoutSeconds };
@@ -149,12 +143,7 @@ int syncOnce(const QString &dataFile)
         throw ESyncSetupError(QStringLiteral("No calendar server account is set up; run "
                                              "--sync-setup URL --user NAME first."));
     }
-    SyncJob job;
-    job.dataFile = dataFile;
-    job.calendar = account->calendar;
-    job.account = davAccount(*account, passwordOf(*account));
-    job.statePath = SyncStatePath(dataFile, account->calendar.toString());
-    const SyncReport report = RunSync(job);
+    const SyncReport report = RunSync(AccountJob(*account, dataFile));
     QStringList lines;
     lines.append(QStringLiteral("Synced %1 with %2.")
                      .arg(QFileInfo(dataFile).absoluteFilePath(), account->calendar.toString()));

@@ -302,7 +302,7 @@ private slots:
             QFAIL("no error");
         } catch (const EAutostartError &error) {
             QCOMPARE(error.message(),
-                QStringLiteral("Unable to remove %1: Invalid filename").arg(AutostartFilePath()));
+                QStringLiteral("Unable to remove %1: %1 is a directory").arg(AutostartFilePath()));
         }
     }
 };

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QStringDecoder>
 #include <QTest>
@@ -231,6 +233,8 @@ private slots:
     void uidGolden();
     void uidsStable();
     void uidsDistinctForIdenticalEvents();
+    void occurrencesAsCountedOverTheList();
+    void oneEventOnItsOwn();
     void uidIgnoresTimeOfDay();
 
     void datesWithoutADay_data();
@@ -558,6 +562,64 @@ void TestCalendarExport::uidsDistinctForIdenticalEvents()
     QVERIFY(uids.contains(CalendarUid("Mum", day, 1)));
     QVERIFY(uids.contains(CalendarUid("Mum", day, 2)));
     QVERIFY(uids.contains(CalendarUid("Mum", day + 1, 0)));
+}
+
+// Identical events counted as a count over the whole list would: in list order, over case
+// variants, texts collation ignores, times of day, and days no calendar can show.
+void TestCalendarExport::occurrencesAsCountedOverTheList()
+{
+    const QStringList texts { "Mum", "mum", "MUM", "M\u00FCm", "", "\x01", "\x01\x01", "Dad" };
+    const DayNumber days[] { EncodeDayNumber(1985, 4, 12), EncodeDayNumber(1985, 4, 12) + 0.5,
+        EncodeDayNumber(1985, 4, 13), EncodeDayNumber(1, 1, 1), 0 };
+    QRandomGenerator random(1997);
+    std::vector<EventEntry> entries;
+    for (int i = 0; i < 2000; ++i) {
+        entries.push_back(EventEntry { texts[random.bounded(texts.size())],
+            TavioItem(days[random.bounded(int(std::size(days)))]) });
+    }
+    EventList list;
+    list.InsertAll(entries);
+
+    QHash<std::pair<QString, int>, int> seen;
+    std::vector<int> expected;
+    for (int i = 0; i < list.Count(); ++i) {
+        const DecodedDate day = DecodeDayNumber(list.Item(i).GetDate());
+        expected.push_back(
+            seen[{ list.Description(i), (day.year * 16 + day.month) * 32 + day.day }]++);
+    }
+    std::vector<int> counted;
+    ForEachCalendarEvent(list, [&](int position, int occurrence) {
+        QCOMPARE(position, int(counted.size()));
+        counted.push_back(occurrence);
+    });
+    QCOMPARE(counted, expected);
+}
+
+// What a server is sent for one event: the calendar's lines around that event's VEVENT, the
+// same bytes as the calendar of a list holding that event alone.
+void TestCalendarExport::oneEventOnItsOwn()
+{
+    const QDateTime stamp(QDate(2024, 2, 27), QTime(12, 34, 56), Qt::UTC);
+    for (const auto &[description, date] : QList<std::pair<QString, DayNumber>> {
+             { "Mum", EncodeDayNumber(1985, 4, 12) }, { " ", EncodeDayNumber(2000, 2, 29) },
+             { "Unknown year", EncodeDayNumber(YearUnknown, 7, 1) } }) {
+        CalendarEventWriter writer(stamp);
+        QByteArray object = CalendarEventWriter::CalendarBegin();
+        QVERIFY(writer.AppendEvent(object, description, date, 0));
+        object += CalendarEventWriter::CalendarEnd();
+        QCOMPARE(object, BuildCalendar(listOf({ { description, date } }), stamp).text);
+        // The object a server is sent holds the same VEVENT.
+        QByteArray event;
+        QVERIFY(writer.AppendEvent(event, description, date, 0));
+        QCOMPARE(BuildCalendarObject(CalendarUid(description, date, 0), description, date, stamp),
+            "BEGIN:VCALENDAR\r\nPRODID:-//Anniversaries//Anniversaries//EN\r\nVERSION:2.0\r\n"
+                + event + "END:VCALENDAR\r\n");
+    }
+    CalendarEventWriter writer(stamp);
+    QByteArray unchanged("kept");
+    QVERIFY(!writer.AppendEvent(unchanged, "Too early", EncodeDayNumber(1, 1, 1), 0));
+    QVERIFY(!writer.AppendEvent(unchanged, "Too late", EncodeDayNumber(3000, 12, 31), 0));
+    QCOMPARE(unchanged, QByteArray("kept"));
 }
 
 void TestCalendarExport::uidIgnoresTimeOfDay()

@@ -568,6 +568,41 @@ private slots:
         QCOMPARE(run.out, QByteArray());
     }
 
+    // Without a display no window is tried: --if-due lists, the window says why it cannot open.
+    void noDisplay_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<QByteArray>("error");
+        QTest::newRow("if due, reminders due")
+            << QStringList { "--if-due" } << 0
+            << QByteArray("01/03/1997, Dentist  today     7 years\n"
+                          "02/03/1997, Mum      tomorrow  37 years\n")
+            << QByteArray();
+        QTest::newRow("the window")
+            << QStringList {} << 1 << QByteArray()
+            << QByteArray("anniversaries: no display to show the window on\n");
+        QTest::newRow("the window of another file")
+            << QStringList { "--file", "other.dat" } << 1 << QByteArray()
+            << QByteArray("anniversaries: no display to show the window on\n");
+    }
+
+    void noDisplay()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, output);
+        QFETCH(QByteArray, error);
+        ProgramFixture f;
+        f.writeData(Events);
+        f.writePeriod(3);
+        const Run run = f.run(arguments);
+        QCOMPARE(run.err, error);
+        QCOMPARE(run.out, output);
+        QCOMPARE(run.exitCode, exitCode);
+    }
+
     void notifyWithoutBusOrDisplayPrints()
     {
         ProgramFixture f;
@@ -702,6 +737,24 @@ private slots:
         QCOMPARE(run.out, QByteArray());
         QCOMPARE(QString::fromUtf8(run.err), QStringLiteral("anniversaries: ") + message + u'\n');
         QCOMPARE(readFile(f.path(DataFileName)), dataFile);
+    }
+
+    // What libical cannot write is said to be out of this program's range, not of calendars'.
+    void exportLeavesOutWhatItCannotWrite()
+    {
+        ProgramFixture f;
+        f.writeData({ { QStringLiteral("First day"), day(1, 1, 1) },
+            { QStringLiteral("Mum"), day(1960, 3, 2) },
+            { QStringLiteral("Voyage"), day(3001, 5, 5) } });
+        const Run run = f.run({ "--export", "all.ics" });
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(QString::fromUtf8(run.out),
+            QStringLiteral("Wrote 1 event to %1.\n"
+                           "Left out, as its date is outside the range this program can export: "
+                           "First day\n"
+                           "Left out, as its date is outside the range this program can export: "
+                           "Voyage\n")
+                .arg(f.path(QStringLiteral("all.ics"))));
     }
 
     void exportToCalendar()
@@ -907,6 +960,95 @@ private slots:
                        "1,000,000 events, and 10 more would fit.\n"));
         QCOMPARE(run.out.contains("Would add 20 events"), dryRun);
         QCOMPARE(QFileInfo(f.path(DataFileName)).size(), qint64(264) * (EventList::Capacity - 10));
+    }
+
+    // What is in the way is named, and said what it is.
+    void notAFileInTheWay_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("inTheWay");
+        QTest::addColumn<QString>("message");
+        const QStringList import { "--import", "guest.vcf" };
+        QTest::newRow("data file a directory") << QStringList { "--file", "adir" } + import << ""
+                                               << "adir is a directory";
+        QTest::newRow("data file a FIFO") << QStringList { "--file", "fifo" } + import << ""
+                                          << "fifo is not an ordinary file";
+        QTest::newRow("data file a device") << QStringList { "--file", "/dev/null" } + import << ""
+                                            << "/dev/null is not an ordinary file";
+        QTest::newRow("autostart folder a file")
+            << QStringList { "--autostart", "on" } << "file"
+            << "Unable to write %1/anniversaries.desktop: %1 is not a directory but an ordinary "
+               "file";
+        QTest::newRow("autostart entry a directory")
+            << QStringList { "--autostart", "off" } << "entry directory"
+            << "Unable to remove %1/anniversaries.desktop: %1/anniversaries.desktop is a "
+               "directory";
+        QTest::newRow("autostart folder a FIFO")
+            << QStringList { "--autostart", "on" } << "fifo"
+            << "Unable to write %1/anniversaries.desktop: %1 is not a directory but a special "
+               "file";
+    }
+
+    void notAFileInTheWay()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, inTheWay);
+        QFETCH(QString, message);
+        ProgramFixture f;
+        QVERIFY(QDir().mkdir(f.path(QStringLiteral("adir"))));
+        QCOMPARE(::mkfifo(QFile::encodeName(f.path(QStringLiteral("fifo"))).constData(), 0600), 0);
+        writeFile(f.path(QStringLiteral("guest.vcf")), contactCards(1, 1));
+        const QString folder = QFileInfo(f.autostartPath()).absolutePath();
+        QVERIFY(QDir().mkpath(QFileInfo(folder).absolutePath()));
+        if (inTheWay == u"file") {
+            writeFile(folder, "in the way");
+        } else if (inTheWay == u"fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(folder).constData(), 0600), 0);
+        } else if (inTheWay == u"entry directory") {
+            QVERIFY(QDir().mkpath(f.autostartPath()));
+        }
+        const Run run = f.run(arguments);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(QString::fromUtf8(run.err),
+            QStringLiteral("anniversaries: %1.\n")
+                .arg(message.contains(u'%') ? message.arg(folder) : message));
+    }
+
+    // Names whose bytes are no UTF-8 are refused, not read as other names.
+    void pathsThatAreNotUtf8_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("data file in a Latin-1 folder")
+            << "mkdir \"$(printf 'caf\\351')\" && exec \"$0\" --file \"$(printf "
+               "'caf\\351')/tavio.dat\" --list"
+            << "anniversaries: 'caf\\xE9/tavio.dat' is not text in the system's character set, so "
+               "the file it names cannot be reached; please rename it.\n";
+        QTest::newRow("autostart from a Latin-1 folder")
+            << "mkdir \"$(printf 'caf\\351')\" && cd \"$(printf 'caf\\351')\" && exec \"$0\" "
+               "--autostart on"
+            << "";
+    }
+
+    void pathsThatAreNotUtf8()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, message);
+        ProgramFixture f;
+        const Run run = f.run(
+            { QStringLiteral("-c"), script, Program }, QString(), QStringLiteral("/bin/sh"));
+        // Qt cannot name the folder to remove it.
+        f.run({ QStringLiteral("-c"), QStringLiteral("rm -r \"$(printf 'caf\\351')\"") }, QString(),
+            QStringLiteral("/bin/sh"));
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QByteArray());
+        if (message.isEmpty()) {
+            QVERIFY2(run.err.contains("is not UTF-8 text, which a desktop entry cannot hold"),
+                run.err.constData());
+            QVERIFY(!QFileInfo::exists(f.autostartPath()));
+        } else {
+            QCOMPARE(QString::fromUtf8(run.err), message);
+        }
     }
 
     void autostartFailure()

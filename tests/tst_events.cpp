@@ -5,6 +5,8 @@
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
 
+#include <QCollator>
+#include <QCollatorSortKey>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +15,7 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -127,6 +130,8 @@ private slots:
     void insertReturnsPosition_data();
     void insertReturnsPosition();
     void bulkInsertMatchesOneByOne();
+    void bulkInsertOrderAsBefore_data();
+    void bulkInsertOrderAsBefore();
     void indexOutOfBounds_data();
     void indexOutOfBounds();
 
@@ -328,6 +333,130 @@ void TestEvents::bulkInsertMatchesOneByOne()
     LoadList(loaded);
     QCOMPARE(descriptions(loaded), descriptions(oneByOne));
     QCOMPARE(dateBits(loaded), dateBits(oneByOne));
+}
+
+namespace {
+
+// Texts whose order is easy to get wrong: one word in several cases and accents (equal keys
+// under a case-insensitive collation), letters some languages sort apart (å, ä, ø, ch, ß),
+// long shared prefixes, punctuation, digits, the empty text and one collation ignores.
+QString collationProbe(QRandomGenerator &random)
+{
+    static const QStringList words { "anna", "Anna", "ANNA", "\u00C9mile", "emile", "Emile",
+        "\u00E9mile", "zo\u00EB", "Zoe", "\u00E5sa", "aasa", "Asa", "\u00C4rger", "arger",
+        "\u00F8ster", "oster", "chata", "hrad", "cizi", "Stra\u00DFe", "strasse", "\u0153uvre",
+        "oeuvre", "Ira", "\u0131rmak", "I\u0307", "co-op", "coop", "co op", "10", "9", "", "\x01",
+        " lead", "!bang", "Fran\u00E7oise's wedding day ", "Francoise's wedding day ",
+        "FRAN\u00C7OISE'S WEDDING DAY " };
+    QString text;
+    const int parts = random.bounded(1, 4);
+    for (int i = 0; i < parts; ++i) {
+        text += words[random.bounded(words.size())];
+    }
+    if (random.bounded(3) == 0) {
+        text += QString::number(random.bounded(100));
+    }
+    return text;
+}
+
+// How InsertAll ordered the entries before its sort keys were packed side by side: Qt's sort
+// keys in a stable sort unless the new entries were in order already, then a stable merge behind
+// the entries the list held.
+std::vector<EventEntry> orderAsBefore(
+    const QLocale &locale, std::vector<EventEntry> held, std::vector<EventEntry> added)
+{
+    QCollator collator(locale.language() == QLocale::C
+            ? QLocale(QLocale::English, QLocale::UnitedStates)
+            : locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const auto less = [&collator](const EventEntry &a, const EventEntry &b) {
+        return collator.compare(a.description, b.description) < 0;
+    };
+    if (!std::is_sorted(added.begin(), added.end(), less)) {
+        std::vector<std::pair<QCollatorSortKey, EventEntry>> keyed;
+        for (EventEntry &entry : added) {
+            keyed.emplace_back(collator.sortKey(entry.description), std::move(entry));
+        }
+        std::stable_sort(keyed.begin(), keyed.end(),
+            [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
+        added.clear();
+        for (auto &[key, entry] : keyed) {
+            added.push_back(std::move(entry));
+        }
+    }
+    const auto oldCount = static_cast<std::ptrdiff_t>(held.size());
+    held.insert(held.end(), added.begin(), added.end());
+    std::inplace_merge(held.begin(), held.begin() + oldCount, held.end(), less);
+    return held;
+}
+
+} // namespace
+
+void TestEvents::bulkInsertOrderAsBefore_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("held");
+    QTest::addColumn<bool>("inOrder");
+    QTest::addColumn<int>("count");
+    // Locales whose collations differ where the probes do: Swedish and Danish put å after z,
+    // Czech ch after h, Turkish has two letters i, French and German treat accents their way.
+    for (const char *locale :
+        { "en_GB", "de_DE", "sv_SE", "da_DK", "cs_CZ", "tr_TR", "fr_FR", "es_ES", "C" }) {
+        QTest::addRow("%s, into an empty list", locale)
+            << QString::fromLatin1(locale) << 0 << false << 3000;
+        QTest::addRow("%s, behind entries held", locale)
+            << QString::fromLatin1(locale) << 300 << false << 3000;
+        QTest::addRow("%s, already in order", locale)
+            << QString::fromLatin1(locale) << 300 << true << 3000;
+    }
+    // Enough entries for the keys to be made in parts, by several threads.
+    for (const char *locale : { "en_GB", "sv_SE" }) {
+        QTest::addRow("%s, keys made in parts", locale)
+            << QString::fromLatin1(locale) << 0 << false << 60000;
+        QTest::addRow("%s, keys made in parts, behind entries held", locale)
+            << QString::fromLatin1(locale) << 300 << false << 45001;
+    }
+}
+
+void TestEvents::bulkInsertOrderAsBefore()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, held);
+    QFETCH(bool, inOrder);
+    QFETCH(int, count);
+    const QLocale collation(locale);
+    QRandomGenerator random(qHash(locale) ^ quint32(held));
+    EventList list(collation);
+    std::vector<EventEntry> heldEntries;
+    for (int i = 0; i < held; ++i) {
+        list.Insert(collationProbe(random), TavioItem(-1 - i));
+    }
+    for (int i = 0; i < list.Count(); ++i) {
+        heldEntries.push_back(EventEntry { list.Description(i), list.Item(i) });
+    }
+    std::vector<EventEntry> added;
+    for (int i = 0; i < count; ++i) {
+        added.push_back(EventEntry { collationProbe(random), TavioItem(i) });
+    }
+    if (inOrder) {
+        added = orderAsBefore(collation, {}, std::move(added));
+    }
+
+    const std::vector<EventEntry> expected = orderAsBefore(collation, heldEntries, added);
+    list.InsertAll(added);
+    QCOMPARE(list.Count(), int(expected.size()));
+    for (int i = 0; i < list.Count(); ++i) {
+        const EventEntry &want = expected[static_cast<std::size_t>(i)];
+        if (list.Description(i) != want.description
+            || list.Item(i).GetDate() != want.item.GetDate()) {
+            QFAIL(qPrintable(QStringLiteral("position %1: '%2' (%3) where '%4' (%5) was")
+                                 .arg(i)
+                                 .arg(list.Description(i))
+                                 .arg(list.Item(i).GetDate())
+                                 .arg(want.description)
+                                 .arg(want.item.GetDate())));
+        }
+    }
 }
 
 void TestEvents::indexOutOfBounds_data()

@@ -1,6 +1,7 @@
 #include "core/errors.h"
 #include "core/eventstore.h"
 #include "core/reminders.h"
+#include "core/safefile.h"
 #include "support/ChildProcess.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
@@ -432,6 +433,73 @@ private slots:
         const QByteArray text = readFile(calendar);
         QCOMPARE(text.count("BEGIN:VEVENT"), 2);
         QVERIFY(text.contains("SUMMARY:Bob"));
+    }
+
+    // A kept calendar file that has become the data file, or its backup, is never written.
+    void keptCalendarFileCheckedAtEverySave_data()
+    {
+        QTest::addColumn<QString>("calendarName");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("the data file by another path")
+            << "./tavio.dat"
+            << "is the data file itself; the calendar must go to a file of its own";
+        QTest::newRow("a link to the data file")
+            << "link.ics"
+            << "is the data file itself; the calendar must go to a file of its own";
+        QTest::newRow("the data file's backup")
+            << "tavio.dat.backup-20240101-120000"
+            << "is a backup of the data file; the calendar must go to a file of its own";
+    }
+
+    void keptCalendarFileCheckedAtEverySave()
+    {
+        QFETCH(QString, calendarName);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString dataPath = dir.filePath(QStringLiteral("tavio.dat"));
+        SaveList(eventsOf({ { "Ann", day(1960, 3, 5) } }), dataPath);
+        QVERIFY(QFile::link(dataPath, dir.filePath(QStringLiteral("link.ics"))));
+        const QString calendar = dir.path() + u'/' + calendarName;
+        EventStore store(dataPath, dir.filePath(QStringLiteral("Tavio.Ini")));
+        store.loadEvents();
+        store.setCalendarFile(calendar);
+        const SaveOutcome outcome = store.saveEvents(
+            eventsOf({ { "Ann", day(1960, 3, 5) }, { "Bob", day(1970, 1, 1) } }));
+        QCOMPARE(outcome.calendarError, store.calendarFile() + u' ' + reason);
+        EventList onDisk;
+        LoadList(onDisk, dataPath);
+        QCOMPARE(descriptions(onDisk), (QStringList { "Ann", "Bob" }));
+    }
+
+    // A save that cannot have the lock saves nothing and says whose file it is.
+    void saveWaitsForTheLockThenGivesUp()
+    {
+        QTemporaryDir dir;
+        const QString dataPath = dir.filePath(QStringLiteral("tavio.dat"));
+        SaveList(eventsOf({ { "Ann", day(1960, 3, 5) } }), dataPath);
+        const QByteArray before = readFile(dataPath);
+        EventStore store(dataPath, dir.filePath(QStringLiteral("Tavio.Ini")));
+        store.loadEvents();
+        store.setLockTimeout(std::chrono::milliseconds(100));
+        {
+            const FileLock other(dataPath, FileLock::Kind::Exclusive);
+            try {
+                store.saveEvents(eventsOf({ { "Bob", day(1970, 1, 1) } }));
+                QFAIL("saved while another writer held the lock");
+            } catch (const EFileBusy &error) {
+                QVERIFY2(error.message().startsWith(dataPath + QStringLiteral(" stayed locked")),
+                    qPrintable(error.message()));
+            }
+            QCOMPARE(readFile(dataPath), before);
+            QCOMPARE(descriptions(store.events()), QStringList { "Ann" });
+            // A reader waits as well: the file may be half written.
+            EventStore reader(dataPath, dir.filePath(QStringLiteral("Tavio.Ini")));
+            reader.setLockTimeout(std::chrono::milliseconds(100));
+            QVERIFY_THROWS_EXCEPTION(EFileBusy, reader.loadEvents());
+        }
+        store.saveEvents(eventsOf({ { "Bob", day(1970, 1, 1) } }));
+        QCOMPARE(
+            QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "tavio.dat" });
     }
 
     void failedCalendarRewriteLeavesTheSaveDone()

@@ -4,7 +4,9 @@
 #include "support/WindowsFixture.h"
 #include "windows/ExportDialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -80,6 +82,59 @@ private slots:
             f.workspace.filePath(QStringLiteral("missing/birthdays.ics")), true, "ExportBtn");
         QVERIFY_THROWS_EXCEPTION(
             EInOutError, ui::ExportToCalendar(&f.main(), f.windows->document()));
+        QCOMPARE(f.windows->document().calendarFile(), QString());
+    }
+
+    // Alt+F reaches the file name, and the label shows no '&'.
+    void fileLabelHasItsField()
+    {
+        WindowsFixture f;
+        f.start();
+        WhenModal([](QWidget *modal) {
+            auto *label = modal->findChild<QLabel *>(QStringLiteral("FileNameLabel"));
+            QVERIFY(label);
+            auto *field = modal->findChild<QLineEdit *>(QStringLiteral("FileName"));
+            QCOMPARE(label->buddy(), field);
+            QCOMPARE(label->text(), QStringLiteral("Calendar &file:"));
+            modal->findChild<QPushButton *>(QStringLiteral("BrowseBtn"))->setFocus();
+            QTest::keyClick(modal, Qt::Key_F, Qt::AltModifier);
+            QCOMPARE(QApplication::focusWidget(), field);
+            modal->findChild<QPushButton *>(QStringLiteral("CancelBtn"))->click();
+        });
+        ui::ExportToCalendar(&f.main(), f.windows->document());
+    }
+
+    // The data file, its backup or a file of something else is refused, and left as it was.
+    void refusesWhatIsNoCalendar_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("the data file") << "tavio.dat"
+                                       << "is the data file itself; the calendar must go to a "
+                                          "file of its own";
+        QTest::newRow("not iCalendar") << "notes.txt"
+                                       << "is not an iCalendar file; it was left as it is, and "
+                                          "no calendar written";
+    }
+
+    void refusesWhatIsNoCalendar()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        WindowsFixture f;
+        WriteDataFile({ { QStringLiteral("Ann's birthday"), WindowsFixture::day(1960, 3, 5) } });
+        writeFile(f.workspace.filePath(QStringLiteral("notes.txt")), "notes\n");
+        f.start();
+        const QString path = f.workspace.filePath(name);
+        const QByteArray before = readFile(path);
+        answerExport(path, true, "ExportBtn");
+        try {
+            ui::ExportToCalendar(&f.main(), f.windows->document());
+            QFAIL("exported");
+        } catch (const ECalendarFileRefused &error) {
+            QCOMPARE(error.message(), path + u' ' + reason);
+        }
+        QCOMPARE(readFile(path), before);
         QCOMPARE(f.windows->document().calendarFile(), QString());
     }
 };

@@ -48,14 +48,14 @@ QStringList textsOf(const std::vector<ListingEntry> &entries)
 {
     QStringList texts;
     for (const ListingEntry &entry : entries) {
-        texts.append(entry.text);
+        texts.append(entry.text());
     }
     return texts;
 }
 
 ListingEntry entry(DayNumber date, int days, std::optional<int> years, const QString &description)
 {
-    return ListingEntry { date, days, years, description, DateToText(date) + ", " + description };
+    return ListingEntry { date, days, years, description, DateToText(date) + ", " };
 }
 
 } // namespace
@@ -83,6 +83,8 @@ private slots:
     void filterAgreesWithIsListed_data();
     void filterAgreesWithIsListed();
 
+    void linesInUtf8WithoutControls_data();
+    void linesInUtf8WithoutControls();
     void tsvLines_data();
     void tsvLines();
     void tsvDateIgnoresThePattern();
@@ -219,7 +221,7 @@ void TestListing::dueEntriesCarryDaysAndYears()
         entry(day(1997, 3, 2), 1, 37, "Mum"), entry(day(1997, 3, 3), 2, {}, "Unknown year"),
         entry(day(1997, 3, 4), 3, 17, "Wedding") };
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        QCOMPARE(entries[i].text, expected[i].text);
+        QCOMPARE(entries[i].text(), expected[i].text());
         QCOMPARE(entries[i].date, expected[i].date);
         QCOMPARE(entries[i].days, expected[i].days);
         QCOMPARE(entries[i].years, expected[i].years);
@@ -357,11 +359,48 @@ void TestListing::filterAgreesWithIsListed()
     for (double d = 1; d < 800; d += 1) {
         dates.append(d);
     }
-    for (const double date : std::as_const(dates)) {
-        if (filter(date) != IsListed(date, range, today)) {
-            QFAIL(qPrintable(QStringLiteral("disagree on %1").arg(date, 0, 'g', 17)));
+    // Days spread over the whole calendar, every 400-year cycle and every day of the year.
+    for (double d = 1; d <= 3652059; d += 97) {
+        dates.append(d);
+    }
+    // Both ways the filter answers: working a day out, and from its table of the cycle once it
+    // has been asked often enough.
+    for (int way = 0; way < 2; ++way) {
+        for (const double date : std::as_const(dates)) {
+            if (filter(date) != IsListed(date, range, today)) {
+                QFAIL(qPrintable(
+                    QStringLiteral("disagree on %1 (way %2)").arg(date, 0, 'g', 17).arg(way)));
+            }
+        }
+        for (unsigned i = 0; i < ListingFilter::CycleTableAfter; ++i) {
+            filter(today - 1);
         }
     }
+}
+
+void TestListing::linesInUtf8WithoutControls_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::newRow("ascii") << QStringLiteral("Mum's birthday");
+    QTest::newRow("C0 and DEL") << QStringLiteral("a\x01b\x1f\x7f\tc");
+    QTest::newRow("latin-1 and C1") << QStringLiteral("\u00E9\u0080\u009F\u00A0\u00FF");
+    QTest::newRow("two and three bytes") << QStringLiteral("\u07FF\u0800\u20AC\uFFFD\uFFFF");
+    QTest::newRow("surrogate pair") << QStringLiteral("cake \U0001F382\x01 at four");
+    QTest::newRow("lone high surrogate") << QString::fromUtf16(u"x\xD83D y\x02");
+    QTest::newRow("lone low surrogate last") << QString::fromUtf16(u"x\x03\xDF82");
+}
+
+// Each line's text as WithoutControls gives it, in UTF-8 as Qt converts it.
+void TestListing::linesInUtf8WithoutControls()
+{
+    QFETCH(QString, description);
+    const ScopedDateSettings dates(QStringLiteral("dd/mm/yyyy"), u'/');
+    const std::vector<ListingEntry> entries { entry(day(1997, 3, 1), 0, {}, description) };
+    QCOMPARE(FormatListing(entries, ListingFormat::Tsv),
+        "1997-03-01\t0\t\t" + WithoutControls(description).toUtf8() + '\n');
+    const QString text = WithoutControls(entries[0].text());
+    QCOMPARE(FormatListing(entries, ListingFormat::Human),
+        (text + QStringLiteral("  today\n")).toUtf8());
 }
 
 void TestListing::tsvLines_data()

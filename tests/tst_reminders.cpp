@@ -361,12 +361,14 @@ void TestReminders::shellSortMatchesExchanges()
     for (int size : { 5, 17, 100, 1001, 4096 }) {
         QList<std::pair<double, int>> expected;
         ReminderList reminders;
+        std::vector<DayNumber> dates;
         for (int i = 0; i < size; ++i) {
             const bool extra = !extraDates.isEmpty() && random.bounded(10) == 0;
             const double date
                 = extra ? extraDates[random.bounded(extraDates.size())] : double(random.bounded(7));
             expected.append({ date, i });
             reminders.Append(QString::number(i), TavioItem(date));
+            dates.push_back(date);
         }
         const int count = size;
         for (int gap = count / 2; gap > 0; gap /= 2) {
@@ -384,8 +386,12 @@ void TestReminders::shellSortMatchesExchanges()
             }
         }
         SortReminders(reminders);
+        // The order alone, as the terminal listing takes it, is the same.
+        const std::vector<std::size_t> order = ReminderOrder(dates);
+        QCOMPARE(order.size(), std::size_t(size));
         for (int i = 0; i < size; ++i) {
             QCOMPARE(reminders.Text(i), QString::number(expected[i].second));
+            QCOMPARE(int(order[std::size_t(i)]), expected[i].second);
         }
     }
 }

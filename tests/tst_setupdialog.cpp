@@ -1,3 +1,4 @@
+#include "core/eventstore.h"
 #include "core/reminders.h"
 #include "support/ChildProcess.h"
 #include "support/FileSizeLimit.h"
@@ -110,6 +111,39 @@ class TestSetupDialog : public QObject
     Q_OBJECT
 
 private slots:
+    // Another program's save reaches the open dialog: the list shows it with the pending edit on
+    // top, and the entry the user selected stays selected.
+    void anotherProgramsSaveReachesTheOpenDialog()
+    {
+        SetupFixture f;
+        WriteDataFile({ { QStringLiteral("Bob"), WindowsFixture::day(1990, 5, 2) },
+            { QStringLiteral("Dora"), WindowsFixture::day(1990, 5, 4) } });
+        f.start();
+        f.openSetUp();
+        f.dateBox()->setText(QStringLiteral("03/05/1990"));
+        f.input()->setText(QStringLiteral("Cora"));
+        f.click("AddBtn");
+        f.clickRow(2); // Dora
+        QCOMPARE(f.dateBox()->text(), QStringLiteral("04/05/1990"));
+
+        EventStore other;
+        other.loadEvents();
+        EventList list = other.events();
+        list.Insert(QStringLiteral("Ann"), TavioItem(WindowsFixture::day(1990, 5, 1)));
+        other.saveEvents(list);
+
+        QTRY_COMPARE(f.descriptions(), (QStringList { "Ann", "Bob", "Cora", "Dora" }));
+        const QModelIndexList selected = f.list()->selectionModel()->selectedRows();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.front().row(), 3);
+        QVERIFY(f.setUp().listChanged());
+        f.click("OKBtn");
+        EventList saved;
+        LoadList(saved);
+        QCOMPARE(saved.Count(), 4);
+        QCOMPARE(f.recorder.texts(), QStringList());
+    }
+
     void showingPreparesTheDialog()
     {
         SetupFixture f;

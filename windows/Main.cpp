@@ -14,6 +14,8 @@
 #include "widgets/MessageBoxes.h"
 #include "windows/ExportDialog.h"
 #include "windows/Settavio.h"
+#include "windows/SyncDialog.h"
+#include "windows/WindowSync.h"
 
 #include <QAction>
 #include <QApplication>
@@ -51,6 +53,9 @@ TReminderFrm::TReminderFrm(EventDocument &document, QWidget *parent)
     , m_startAtLoginAction(new QAction(tr("Start at login"), m_reminderMenu))
     , m_importAction(new QAction(tr("Import from contacts…"), m_reminderMenu))
     , m_exportAction(new QAction(tr("Export to calendar…"), m_reminderMenu))
+    , m_syncSetupAction(new QAction(tr("Sync with a calendar server…"), m_reminderMenu))
+    , m_syncNowAction(new QAction(tr("Sync now"), m_reminderMenu))
+    , m_sync(new WindowSync(document, this))
     , m_dayTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("ReminderFrm"));
@@ -88,6 +93,13 @@ TReminderFrm::TReminderFrm(EventDocument &document, QWidget *parent)
     m_reminderMenu->addAction(m_importAction);
     m_exportAction->setObjectName(QStringLiteral("ExportCalendarAction"));
     m_reminderMenu->addAction(m_exportAction);
+    m_reminderMenu->addSeparator();
+    m_syncSetupAction->setObjectName(QStringLiteral("SyncSetupAction"));
+    m_reminderMenu->addAction(m_syncSetupAction);
+    m_syncNowAction->setObjectName(QStringLiteral("SyncNowAction"));
+    m_reminderMenu->addAction(m_syncNowAction);
+    // A failed sync's item holds the start of its message, the tooltip all of it.
+    m_reminderMenu->setToolTipsVisible(true);
     m_reminderList->setContextMenuPolicy(Qt::CustomContextMenu);
 
     // A date that changes under a suspend or a clock set is found on the next tick, where a
@@ -117,6 +129,9 @@ TReminderFrm::TReminderFrm(EventDocument &document, QWidget *parent)
         [this](bool checked) { Guarded(this, [this, checked] { StartAtLoginClick(checked); }); });
     ConnectHandler(m_importAction, &QAction::triggered, this, &TReminderFrm::ImportContactsClick);
     ConnectHandler(m_exportAction, &QAction::triggered, this, &TReminderFrm::ExportCalendarClick);
+    ConnectHandler(m_syncSetupAction, &QAction::triggered, this, &TReminderFrm::SyncSetupClick);
+    ConnectHandler(m_syncNowAction, &QAction::triggered, this, &TReminderFrm::SyncNowClick);
+    connect(m_sync, &WindowSync::statusChanged, this, &TReminderFrm::showSyncStatus);
     ConnectHandler(m_dayTimer, &QTimer::timeout, this, &TReminderFrm::DayTimerTimer);
     m_dayTimer->start();
     connect(&m_document, &EventDocument::eventsChanged, this,
@@ -132,6 +147,7 @@ TReminderFrm::~TReminderFrm() = default;
 void TReminderFrm::setSetUpDialog(TSetUpFrm &dialog)
 {
     m_setUpDialog = &dialog;
+    connect(&dialog, &TSetUpFrm::listSaved, m_sync, &WindowSync::syncByItself);
 }
 
 int TReminderFrm::period() const
@@ -154,7 +170,11 @@ void TReminderFrm::rebuildReminders(int period)
     // Read before the scan reads it: should midnight fall between the two, the next tick scans
     // once more rather than not at all.
     m_scanDay = Today();
-    setWindowTitle(m_reminders->rebuild(m_document.store(), period));
+    const QString caption = m_reminders->rebuild(m_document.store(), period);
+    // A click's days-to-event caption keeps its second; its timer puts the caption back.
+    if (!m_timer1->isActive()) {
+        setWindowTitle(caption);
+    }
 }
 
 void TReminderFrm::refreshReminders(int period)
@@ -199,6 +219,9 @@ void TReminderFrm::FormActivate()
     const auto follow = qScopeGuard([this] { m_followingDocument = true; });
     m_document.load();
     rebuildReminders(period());
+    // After the first list is painted, never before it: a server's answer is no reason for
+    // the window to wait.
+    QTimer::singleShot(0, m_sync, &WindowSync::syncByItself);
 }
 
 void TReminderFrm::documentChanged(int period)
@@ -240,6 +263,7 @@ void TReminderFrm::QuitBtnClick()
 void TReminderFrm::ReminderListContextMenu(const QPoint &position)
 {
     m_startAtLoginAction->setChecked(IsAutostartEnabled());
+    showSyncStatus();
     m_reminderMenu->popup(m_reminderList->viewport()->mapToGlobal(position));
 }
 
@@ -263,6 +287,28 @@ void TReminderFrm::ImportContactsClick()
     if (!fileName.isEmpty()) {
         importContactsFile(fileName);
     }
+}
+
+void TReminderFrm::SyncNowClick()
+{
+    m_sync->syncNow();
+}
+
+void TReminderFrm::SyncSetupClick()
+{
+    SyncDialog dialog(m_document.store().settingsFilePath(), this);
+    if (dialog.exec() == QDialog::Accepted && dialog.accountChanged()) {
+        // The user acted: a sync the server refused before may run again, at once.
+        m_sync->syncNow();
+        showSyncStatus();
+    }
+}
+
+void TReminderFrm::showSyncStatus()
+{
+    m_syncNowAction->setText(m_sync->statusText());
+    m_syncNowAction->setToolTip(m_sync->statusToolTip());
+    m_syncNowAction->setEnabled(!m_sync->isRunning() && m_sync->hasAccount());
 }
 
 void TReminderFrm::importContactsFile(const QString &fileName)

@@ -21,6 +21,7 @@ namespace tavio::ui {
 class FixedRowListView;
 class ReminderListModel;
 class TSetUpFrm;
+class WindowSync;
 
 // The main window: the reminders due within the warning period, earliest first, and the
 // period in the caption. The list has a menu of its own ("ReminderMenu"); when the date
@@ -59,6 +60,10 @@ public:
     void ExportCalendarClick();
     // Asks for a contacts file and imports from it at once, see importContactsFile.
     void ImportContactsClick();
+    // Syncs with the calendar server at once, in the background.
+    void SyncNowClick();
+    // The calendar server account: set up, changed or forgotten in a dialog.
+    void SyncSetupClick();
     // Every second: the reminders anew, as after a confirmed setup, once the date is no longer
     // the one of the last scan; not before the start-up scan, and not while a dialog is open.
     void DayTimerTimer();
@@ -67,6 +72,9 @@ public:
     // with the saved ones, as OK saves; the setup dialog's pending edits stay pending. Throws
     // what reading the file throws, and what saving throws.
     void importContactsFile(const QString &fileName);
+
+    // The window's syncs with the calendar server.
+    WindowSync &windowSync() const { return *m_sync; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -79,6 +87,8 @@ private:
     void startUp();
     // The document's events or period changed: the reminders anew, once the start-up load ran.
     void documentChanged(int period);
+    // The menu's sync item as the last sync left it.
+    void showSyncStatus();
 
     EventDocument &m_document;
     TSetUpFrm *m_setUpDialog = nullptr;
@@ -91,6 +101,9 @@ private:
     QAction *m_startAtLoginAction;
     QAction *m_importAction;
     QAction *m_exportAction;
+    QAction *m_syncSetupAction;
+    QAction *m_syncNowAction;
+    WindowSync *m_sync;
     QTimer *m_dayTimer;
     bool m_activated = false;
     // Set once the start-up load ran, whether or not it succeeded.

@@ -26,19 +26,11 @@ const QString DefaultAction = QStringLiteral("default");
 // How long a call to the notification server may take, its start on demand included.
 constexpr int CallTimeout = 10 * 1000; // ms
 
-// Whether Qt has a display to show a window on: X11, Wayland, or a platform the user chose.
-bool displayAvailable()
-{
-    return !qEnvironmentVariableIsEmpty("DISPLAY")
-        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
-}
-
 } // namespace
 
 int RunNotification(const QString &dataFilePath, const DueListing &listing)
 {
-    const bool display = displayAvailable();
+    const bool display = DisplayAvailable();
     // Qt keeps a reference to the count.
     static int argc = 1;
     static char name[] = "anniversaries";

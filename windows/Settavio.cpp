@@ -171,7 +171,26 @@ void TSetUpFrm::setEvents(const EventList &events)
 
 void TSetUpFrm::savedEventsChanged()
 {
+    // The entry the user has selected stays selected where the new list still holds it, so
+    // that another program's save does not take it from under a Delete or Replace.
+    const int row = selectedRow();
+    const std::optional<EventEntry> selected = row < 0
+        ? std::nullopt
+        : std::optional<EventEntry>(EventEntry { events().Description(row), events().Item(row) });
     setEvents(m_changes.isEmpty() ? m_document.events() : m_changes.appliedTo(m_document.events()));
+    if (!selected) {
+        return;
+    }
+    for (int i = 0; i < events().Count(); ++i) {
+        if (events().Item(i).GetDate() == selected->item.GetDate()
+            && events().Description(i) == selected->description) {
+            const QScopedValueRollback programmatic(m_selectingFromProgram, true);
+            const QModelIndex index = m_events->index(i, 0);
+            m_tavioList->selectionModel()->setCurrentIndex(
+                index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            return;
+        }
+    }
 }
 
 int TSetUpFrm::period() const
@@ -327,7 +346,8 @@ void TSetUpFrm::DaySpinChange()
 
 void TSetUpFrm::OKBtnClick()
 {
-    if (m_listChanged) {
+    const bool savesList = m_listChanged;
+    if (savesList) {
         saveList();
     }
     if (m_periodChanged) {
@@ -344,6 +364,9 @@ void TSetUpFrm::OKBtnClick()
         }
     }
     accept();
+    if (savesList) {
+        emit listSaved();
+    }
 }
 
 void TSetUpFrm::saveList()

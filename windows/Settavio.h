@@ -68,6 +68,10 @@ public:
     // Throws what reading the file throws (EInOutError, EVCardError), and what saving throws.
     void importContactsFile(QWidget *parent, const QString &fileName, ImportSave save);
 
+signals:
+    // OK saved the events.
+    void listSaved();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

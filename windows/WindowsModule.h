@@ -4,6 +4,7 @@
 #include "core/listing.h"
 
 #include <QString>
+#include <QtGlobal>
 
 #include <optional>
 
@@ -17,6 +18,15 @@ enum class WindowsMode : int {
     Window = 0, // the main window, as the program has always started
     Notification = 1, // --notify
 };
+
+// Whether Qt has a display to show a window on: X11, Wayland, or a platform the user chose.
+// Without one, making a QApplication ends the process by abort(), so the program asks first.
+inline bool DisplayAvailable()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
 
 // The module's file, beside the program in the build tree; once installed, in
 // WindowsModuleDirectory relative to the program's directory (app/CMakeLists.txt).

@@ -251,11 +251,13 @@ class Session:
 
     # --- the program ----------------------------------------------------------------------
 
-    def start(self, file_size_limit=None, clock=FAKE_START):
+    def start(self, file_size_limit=None, clock=FAKE_START, focus=True):
         """Starts the program at the fixed date; returns its main window once it has focus.
 
         file_size_limit, in bytes, is the RLIMIT_FSIZE the program starts with; clock, a
-        faketime time string, the time it starts at instead of the fixed date.
+        faketime time string, the time it starts at instead of the fixed date; focus False
+        returns the window once it shows, unfocused, as a desktop that does not focus new
+        windows leaves it.
         """
         self.log = open(os.path.join(self.root, "program.log"), "wb")
 
@@ -274,8 +276,18 @@ class Session:
             stderr=subprocess.STDOUT, preexec_fn=prepare)
         self.pid = self.faketime.pid
         self.main = self.wait_window("the main window", lambda win: True)
-        self.focus(self.main)
+        if focus:
+            self.focus(self.main)
         return self.main
+
+    def run_program(self, *args):
+        """Runs the program once more beside the running one, as from a terminal (no display),
+        in the same working and configuration directories; returns its exit status."""
+        env = self._env()
+        del env["DISPLAY"]
+        return subprocess.run([self.program, *args], cwd=self.work, env=env,
+                              stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT,
+                              timeout=DEFAULT_TIMEOUT, preexec_fn=_die_with_parent).returncode
 
     def start_wayland(self):
         """Starts the program at the fixed date as a native Wayland client of the session's

@@ -131,6 +131,43 @@ def reminder_click(s):
     quit_program(s)
 
 
+def unfocused_window_loads(s):
+    """A window the desktop never focuses (here no window manager does) loads all the same."""
+    s.write_data(record("Anna's birthday", day_number(1960, 3, 4)))
+    s.write_ini("[Settings]\nScanPeriod=14\n")
+    main = s.start(focus=False)
+    s.wait_caption(main, "Anniversaries: 14 days ahead")
+    check(s.focused() not in s.windows(), "the program's window got the focus by itself")
+    s.focus(main)
+    quit_program(s)
+
+
+def import_in_a_terminal_shows(s):
+    """An import run in a terminal while the window is open shows in its list at once."""
+    s.write_data(record("Holiday", day_number(1990, 8, 1)))
+    s.write_ini("[Settings]\nScanPeriod=365\n")
+    contacts = os.path.join(s.work, "contacts.vcf")
+    with open(contacts, "wb") as f:
+        f.write(b"BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Anna\r\nBDAY:1960-03-04\r\nEND:VCARD\r\n")
+    main = s.start()
+    s.wait_caption(main, "Anniversaries: 365 days ahead")
+    check(s.run_program("--import", contacts) == 0, "--import failed" + s.output())
+
+    # Anna's birthday, three days ahead, comes first now: the list starts 10 design pixels down
+    # and its rows are 16 high. Clicked until the reload has reached the list.
+    def first_row_is_annas():
+        click_design(s, main, 60, 20, 330, 156)
+        try:
+            s.wait_caption(main, "3 days to event", timeout=1)
+        except Failure:
+            return False
+        return True
+
+    poll("Anna's birthday first in the list", first_row_is_annas)
+    s.wait_caption(main, "Anniversaries: 365 days ahead", timeout=5)
+    quit_program(s)
+
+
 def cancel_keeps_everything(s):
     """Edits cancelled in the setup dialog change neither the list nor the files."""
     s.write_data(record("Anna's birthday", day_number(1960, 3, 4)))
@@ -316,6 +353,8 @@ SCENARIOS = {
     "first_run": first_run,
     "typical_road": typical_road,
     "reminder_click": reminder_click,
+    "unfocused_window_loads": unfocused_window_loads,
+    "import_in_a_terminal_shows": import_in_a_terminal_shows,
     "cancel_keeps_everything": cancel_keeps_everything,
     "input_messages": input_messages,
     "corrupt_data_file": corrupt_data_file,

@@ -74,6 +74,19 @@ QByteArray withCrLf(const QByteArray &bytes)
     return out;
 }
 
+// Lines as the reader counts them: CR, LF and CR LF each end one.
+qint64 lineCount(const QByteArray &bytes)
+{
+    qint64 ends = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n'
+            || (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n'))) {
+            ++ends;
+        }
+    }
+    return ends + 1;
+}
+
 void checkRead(const VCardRead &read, qint64 lines)
 {
     qint64 previous = 0;
@@ -145,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const QByteArray input(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     const Outcome outcome = readOf(input);
-    const qint64 lines = input.count('\n') + 1;
+    const qint64 lines = lineCount(input);
     if (outcome.read) {
         checkRead(*outcome.read, lines);
         checkPlan(*outcome.read);
@@ -165,6 +178,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             summary(readOf(withCrLf(input))) == read, "CR LF and LF line ends read the same", read);
         check(summary(readOf("\xEF\xBB\xBF" + input)) == read,
             "a byte order mark in front changes nothing", read);
+        if (!input.contains('\r')) {
+            check(summary(readOf(QByteArray(input).replace('\n', '\r'))) == read,
+                "CR and LF line ends read the same", read);
+        }
     }
     return 0;
 }

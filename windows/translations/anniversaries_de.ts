@@ -62,6 +62,33 @@
         <source>Unable to write to %1</source>
         <translation>In %1 kann nicht geschrieben werden</translation>
     </message>
+    <message>
+        <source>%1 is a directory</source>
+        <translation>%1 ist ein Ordner</translation>
+    </message>
+    <message>
+        <source>%1 is not an ordinary file</source>
+        <translation>%1 ist keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <source>%1 stayed locked by another program saving it; nothing was read or written. Please try again in a moment</source>
+        <translation>%1 blieb von einem anderen Programm, das sie speichert, gesperrt; nichts wurde gelesen oder geschrieben. Bitte versuchen Sie es gleich noch einmal</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::EventStore</name>
+    <message>
+        <source>%1 is the data file itself; the calendar must go to a file of its own</source>
+        <translation>%1 ist die Datendatei selbst; der Kalender braucht eine eigene Datei</translation>
+    </message>
+    <message>
+        <source>%1 is a backup of the data file; the calendar must go to a file of its own</source>
+        <translation>%1 ist eine Sicherung der Datendatei; der Kalender braucht eine eigene Datei</translation>
+    </message>
+    <message>
+        <source>%1 is not an iCalendar file; it was left as it is, and no calendar written</source>
+        <translation>%1 ist keine iCalendar-Datei; sie blieb, wie sie ist, und es wurde kein Kalender geschrieben</translation>
+    </message>
 </context>
 <context>
     <name>tavio::Events</name>
@@ -369,6 +396,107 @@
     </message>
 </context>
 <context>
+    <name>tavio::ui::SyncDialog</name>
+    <message>
+        <source>&amp;Find calendars</source>
+        <translation>&amp;Kalender suchen</translation>
+    </message>
+    <message>
+        <source>&amp;Accept this certificate</source>
+        <translation>Dieses Zertifikat &amp;annehmen</translation>
+    </message>
+    <message>
+        <source>&amp;Stop syncing</source>
+        <translation>&amp;Synchronisierung beenden</translation>
+    </message>
+    <message>
+        <source>Sync with a calendar server</source>
+        <translation>Mit einem Kalenderserver synchronisieren</translation>
+    </message>
+    <message>
+        <source>As stored</source>
+        <translation>Wie gespeichert</translation>
+    </message>
+    <message>
+        <source>From the password command</source>
+        <translation>Vom Passwortbefehl</translation>
+    </message>
+    <message>
+        <source>A new calendar named &quot;Anniversaries&quot;</source>
+        <translation>Ein neuer Kalender namens „Anniversaries“</translation>
+    </message>
+    <message>
+        <source>Server &amp;URL:</source>
+        <translation>Server-&amp;URL:</translation>
+    </message>
+    <message>
+        <source>&amp;User name:</source>
+        <translation>&amp;Benutzername:</translation>
+    </message>
+    <message>
+        <source>&amp;Password:</source>
+        <translation>&amp;Passwort:</translation>
+    </message>
+    <message>
+        <source>&amp;Calendar:</source>
+        <translation>&amp;Kalender:</translation>
+    </message>
+    <message>
+        <source>Calendar</source>
+        <translation>Kalender</translation>
+    </message>
+    <message>
+        <source>Accepts the certificate whose fingerprint is shown, although it does not verify</source>
+        <translation>Nimmt das Zertifikat mit dem gezeigten Fingerabdruck an, obwohl es sich nicht prüfen lässt</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>Give the server&apos;s address.</source>
+        <translation>Geben Sie die Adresse des Servers an.</translation>
+    </message>
+    <message>
+        <source>Give the user name on the server.</source>
+        <translation>Geben Sie den Benutzernamen auf dem Server an.</translation>
+    </message>
+    <message>
+        <source>Give the password.</source>
+        <translation>Geben Sie das Passwort an.</translation>
+    </message>
+    <message>
+        <source>Looking for calendars at %1…</source>
+        <translation>Kalender auf %1 werden gesucht…</translation>
+    </message>
+    <message>
+        <source>No calendars there yet; one named &quot;Anniversaries&quot; will be made.</source>
+        <translation>Dort gibt es noch keine Kalender; einer namens „Anniversaries“ wird angelegt.</translation>
+    </message>
+    <message>
+        <source>Setting up the calendar at %1…</source>
+        <translation>Der Kalender auf %1 wird eingerichtet…</translation>
+    </message>
+    <message>
+        <source>Forgetting the account…</source>
+        <translation>Das Konto wird vergessen…</translation>
+    </message>
+    <message>
+        <source>The server&apos;s certificate does not verify. Accept it only if its SHA-256 fingerprint is the one your server&apos;s administrator gives:
+%1</source>
+        <translation>Das Zertifikat des Servers lässt sich nicht prüfen. Nehmen Sie es nur an, wenn sein SHA-256-Fingerabdruck der ist, den die Verwaltung Ihres Servers nennt:
+%1</translation>
+    </message>
+    <message>
+        <source>1 calendar found.</source>
+        <translation>1 Kalender gefunden.</translation>
+    </message>
+    <message>
+        <source>%1 calendars found.</source>
+        <translation>%1 Kalender gefunden.</translation>
+    </message>
+</context>
+<context>
     <name>tavio::ui::TCalForm</name>
     <message>
         <source>&amp;Cancel</source>
@@ -449,6 +577,14 @@
     <message>
         <source>Export to calendar…</source>
         <translation>In Kalender exportieren…</translation>
+    </message>
+    <message>
+        <source>Sync now</source>
+        <translation>Jetzt synchronisieren</translation>
+    </message>
+    <message>
+        <source>Sync with a calendar server…</source>
+        <translation>Mit einem Kalenderserver synchronisieren…</translation>
     </message>
 </context>
 <context>
@@ -564,6 +700,35 @@
     <message>
         <source>The calendar file %1 could not be brought up to date: %2</source>
         <translation>Die Kalenderdatei %1 konnte nicht aktualisiert werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::ui::WindowSync</name>
+    <message>
+        <source>Last sync failed at %1: %2</source>
+        <translation>Letzte Synchronisierung um %1 fehlgeschlagen: %2</translation>
+    </message>
+    <message>
+        <source>Sync now (last synced at %1)</source>
+        <translation>Jetzt synchronisieren (zuletzt um %1)</translation>
+    </message>
+    <message>
+        <source>Sync now</source>
+        <translation>Jetzt synchronisieren</translation>
+    </message>
+    <message>
+        <source>No calendar server is set up to sync with.</source>
+        <translation>Es ist kein Kalenderserver zum Synchronisieren eingerichtet.</translation>
+    </message>
+    <message>
+        <source>%1
+The program does not sync by itself until you choose Sync now or set up the account again.</source>
+        <translation>%1
+Das Programm synchronisiert nicht mehr von selbst, bis Sie „Jetzt synchronisieren“ wählen oder das Konto neu einrichten.</translation>
+    </message>
+    <message>
+        <source>Syncing…</source>
+        <translation>Wird synchronisiert…</translation>
     </message>
 </context>
 </TS>

@@ -62,6 +62,33 @@
         <source>Unable to write to %1</source>
         <translation>Impossible d’écrire dans %1</translation>
     </message>
+    <message>
+        <source>%1 is a directory</source>
+        <translation>%1 est un dossier</translation>
+    </message>
+    <message>
+        <source>%1 is not an ordinary file</source>
+        <translation>%1 n&apos;est pas un fichier ordinaire</translation>
+    </message>
+    <message>
+        <source>%1 stayed locked by another program saving it; nothing was read or written. Please try again in a moment</source>
+        <translation>%1 est resté verrouillé par un autre programme qui l&apos;enregistre ; rien n&apos;a été lu ni écrit. Veuillez réessayer dans un instant</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::EventStore</name>
+    <message>
+        <source>%1 is the data file itself; the calendar must go to a file of its own</source>
+        <translation>%1 est le fichier de données lui-même ; l&apos;agenda doit aller dans un fichier à lui</translation>
+    </message>
+    <message>
+        <source>%1 is a backup of the data file; the calendar must go to a file of its own</source>
+        <translation>%1 est une sauvegarde du fichier de données ; l&apos;agenda doit aller dans un fichier à lui</translation>
+    </message>
+    <message>
+        <source>%1 is not an iCalendar file; it was left as it is, and no calendar written</source>
+        <translation>%1 n&apos;est pas un fichier iCalendar ; il a été laissé tel quel, et aucun agenda n&apos;a été écrit</translation>
+    </message>
 </context>
 <context>
     <name>tavio::Events</name>
@@ -369,6 +396,107 @@
     </message>
 </context>
 <context>
+    <name>tavio::ui::SyncDialog</name>
+    <message>
+        <source>&amp;Find calendars</source>
+        <translation>&amp;Chercher les agendas</translation>
+    </message>
+    <message>
+        <source>&amp;Accept this certificate</source>
+        <translation>&amp;Accepter ce certificat</translation>
+    </message>
+    <message>
+        <source>&amp;Stop syncing</source>
+        <translation>&amp;Arrêter la synchronisation</translation>
+    </message>
+    <message>
+        <source>Sync with a calendar server</source>
+        <translation>Synchroniser avec un serveur d’agenda</translation>
+    </message>
+    <message>
+        <source>As stored</source>
+        <translation>Tel qu’enregistré</translation>
+    </message>
+    <message>
+        <source>From the password command</source>
+        <translation>Donné par la commande de mot de passe</translation>
+    </message>
+    <message>
+        <source>A new calendar named &quot;Anniversaries&quot;</source>
+        <translation>Un nouvel agenda nommé « Anniversaries »</translation>
+    </message>
+    <message>
+        <source>Server &amp;URL:</source>
+        <translation>&amp;URL du serveur :</translation>
+    </message>
+    <message>
+        <source>&amp;User name:</source>
+        <translation>Nom d’&amp;utilisateur :</translation>
+    </message>
+    <message>
+        <source>&amp;Password:</source>
+        <translation>Mot de &amp;passe :</translation>
+    </message>
+    <message>
+        <source>&amp;Calendar:</source>
+        <translation>A&amp;genda :</translation>
+    </message>
+    <message>
+        <source>Calendar</source>
+        <translation>Agenda</translation>
+    </message>
+    <message>
+        <source>Accepts the certificate whose fingerprint is shown, although it does not verify</source>
+        <translation>Accepte le certificat dont l’empreinte est affichée, bien qu’il ne puisse être vérifié</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>État</translation>
+    </message>
+    <message>
+        <source>Give the server&apos;s address.</source>
+        <translation>Indiquez l’adresse du serveur.</translation>
+    </message>
+    <message>
+        <source>Give the user name on the server.</source>
+        <translation>Indiquez le nom d’utilisateur sur le serveur.</translation>
+    </message>
+    <message>
+        <source>Give the password.</source>
+        <translation>Indiquez le mot de passe.</translation>
+    </message>
+    <message>
+        <source>Looking for calendars at %1…</source>
+        <translation>Recherche des agendas sur %1…</translation>
+    </message>
+    <message>
+        <source>No calendars there yet; one named &quot;Anniversaries&quot; will be made.</source>
+        <translation>Aucun agenda pour l’instant ; un agenda nommé « Anniversaries » sera créé.</translation>
+    </message>
+    <message>
+        <source>Setting up the calendar at %1…</source>
+        <translation>Configuration de l’agenda sur %1…</translation>
+    </message>
+    <message>
+        <source>Forgetting the account…</source>
+        <translation>Oubli du compte…</translation>
+    </message>
+    <message>
+        <source>The server&apos;s certificate does not verify. Accept it only if its SHA-256 fingerprint is the one your server&apos;s administrator gives:
+%1</source>
+        <translation>Le certificat du serveur ne peut être vérifié. Acceptez-le seulement si son empreinte SHA-256 est celle que donne l’administrateur de votre serveur :
+%1</translation>
+    </message>
+    <message>
+        <source>1 calendar found.</source>
+        <translation>1 agenda trouvé.</translation>
+    </message>
+    <message>
+        <source>%1 calendars found.</source>
+        <translation>%1 agendas trouvés.</translation>
+    </message>
+</context>
+<context>
     <name>tavio::ui::TCalForm</name>
     <message>
         <source>&amp;Cancel</source>
@@ -449,6 +577,14 @@
     <message>
         <source>Export to calendar…</source>
         <translation>Exporter vers un agenda…</translation>
+    </message>
+    <message>
+        <source>Sync now</source>
+        <translation>Synchroniser maintenant</translation>
+    </message>
+    <message>
+        <source>Sync with a calendar server…</source>
+        <translation>Synchroniser avec un serveur d’agenda…</translation>
     </message>
 </context>
 <context>
@@ -564,6 +700,35 @@
     <message>
         <source>The calendar file %1 could not be brought up to date: %2</source>
         <translation>Le fichier d&apos;agenda %1 n&apos;a pas pu être mis à jour : %2</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::ui::WindowSync</name>
+    <message>
+        <source>Last sync failed at %1: %2</source>
+        <translation>Échec de la dernière synchronisation à %1 : %2</translation>
+    </message>
+    <message>
+        <source>Sync now (last synced at %1)</source>
+        <translation>Synchroniser maintenant (dernière à %1)</translation>
+    </message>
+    <message>
+        <source>Sync now</source>
+        <translation>Synchroniser maintenant</translation>
+    </message>
+    <message>
+        <source>No calendar server is set up to sync with.</source>
+        <translation>Aucun serveur d’agenda n’est configuré pour la synchronisation.</translation>
+    </message>
+    <message>
+        <source>%1
+The program does not sync by itself until you choose Sync now or set up the account again.</source>
+        <translation>%1
+Le programme ne se synchronise plus de lui-même tant que vous ne choisissez pas « Synchroniser maintenant » ou ne configurez pas à nouveau le compte.</translation>
+    </message>
+    <message>
+        <source>Syncing…</source>
+        <translation>Synchronisation…</translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,47 @@
+#include "app/Modes.h"
+
+#include "core/eventstore.h"
+#include "core/listing.h"
+#include "core/workflows.h"
+
+#include <QCommandLineParser>
+
+namespace tavio::ui {
+
+Mode ExportMode()
+{
+    const QCommandLineOption option(QStringLiteral("export"),
+        QStringLiteral("Writes every event to FILE.ics as a yearly all-day event (iCalendar), "
+                       "for any calendar to read."),
+        QStringLiteral("FILE.ics"));
+    return Mode { option, {},
+        [option](const QCommandLineParser &parser) -> ModeRun {
+            const QString calendar = parser.value(option);
+            return [calendar](Start &start) {
+                start.useTerminal();
+                EventStore store(start.dataFilePath());
+                // A calendar of part of the list would take the rest out of the user's
+                // calendar.
+                WithFileName(start.dataFilePath(), [&] { store.loadEvents(); });
+                // Refusals name the file themselves.
+                store.checkCalendarFile(calendar);
+                const ExportReport exported
+                    = WithFileName(calendar, [&] { return ExportEvents(store, calendar); });
+                QByteArray report
+                    = WithoutControls(QStringLiteral("Wrote %1 to %2.")
+                                          .arg(EventCount(exported.written), exported.calendarFile))
+                          .toUtf8()
+                    + '\n';
+                for (const QString &description : exported.leftOut) {
+                    report += WithoutControls(QStringLiteral("Left out, as its date is outside the "
+                                                             "range this program can export: %1")
+                                                  .arg(description))
+                                  .toUtf8()
+                        + '\n';
+                }
+                return Printed(PrintOut(report));
+            };
+        } };
+}
+
+} // namespace tavio::ui

@@ -1,0 +1,26 @@
+#include "app/Modes.h"
+
+#include "core/listing.h"
+
+#include <utility>
+
+namespace tavio::ui {
+
+Mode NotifyMode()
+{
+    return Mode { QCommandLineOption(QStringLiteral("notify"),
+                      QStringLiteral("Sends a desktop notification of the reminders due, which "
+                                     "opens the window when clicked; sends nothing when none is "
+                                     "due. What --autostart runs at login.")),
+        {}, [](const QCommandLineParser &) -> ModeRun {
+            return [](Start &start) {
+                DueListing listing = ListDue(start.dataFilePath());
+                if (listing.entries.empty() && listing.failures.isEmpty()) {
+                    return int(ExitSuccess);
+                }
+                return start.runWindows(WindowsMode::Notification, std::move(listing));
+            };
+        } };
+}
+
+} // namespace tavio::ui

@@ -1,0 +1,293 @@
+#include "support/DavServers.h"
+#include "support/WindowsFixture.h"
+
+#include "core/settings.h"
+#include "sync/DavClient.h"
+#include "sync/Discovery.h"
+#include "sync/SyncAccount.h"
+#include "widgets/Accessibility.h"
+#include "windows/SyncDialog.h"
+#include "windows/Translations.h"
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyleFactory>
+
+using namespace tavio;
+using namespace tavio::test;
+using namespace tavio::ui;
+
+namespace {
+
+struct DialogFixture
+{
+    DialogFixture() { QDir(workspace.path()).mkpath(QStringLiteral("state")); }
+
+    void setUpAccount(const QUrl &calendar)
+    {
+        sync::SyncAccount account;
+        account.calendar = calendar;
+        account.user = QStringLiteral("alice");
+        account.passwordCommand = PasswordCommand;
+        sync::SaveSyncAccount(account, SettingsFilePath());
+    }
+
+    SyncDialog &open()
+    {
+        dialog = std::make_unique<SyncDialog>(SettingsFilePath());
+        dialog->show();
+        return *dialog;
+    }
+
+    template<typename Widget>
+    Widget *child(const char *name) const
+    {
+        return dialog->findChild<Widget *>(QLatin1String(name));
+    }
+    QPushButton *button(const char *name) const { return child<QPushButton>(name); }
+    QString status() const { return child<QLabel>("StatusLabel")->text(); }
+    QString setting(const char *key) const
+    {
+        return LoadSetting(QStringLiteral("Sync"), QLatin1String(key), SettingsFilePath());
+    }
+
+    ScopedWorkspace workspace;
+    ScopedEnv state { "XDG_STATE_HOME", workspace.path().toLocal8Bit() + "/state" };
+    ScopedEnv password { "TAVIO_TEST_PASSWORD", QByteArray("s3cret") };
+    MessageRecorder recorder;
+    ScopedMessageSink sink { recorder };
+    std::unique_ptr<SyncDialog> dialog;
+};
+
+QUrl MakeCalendar(const Radicale &server)
+{
+    sync::DavClient client({ QStringLiteral("alice"), QStringLiteral("s3cret"), {}, 30 });
+    return sync::FindCalendar(client, server.url(), {}).url;
+}
+
+} // namespace
+
+class TestSyncDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void findsTheCalendarsAndKeepsTheChosenOne()
+    {
+        Radicale server;
+        DialogFixture f;
+        const QUrl calendar = MakeCalendar(server);
+        // Set up before at another path of the same server, with a password command.
+        QUrl old = calendar;
+        old.setPath(QStringLiteral("/alice/gone/"));
+        f.setUpAccount(old);
+        SyncDialog &dialog = f.open();
+        QCOMPARE(f.child<QLineEdit>("ServerUrl")->text(), server.url().toString());
+        QCOMPARE(f.child<QLineEdit>("UserName")->text(), QStringLiteral("alice"));
+        QVERIFY(f.child<QLineEdit>("Password")->text().isEmpty());
+        QCOMPARE(f.child<QLineEdit>("Password")->echoMode(), QLineEdit::Password);
+        QVERIFY(f.button("StopBtn")->isEnabled());
+
+        f.button("FindBtn")->click();
+        QVERIFY(dialog.isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isBusy(), 20'000);
+        QCOMPARE(f.status(), QStringLiteral("1 calendar found."));
+        auto *choice = f.child<QComboBox>("CalendarChoice");
+        QCOMPARE(choice->count(), 1);
+        QCOMPARE(choice->currentText(), QStringLiteral("Anniversaries"));
+        QCOMPARE(choice->currentData().toUrl(), calendar);
+
+        f.button("OKBtn")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 20'000);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(dialog.accountChanged());
+        QCOMPARE(f.setting("Calendar"), calendar.toString());
+        QCOMPARE(f.setting("User"), QStringLiteral("alice"));
+        // The password stays where it was: in the command, never in the file.
+        QCOMPARE(f.setting("PasswordCommand"), PasswordCommand);
+        QVERIFY(!FileBytes(SettingsFilePath()).contains("s3cret"));
+        QCOMPARE(f.recorder.texts(), QStringList());
+    }
+
+    void stopSyncingForgetsTheAccount()
+    {
+        DialogFixture f;
+        f.setUpAccount(QUrl(QStringLiteral("http://127.0.0.1:9/alice/calendar/")));
+        SaveSetting(QStringLiteral("Other"), QStringLiteral("Kept"), QStringLiteral("1"),
+            SettingsFilePath());
+        SyncDialog &dialog = f.open();
+        f.button("StopBtn")->click();
+        QTRY_VERIFY(!dialog.isVisible());
+        QVERIFY(dialog.accountChanged());
+        QVERIFY(!sync::LoadSyncAccount(SettingsFilePath()));
+        QVERIFY(f.setting("PasswordCommand").isEmpty());
+        QCOMPARE(LoadSetting(QStringLiteral("Other"), QStringLiteral("Kept"), SettingsFilePath()),
+            QStringLiteral("1"));
+    }
+
+    void withoutAccountNothingToStop()
+    {
+        DialogFixture f;
+        f.open();
+        QVERIFY(!f.button("StopBtn")->isEnabled());
+        QCOMPARE(f.child<QComboBox>("CalendarChoice")->currentText(),
+            QStringLiteral("A new calendar named \"Anniversaries\""));
+    }
+
+    void failureShowsInTheDialog_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain http to another host") << "http://example.org/"
+                                                    << "plain http:// is refused";
+        QTest::newRow("nothing listens") << "closed"
+                                         << "http://127.0.0.1:";
+    }
+    void failureShowsInTheDialog()
+    {
+        QFETCH(QString, url);
+        QFETCH(const QString, shown);
+        if (url == u"closed") {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+            url = QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort());
+        }
+        DialogFixture f;
+        SyncDialog &dialog = f.open();
+        f.child<QLineEdit>("ServerUrl")->setText(url);
+        f.child<QLineEdit>("UserName")->setText(QStringLiteral("alice"));
+        f.child<QLineEdit>("Password")->setText(QStringLiteral("s3cret"));
+        f.button("FindBtn")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isBusy(), 20'000);
+        const QStringList reported = f.recorder.texts() + QStringList { f.status() };
+        QVERIFY2(reported.join(u'\n').contains(shown), qPrintable(reported.join(u'\n')));
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!f.setting("Calendar").size());
+    }
+
+    void hangingServerCancelsAtOnce()
+    {
+        ScriptedServer server(ScriptedServer::Answer::Never);
+        DialogFixture f;
+        SyncDialog &dialog = f.open();
+        f.child<QLineEdit>("ServerUrl")->setText(server.url().toString());
+        f.child<QLineEdit>("UserName")->setText(QStringLiteral("alice"));
+        f.child<QLineEdit>("Password")->setText(QStringLiteral("s3cret"));
+        f.button("FindBtn")->click();
+        QTRY_VERIFY(server.requests() > 0);
+        QVERIFY(dialog.isBusy());
+        QVERIFY(!f.button("OKBtn")->isEnabled());
+        QVERIFY(f.button("CancelBtn")->isEnabled());
+        QElapsedTimer closing;
+        closing.start();
+        f.button("CancelBtn")->click();
+        f.dialog.reset();
+        QVERIFY2(closing.elapsed() < 5'000, qPrintable(QString::number(closing.elapsed())));
+    }
+
+    // Every field and button has a name for screen readers: its label's, or its own.
+    void screenReaderNames()
+    {
+        DialogFixture f;
+        f.setUpAccount(QUrl(QStringLiteral("http://127.0.0.1:9/alice/calendar/")));
+        SyncDialog &dialog = f.open();
+        InstallAccessibility();
+        for (QWidget *widget : dialog.findChildren<QWidget *>()) {
+            if (widget->focusPolicy() == Qt::NoFocus || !widget->isVisibleTo(&dialog)
+                || qobject_cast<QLabel *>(widget)) {
+                continue;
+            }
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+            QVERIFY(face);
+            QVERIFY2(!face->text(QAccessible::Name).remove(u'&').trimmed().isEmpty(),
+                qPrintable(widget->objectName()));
+        }
+        QCOMPARE(QAccessible::queryAccessibleInterface(f.child<QLineEdit>("ServerUrl"))
+                     ->text(QAccessible::Name),
+            QStringLiteral("Server URL:"));
+    }
+
+    void languages_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany)
+                                << QStringList { "Mit einem Kalenderserver synchronisieren",
+                                       "Server-&URL:", "&Synchronisierung beenden" };
+        QTest::newRow("French") << QLocale(QLocale::French, QLocale::France)
+                                << QStringList { "Synchroniser avec un serveur d’agenda",
+                                       "&URL du serveur :", "&Arrêter la synchronisation" };
+    }
+    void languages()
+    {
+        QFETCH(const QLocale, locale);
+        QFETCH(const QStringList, texts);
+        const Translations translations(locale);
+        DialogFixture f;
+        SyncDialog &dialog = f.open();
+        QCOMPARE(dialog.windowTitle(), texts[0]);
+        QCOMPARE(f.child<QLabel>("ServerUrlLabel")->text(), texts[1]);
+        QCOMPARE(f.button("StopBtn")->text(), texts[2]);
+    }
+
+    // Nothing is drawn in a colour of its own: on a dark palette every text is the palette's.
+    void darkTheme()
+    {
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+        dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+        dark.setColor(QPalette::Base, QColor(0x10, 0x10, 0x10));
+        dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+        dark.setColor(QPalette::Button, QColor(0x30, 0x30, 0x30));
+        dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+        const QPalette saved = QApplication::palette();
+        QApplication::setPalette(dark);
+        DialogFixture f;
+        SyncDialog &dialog = f.open();
+        for (QWidget *widget : dialog.findChildren<QWidget *>()) {
+            QCOMPARE(
+                widget->palette().color(QPalette::WindowText), dark.color(QPalette::WindowText));
+            QCOMPARE(widget->palette().color(QPalette::Text), dark.color(QPalette::Text));
+        }
+        QApplication::setPalette(saved);
+    }
+
+    // At any DPI (CTest runs this at 192 too), each text fits its widget, in each language.
+    void textsFit_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedKingdom);
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany);
+        QTest::newRow("French") << QLocale(QLocale::French, QLocale::France);
+    }
+    void textsFit()
+    {
+        QFETCH(const QLocale, locale);
+        const Translations translations(locale);
+        DialogFixture f;
+        f.setUpAccount(QUrl(QStringLiteral("http://127.0.0.1:9/alice/calendar/")));
+        SyncDialog &dialog = f.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        for (auto *button : dialog.findChildren<QAbstractButton *>()) {
+            if (button->isVisible()) {
+                QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
+            }
+        }
+        for (auto *label : dialog.findChildren<QLabel *>()) {
+            if (label->isVisible() && !label->wordWrap()) {
+                QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+            }
+        }
+        // Nothing is squeezed below what its layout asks for.
+        QVERIFY(dialog.width() >= dialog.minimumSizeHint().width());
+        QVERIFY(dialog.height() >= dialog.minimumSizeHint().height());
+    }
+};
+
+QTEST_MAIN(TestSyncDialog)
+#include "tst_syncdialog.moc"

@@ -1,0 +1,345 @@
+#include "support/DavServers.h"
+#include "support/WindowsFixture.h"
+
+#include "sync/DavClient.h"
+#include "sync/Discovery.h"
+#include "sync/SyncAccount.h"
+#include "windows/Translations.h"
+#include "windows/WindowSync.h"
+
+#include "core/reminders.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+using namespace tavio;
+using namespace tavio::test;
+
+namespace {
+
+// Another device writing to the calendar.
+void PhoneAdds(const QUrl &calendar, const QString &uid, const QString &summary, const char *date)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(calendar.resolved(QUrl(uid + QStringLiteral(".ics"))));
+    request.setRawHeader("Content-Type", "text/calendar; charset=utf-8");
+    request.setRawHeader("Authorization", "Basic " + QByteArray("alice:phone").toBase64());
+    const QByteArray object = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\n"
+                              "BEGIN:VEVENT\r\nUID:"
+        + uid.toUtf8() + "\r\nDTSTAMP:20240101T000000Z\r\nDTSTART;VALUE=DATE:" + date
+        + "\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:" + summary.toUtf8()
+        + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    QNetworkReply *reply = network.put(request, object);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    reply->deleteLater();
+    QVERIFY2(status == 201 || status == 204, qPrintable(QString::number(status)));
+}
+
+struct SyncFixture : WindowsFixture
+{
+    SyncFixture()
+    {
+        QDir(workspace.path()).mkpath(QStringLiteral("state"));
+        SavePeriod(14);
+    }
+
+    void setUpAccount(const QUrl &calendar)
+    {
+        sync::SyncAccount account;
+        account.calendar = calendar;
+        account.user = QStringLiteral("alice");
+        account.passwordCommand = PasswordCommand;
+        sync::SaveSyncAccount(account, SettingsFilePath());
+    }
+
+    ui::WindowSync &windowSync() const { return main().windowSync(); }
+    QAction *syncItem() const
+    {
+        return main().findChild<QAction *>(QStringLiteral("SyncNowAction"));
+    }
+    QTimer *syncTimer() const { return windowSync().timer(); }
+
+    QStringList rows() const
+    {
+        QStringList texts;
+        for (int i = 0; i < main().reminders().Count(); ++i) {
+            texts.append(main().reminders().Text(i));
+        }
+        return texts;
+    }
+    bool rowsMention(const QString &text) const { return rows().join(u'\n').contains(text); }
+    QStringList draft() const
+    {
+        QStringList texts;
+        for (int i = 0; i < setUp().events().Count(); ++i) {
+            texts.append(setUp().events().Description(i));
+        }
+        return texts;
+    }
+    // The list menu as the user opens it.
+    void openMenu() const { main().ReminderListContextMenu(QPoint(1, 1)); }
+
+    ScopedEnv state { "XDG_STATE_HOME", workspace.path().toLocal8Bit() + "/state" };
+    ScopedEnv password { "TAVIO_TEST_PASSWORD", QByteArray("s3cret") };
+};
+
+using std::chrono::minutes;
+int Ms(minutes m)
+{
+    return int(std::chrono::duration_cast<std::chrono::milliseconds>(m).count());
+}
+
+} // namespace
+
+class TestWindowSync : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void noAccountNoSync()
+    {
+        SyncFixture f;
+        WriteDataFile({ { QStringLiteral("Wedding"), WindowsFixture::day(1980, 3, 4) } });
+        f.start();
+        QTRY_VERIFY(f.rowsMention(QStringLiteral("Wedding")));
+        QTest::qWait(100);
+        QVERIFY(!f.windowSync().isRunning());
+        QVERIFY(!f.syncTimer()->isActive());
+        f.openMenu();
+        QCOMPARE(f.syncItem()->text(), QStringLiteral("Sync now"));
+        QVERIFY(!f.syncItem()->isEnabled());
+        f.main().findChild<QMenu *>(QStringLiteral("ReminderMenu"))->close();
+    }
+
+    void menuItemInEachLanguage_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedKingdom) << "Sync now"
+                                 << "Last sync failed at ";
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany)
+                                << "Jetzt synchronisieren"
+                                << "Letzte Synchronisierung um ";
+        QTest::newRow("French") << QLocale(QLocale::French, QLocale::France)
+                                << "Synchroniser maintenant"
+                                << "Échec de la dernière synchronisation à ";
+    }
+    void menuItemInEachLanguage()
+    {
+        QFETCH(const QLocale, locale);
+        QFETCH(const QString, text);
+        QFETCH(const QString, failure);
+        const ui::Translations translations(locale);
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        const QUrl calendar(QStringLiteral("http://127.0.0.1:%1/c/").arg(closed.serverPort()));
+        closed.close();
+        SyncFixture f;
+        f.setUpAccount(calendar);
+        f.start();
+        QCOMPARE(f.syncItem()->text(), text);
+        QTRY_VERIFY_WITH_TIMEOUT(f.windowSync().statusText().startsWith(failure), 10'000);
+    }
+
+    void serverEventReachesTheListAfterTheStartUpSync()
+    {
+        Radicale server;
+        SyncFixture f;
+        sync::DavClient client({ QStringLiteral("alice"), QStringLiteral("s3cret"), {}, 30 });
+        const QUrl calendar = sync::FindCalendar(client, server.url(), {}).url;
+        f.setUpAccount(calendar);
+        PhoneAdds(
+            calendar, QStringLiteral("phone-1"), QStringLiteral("Bob's birthday"), "19700303");
+        WriteDataFile({ { QStringLiteral("Wedding"), WindowsFixture::day(1980, 3, 4) } });
+
+        f.start();
+        // The first list is there before any answer of the server.
+        QTRY_VERIFY(f.rowsMention(QStringLiteral("Wedding")));
+        QTRY_VERIFY_WITH_TIMEOUT(f.rowsMention(QStringLiteral("Bob's birthday")), 20'000);
+        QTRY_VERIFY(!f.windowSync().isRunning());
+        QCOMPARE(f.recorder.texts(), QStringList());
+        f.openMenu();
+        QVERIFY2(QRegularExpression(QStringLiteral("^Sync now \\(last synced at \\d\\d:\\d\\d\\)$"))
+                     .match(f.syncItem()->text())
+                     .hasMatch(),
+            qPrintable(f.syncItem()->text()));
+        QVERIFY(f.syncItem()->isEnabled());
+        QCOMPARE(f.syncTimer()->interval(), Ms(minutes(15)));
+        QVERIFY(f.syncTimer()->isActive());
+        f.main().findChild<QMenu *>(QStringLiteral("ReminderMenu"))->close();
+
+        // With the setup dialog open and an edit pending, the next event from the phone comes
+        // under the edit, which stays pending.
+        f.setUp().open();
+        QTRY_COMPARE(QApplication::activeWindow(), &f.setUp());
+        f.setUp().findChild<QLineEdit *>(QStringLiteral("DateDueEditBox"))->setText("05/03/1990");
+        f.setUp().findChild<QLineEdit *>(QStringLiteral("InputLine"))->setText("Drafted");
+        f.setUp().findChild<QPushButton *>(QStringLiteral("AddBtn"))->click();
+        PhoneAdds(
+            calendar, QStringLiteral("phone-2"), QStringLiteral("Carol's birthday"), "19600302");
+        f.syncTimer()->setInterval(0); // the quarter of an hour, passed
+        QTRY_VERIFY_WITH_TIMEOUT(f.rowsMention(QStringLiteral("Carol's birthday")), 20'000);
+        QTRY_VERIFY(f.draft().contains(QStringLiteral("Carol's birthday")));
+        QVERIFY(f.draft().contains(QStringLiteral("Drafted")));
+        QVERIFY(f.setUp().listChanged());
+        QVERIFY(!f.rowsMention(QStringLiteral("Drafted")));
+
+        // Its OK saves the draft and syncs it up at once.
+        QTRY_VERIFY(!f.windowSync().isRunning());
+        f.setUp().findChild<QPushButton *>(QStringLiteral("OKBtn"))->click();
+        QVERIFY(f.windowSync().isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.windowSync().isRunning(), 20'000);
+        QCOMPARE(f.recorder.texts(), QStringList());
+        QVERIFY(
+            f.windowSync().statusText().startsWith(QStringLiteral("Sync now (last synced at ")));
+    }
+
+    void hangingServerLeavesTheWindowResponsive()
+    {
+        ScriptedServer server(ScriptedServer::Answer::Never);
+        SyncFixture f;
+        f.setUpAccount(server.url());
+        WriteDataFile({ { QStringLiteral("Wedding"), WindowsFixture::day(1980, 3, 4) } });
+        f.start();
+        QTRY_VERIFY(f.rowsMention(QStringLiteral("Wedding")));
+        QTRY_VERIFY(server.requests() > 0);
+        QVERIFY(f.windowSync().isRunning());
+
+        // The setup dialog opens and closes, the list takes keys, while the sync waits.
+        f.setUp().open();
+        QTRY_COMPARE(QApplication::activeWindow(), &f.setUp());
+        f.setUp().findChild<QPushButton *>(QStringLiteral("CancelBtn"))->click();
+        QTRY_VERIFY(!f.setUp().isVisible());
+        QTest::keyClick(
+            f.main().findChild<QListView *>(QStringLiteral("ReminderList")), Qt::Key_Down);
+        f.openMenu();
+        QVERIFY(!f.syncItem()->isEnabled());
+        QCOMPARE(f.syncItem()->toolTip(), QStringLiteral("Syncing…"));
+        f.main().findChild<QMenu *>(QStringLiteral("ReminderMenu"))->close();
+        QVERIFY(f.windowSync().isRunning());
+        QCOMPARE(f.recorder.texts(), QStringList());
+
+        // Closing does not wait for the server's timeout (30 seconds).
+        QElapsedTimer closing;
+        closing.start();
+        f.windows.reset();
+        QVERIFY2(closing.elapsed() < 5'000, qPrintable(QString::number(closing.elapsed())));
+    }
+
+    void failedSyncShowsInTheMenuAndBacksOff()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        const QUrl calendar(
+            QStringLiteral("http://127.0.0.1:%1/dav/alice/calendar/").arg(closed.serverPort()));
+        closed.close();
+        SyncFixture f;
+        f.setUpAccount(calendar);
+        f.start();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !f.windowSync().statusText().startsWith(QStringLiteral("Sync now")), 10'000);
+        QCOMPARE(f.recorder.texts(), QStringList());
+        f.openMenu();
+        const QString text = f.syncItem()->text();
+        const QRegularExpression shape(QStringLiteral("^Last sync failed at \\d\\d:\\d\\d: (.*)$"));
+        QVERIFY2(shape.match(text).hasMatch(), qPrintable(text));
+        const QString message = f.syncItem()->toolTip();
+        QVERIFY2(
+            message.startsWith(calendar.toString() + QStringLiteral(": ")), qPrintable(message));
+        // The item holds the message's start, the tooltip all of it.
+        QString shown = shape.match(text).captured(1);
+        if (shown.endsWith(u'…')) {
+            shown.chop(1);
+        }
+        QVERIFY(message.startsWith(shown));
+        QVERIFY(f.syncItem()->isEnabled());
+        f.main().findChild<QMenu *>(QStringLiteral("ReminderMenu"))->close();
+
+        // Each failure in a row waits twice as long, to at most an hour.
+        for (const minutes wait : { minutes(15), minutes(30), minutes(60), minutes(60) }) {
+            QTRY_VERIFY(!f.windowSync().isRunning());
+            QVERIFY(f.syncTimer()->isActive());
+            QCOMPARE(f.syncTimer()->interval(), Ms(wait));
+            f.syncTimer()->setInterval(0);
+            QTRY_VERIFY(f.windowSync().isRunning() || f.syncTimer()->interval() != 0);
+        }
+        QCOMPARE(f.recorder.texts(), QStringList());
+    }
+
+    void refusedPasswordStopsAutomaticSyncs()
+    {
+        ScriptedServer server(ScriptedServer::Answer::Refused);
+        SyncFixture f;
+        f.setUpAccount(server.url());
+        f.start();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            f.windowSync().statusText().startsWith(QStringLiteral("Last sync failed at ")), 10'000);
+        QVERIFY(f.windowSync().statusText().contains(QStringLiteral("HTTP 401")));
+        QCOMPARE(f.recorder.texts(), QStringList());
+        const int asked = server.requests();
+        QVERIFY(!f.syncTimer()->isActive());
+
+        // Neither a save nor the passing time asks the server again.
+        f.setUp().open();
+        QTRY_COMPARE(QApplication::activeWindow(), &f.setUp());
+        f.setUp().findChild<QLineEdit *>(QStringLiteral("DateDueEditBox"))->setText("05/03/1990");
+        f.setUp().findChild<QLineEdit *>(QStringLiteral("InputLine"))->setText("Saved");
+        f.setUp().findChild<QPushButton *>(QStringLiteral("AddBtn"))->click();
+        f.setUp().findChild<QPushButton *>(QStringLiteral("OKBtn"))->click();
+        f.windowSync().syncByItself();
+        QTest::qWait(300);
+        QVERIFY(!f.windowSync().isRunning());
+        QCOMPARE(server.requests(), asked);
+        f.openMenu();
+        QVERIFY(f.syncItem()->toolTip().contains(QStringLiteral("does not sync by itself")));
+
+        // The user's Sync now asks again.
+        f.syncItem()->trigger();
+        QTRY_VERIFY(server.requests() > asked);
+        QTRY_VERIFY(!f.windowSync().isRunning());
+        QCOMPARE(f.recorder.texts(), QStringList());
+        f.main().findChild<QMenu *>(QStringLiteral("ReminderMenu"))->close();
+    }
+
+    void menuOpensTheAccountDialog()
+    {
+        ScriptedServer server(ScriptedServer::Answer::Refused);
+        SyncFixture f;
+        f.setUpAccount(server.url());
+        f.start();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            f.windowSync().statusText().startsWith(QStringLiteral("Last sync failed at ")), 10'000);
+        bool opened = false;
+        WhenModal([&](QWidget *modal) {
+            opened = modal->objectName() == QStringLiteral("SyncDialog");
+            modal->findChild<QPushButton *>(QStringLiteral("StopBtn"))->click();
+        });
+        f.main().findChild<QAction *>(QStringLiteral("SyncSetupAction"))->trigger();
+        QVERIFY(opened);
+        QVERIFY(!f.windowSync().hasAccount());
+        f.openMenu();
+        QVERIFY(!f.syncItem()->isEnabled());
+        QCOMPARE(
+            f.syncItem()->toolTip(), QStringLiteral("No calendar server is set up to sync with."));
+        f.main().findChild<QMenu *>(QStringLiteral("ReminderMenu"))->close();
+        QCOMPARE(f.recorder.texts(), QStringList());
+    }
+};
+
+QTEST_MAIN(TestWindowSync)
+#include "tst_windowsync.moc"

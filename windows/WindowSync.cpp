@@ -1,0 +1,156 @@
+#include "windows/WindowSync.h"
+
+#include "core/eventdocument.h"
+#include "sync/CalendarSync.h"
+#include "sync/SyncAccount.h"
+
+#include <QTimer>
+
+#include <chrono>
+
+namespace tavio::ui {
+
+namespace {
+
+// The menu item holds the start of a failure's message; its tooltip holds all of it.
+constexpr qsizetype ShownMessageLength = 60;
+
+QString clockText(const QTime &time)
+{
+    return time.toString(QStringLiteral("HH:mm"));
+}
+
+} // namespace
+
+WindowSync::WindowSync(EventDocument &document, QObject *parent)
+    : QObject(parent)
+    , m_document(document)
+    , m_sync(new sync::CalendarSync(this))
+    , m_timer(new QTimer(this))
+{
+    m_timer->setObjectName(QStringLiteral("SyncTimer"));
+    m_timer->setSingleShot(true);
+    m_timer->setTimerType(Qt::VeryCoarseTimer);
+    connect(m_timer, &QTimer::timeout, this, &WindowSync::syncByItself);
+    connect(m_sync, &sync::CalendarSync::finished, this, &WindowSync::succeeded);
+    connect(m_sync, &sync::CalendarSync::failed, this,
+        [this](const QString &message) { failed(message, sync::SyncSchedule::Outcome::Failed); });
+    connect(m_sync, &sync::CalendarSync::refused, this,
+        [this](const QString &message) { failed(message, sync::SyncSchedule::Outcome::Refused); });
+}
+
+WindowSync::~WindowSync() = default;
+
+bool WindowSync::hasAccount() const
+{
+    return sync::LoadSyncAccount(m_document.store().settingsFilePath()).has_value();
+}
+
+bool WindowSync::isRunning() const
+{
+    return m_sync->isRunning();
+}
+
+void WindowSync::syncByItself()
+{
+    if (m_schedule.automatic()) {
+        start();
+    }
+}
+
+void WindowSync::syncNow()
+{
+    m_schedule.userActed();
+    start();
+}
+
+void WindowSync::start()
+{
+    if (m_sync->isRunning()) {
+        return;
+    }
+    const std::optional<sync::SyncAccount> account
+        = sync::LoadSyncAccount(m_document.store().settingsFilePath());
+    if (!account) {
+        // Forgotten: what the last sync said was about an account that is no more.
+        m_timer->stop();
+        m_failure.clear();
+        m_lastSuccess.reset();
+        m_lastFailure.reset();
+        emit statusChanged();
+        return;
+    }
+    m_timer->stop();
+    m_sync->start(*account, m_document.dataFilePath());
+    emit statusChanged();
+}
+
+void WindowSync::succeeded(const sync::SyncReport &report)
+{
+    m_schedule.record(sync::SyncSchedule::Outcome::Succeeded);
+    m_lastSuccess = QTime::currentTime();
+    m_failure.clear();
+    if (report.addedHere + report.changedHere + report.removedHere > 0
+        || report.mergedChangesFromElsewhere) {
+        // At once, not when the file watcher's notice comes: the reminders follow the sync.
+        m_document.reload();
+    }
+    scheduleNext();
+    emit statusChanged();
+}
+
+void WindowSync::failed(const QString &message, sync::SyncSchedule::Outcome outcome)
+{
+    m_schedule.record(outcome);
+    m_lastFailure = QTime::currentTime();
+    m_failure = message;
+    // What a sync saved before it failed is in the file; the document reads it if so.
+    m_document.reload();
+    scheduleNext();
+    emit statusChanged();
+}
+
+void WindowSync::scheduleNext()
+{
+    if (const auto wait = m_schedule.nextWait()) {
+        m_timer->start(std::chrono::duration_cast<std::chrono::milliseconds>(*wait));
+    } else {
+        m_timer->stop();
+    }
+}
+
+QString WindowSync::statusText() const
+{
+    if (!m_failure.isEmpty() && m_lastFailure) {
+        QString shown = m_failure;
+        if (shown.size() > ShownMessageLength) {
+            shown = shown.left(ShownMessageLength - 1).trimmed() + u'…';
+        }
+        return tr("Last sync failed at %1: %2").arg(clockText(*m_lastFailure), shown);
+    }
+    if (m_lastSuccess) {
+        return tr("Sync now (last synced at %1)").arg(clockText(*m_lastSuccess));
+    }
+    return tr("Sync now");
+}
+
+QString WindowSync::statusToolTip() const
+{
+    if (!hasAccount()) {
+        return tr("No calendar server is set up to sync with.");
+    }
+    if (!m_failure.isEmpty()) {
+        if (!m_schedule.automatic()) {
+            return tr("%1\nThe program does not sync by itself until you choose Sync now or "
+                      "set up the account again.")
+                .arg(m_failure);
+        }
+        return m_failure;
+    }
+    if (isRunning()) {
+        return tr("Syncing…");
+    }
+    return {};
+}
+
+} // namespace tavio::ui
