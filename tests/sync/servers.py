@@ -230,6 +230,14 @@ class Program:
             # No desktop here unless a test gives one.
             "DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent",
         }
+        # The sanitizer build's settings reach the program as the suite's own would, with whole
+        # stacks for the leak reports so that lsan.supp can tell the system libraries' own.
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if name in os.environ:
+                env[name] = os.environ[name]
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "fast_unwind_on_malloc=0"]))
+        env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"), "suppressions=" + os.path.join(
+            os.path.dirname(os.path.abspath(__file__)), "lsan.supp")]))
         env.update(extra)
         return env
 
