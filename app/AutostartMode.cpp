@@ -1,6 +1,7 @@
 #include "app/Modes.h"
 
 #include "core/autostart.h"
+#include "core/settings.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -33,6 +34,7 @@ Mode AutostartMode()
                                        "events of %1 (wrote %2).\n")
                             .arg(QFileInfo(start.dataFilePath()).absoluteFilePath(), entry)
                             .toUtf8());
+                    HintIfNothingReminded(SettingsFilePath());
                     if (QStandardPaths::findExecutable(ProgramName()).isEmpty()) {
                         PrintError(QStringLiteral("note: no program '%1' is on PATH, "
                                                   "so the login cannot start it until "

@@ -75,14 +75,25 @@ CommandLine ParseCommandLine(
     if (parser->isSet(HelpOption)) {
         return { DataFileName, [parser](Start &start) {
                     start.useTerminal();
-                    return PrintOut(parser->helpText().toUtf8()) ? ExitSuccess : ExitFailure;
+                    const QString text = parser->helpText()
+                        + QStringLiteral("\nReport bugs at %1\n")
+                              .arg(QStringLiteral(TAVIO_BUG_REPORT_URL));
+                    return PrintOut(text.toUtf8()) ? ExitSuccess : ExitFailure;
                 } };
     }
     if (parser->isSet(VersionOption)) {
         return { DataFileName, [](Start &start) {
                     start.useTerminal();
-                    const QString line = ProgramName() + u' ' + ProgramVersion() + u'\n';
-                    return PrintOut(line.toUtf8()) ? ExitSuccess : ExitFailure;
+                    // As GNU programs say it: the version, then the copyright and the licence.
+                    const QString text = ProgramName() + u' ' + ProgramVersion()
+                        + QStringLiteral("\nCopyright (C) 2026 The Anniversaries developers\n"
+                                         "License GPLv3+: GNU GPL version 3 or later "
+                                         "<https://gnu.org/licenses/gpl.html>.\n"
+                                         "This is free software: you are free to change and "
+                                         "redistribute it.\n"
+                                         "There is NO WARRANTY, to the extent permitted by "
+                                         "law.\n");
+                    return PrintOut(text.toUtf8()) ? ExitSuccess : ExitFailure;
                 } };
     }
     if (!parser->positionalArguments().isEmpty()) {

@@ -1,5 +1,6 @@
 #include "app/Modes.h"
 
+#include "core/calendarexport.h"
 #include "core/eventstore.h"
 #include "core/listing.h"
 #include "core/workflows.h"
@@ -12,7 +13,7 @@ Mode ExportMode()
 {
     const QCommandLineOption option(QStringLiteral("export"),
         QStringLiteral("Writes every event to FILE.ics as a yearly all-day event (iCalendar), "
-                       "for any calendar to read."),
+                       "for any calendar to read; - writes it to standard output."),
         QStringLiteral("FILE.ics"));
     return Mode { option, {},
         [option](const QCommandLineParser &parser) -> ModeRun {
@@ -23,6 +24,19 @@ Mode ExportMode()
                 // A calendar of part of the list would take the rest out of the user's
                 // calendar.
                 WithFileName(start.dataFilePath(), [&] { store.loadEvents(); });
+                if (calendar == StandardStream) {
+                    // The calendar alone on standard output, for a pipe; what was left out goes
+                    // to standard error.
+                    const CalendarText built = BuildCalendar(store.events());
+                    const bool written = PrintOut(built.text);
+                    for (const int position : built.skipped) {
+                        PrintError(WithoutControls(
+                            QStringLiteral("Left out, as its date is outside the range this "
+                                           "program can export: %1")
+                                .arg(store.events().Description(position))));
+                    }
+                    return Printed(written);
+                }
                 // Refusals name the file themselves.
                 store.checkCalendarFile(calendar);
                 const ExportReport exported

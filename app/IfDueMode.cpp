@@ -1,6 +1,7 @@
 #include "app/Modes.h"
 
 #include "core/listing.h"
+#include "core/settings.h"
 
 namespace tavio::ui {
 
@@ -14,6 +15,7 @@ Mode IfDueMode()
                 // Decided before the windows are loaded: with nothing due, the program ends
                 // without touching a window system.
                 const DueListing listing = ListDue(start.dataFilePath());
+                HintIfNothingReminded(listing.period, SettingsFilePath());
                 if (listing.entries.empty() && !listing.windowReports) {
                     return int(ExitSuccess);
                 }

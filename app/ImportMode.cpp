@@ -6,12 +6,16 @@
 #include "core/eventdocument.h"
 #include "core/eventstore.h"
 #include "core/listing.h"
+#include "core/settings.h"
 #include "core/vcard.h"
 #include "core/workflows.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QLocale>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace tavio::ui {
 
@@ -33,6 +37,38 @@ QString reportRow(const ImportRow &row)
     return WithoutControls(line + QStringLiteral(", line %1").arg(row.line));
 }
 
+// The contacts from standard input, read to its end.
+VCardRead readVCardFromStandardInput()
+{
+    QByteArray bytes;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            throw EInOutError::fromErrno(errno);
+        }
+        if (got == 0) {
+            break;
+        }
+        bytes.append(buffer, got);
+    }
+    return ReadVCard(bytes);
+}
+
+// The import of `contacts`, or of standard input for "-", into `list`.
+ContactsImport planImport(const QString &contacts, const EventList &list)
+{
+    if (contacts != StandardStream) {
+        return PlanContactsImport(contacts, list);
+    }
+    ContactsImport import { QStringLiteral("standard input"), readVCardFromStandardInput(), {} };
+    import.rows = PlanImport(list, import.read.events);
+    return import;
+}
+
 // Why an import cannot add `added` events where `room` more fit.
 QString listFull(qsizetype added, qsizetype room)
 {
@@ -48,8 +84,8 @@ Mode ImportMode()
 {
     const QCommandLineOption option(QStringLiteral("import"),
         QStringLiteral("Adds the birthdays and anniversaries of the contacts in FILE.vcf (vCard "
-                       "2.1, 3.0 or 4.0) that the list does not hold yet, saves, and prints one "
-                       "line per event added."),
+                       "2.1, 3.0 or 4.0; - reads standard input) that the list does not hold "
+                       "yet, saves, and prints one line per event added."),
         QStringLiteral("FILE.vcf"));
     const QCommandLineOption dryRun(QStringLiteral("dry-run"),
         QStringLiteral("With --import: prints what would be added, and saves nothing."));
@@ -63,8 +99,10 @@ Mode ImportMode()
                 // Nothing is added to a list that could not be read whole. Named, as the
                 // contacts file is a file too.
                 WithFileName(start.dataFilePath(), [&] { document.load(); });
+                const QString contactsName
+                    = contacts == StandardStream ? QStringLiteral("standard input") : contacts;
                 const ContactsImport import = WithFileName(
-                    contacts, [&] { return PlanContactsImport(contacts, document.events()); });
+                    contactsName, [&] { return planImport(contacts, document.events()); });
 
                 QByteArray report;
                 for (const ImportRow &row : import.rows) {
@@ -90,9 +128,9 @@ Mode ImportMode()
                     = save ? SaveContactsImport(document, import).outcome : SaveOutcome();
                 const QString file = QFileInfo(start.dataFilePath()).absoluteFilePath();
                 QString summary = save ? QStringLiteral("Added %1 from %2 to %3")
-                                             .arg(EventCount(added), contacts, file)
+                                             .arg(EventCount(added), contactsName, file)
                                        : QStringLiteral("Would add %1 from %2 to %3")
-                                             .arg(EventCount(added), contacts, file);
+                                             .arg(EventCount(added), contactsName, file);
                 summary += QStringLiteral("; %1 already in the list, %2 skipped.")
                                .arg(known)
                                .arg(import.read.skippedCount);
@@ -111,6 +149,7 @@ Mode ImportMode()
                                                 "changes were kept.\n");
                 }
                 const bool written = PrintOut(report);
+                HintIfNothingReminded(SettingsFilePath());
                 if (!save && added > room) {
                     PrintError(listFull(added, room) + u'.');
                     return int(ExitFailure);

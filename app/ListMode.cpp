@@ -1,6 +1,7 @@
 #include "app/Modes.h"
 
 #include "core/listing.h"
+#include "core/settings.h"
 
 #include <QCommandLineParser>
 
@@ -14,8 +15,9 @@ Mode ListMode()
         QStringLiteral("With --list: machine-readable lines without a header, "
                        "YYYY-MM-DD<TAB>days<TAB>years<TAB>description."));
     const QCommandLineOption days(QStringLiteral("days"),
-        QStringLiteral("With --list: lists what is due within N days (0 to 365) instead of the "
-                       "stored warning period, which stays as it is."),
+        QStringLiteral("With --list: lists the events fewer than N days away (0 to 365; 1 is "
+                       "today only) instead of using the stored warning period, which stays as "
+                       "it is."),
         QStringLiteral("N"));
     const QCommandLineOption past(QStringLiteral("past"),
         QStringLiteral("With --list: first lists the events of the last N days (1 to 31)."),
@@ -39,6 +41,9 @@ Mode ListMode()
                 const bool written = PrintOut(FormatListing(listing.entries, format));
                 for (const QString &failure : listing.failures) {
                     PrintError(failure + u'.');
+                }
+                if (!period) {
+                    HintIfNothingReminded(listing.period, SettingsFilePath());
                 }
                 if (listing.beyondLastDay > 0) {
                     PrintError(QStringLiteral("note: %1 due after 31 December 9999, the last day "

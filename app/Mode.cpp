@@ -1,5 +1,7 @@
 #include "app/Mode.h"
 
+#include "core/settings.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -139,6 +141,25 @@ int Printed(bool written)
         return ExitFailure;
     }
     return ExitSuccess;
+}
+
+void HintIfNothingReminded(int period, const QString &settingsFile)
+{
+    if (period == 0 && !IsUnreadableSettingsFile(settingsFile)) {
+        PrintError(QStringLiteral("note: the warning period is 0 days, so nothing is reminded. "
+                                  "Set it in the window's setup dialog (Setup..., Warning "
+                                  "Period), or as ScanPeriod=N under [Settings] in %1.")
+                       .arg(settingsFile));
+    }
+}
+
+void HintIfNothingReminded(const QString &settingsFile)
+{
+    try {
+        HintIfNothingReminded(LoadPeriod(settingsFile), settingsFile);
+    } catch (const Exception &) {
+        // Whatever read the settings reports their failure.
+    }
 }
 
 QString EventCount(qsizetype count)

@@ -111,6 +111,17 @@ int NumberOption(const QString &name, const QString &value, int minimum, int max
 // A mode's status once its report was printed or not: says so on stderr when not.
 int Printed(bool written);
 
+// Says once on stderr, where the stored warning period (`period`, as read from `settingsFile`)
+// is 0, as it is until the user sets one, that nothing is reminded and how to set it: the
+// program then works as designed yet reminds of nothing, which nobody would guess. Says nothing
+// for a settings file that cannot be read, which is reported as such.
+void HintIfNothingReminded(int period, const QString &settingsFile);
+// The same for the period stored in `settingsFile`.
+void HintIfNothingReminded(const QString &settingsFile);
+
+// "-" for a file: standard input or output, as command-line programs take it.
+inline const QString StandardStream = QStringLiteral("-");
+
 // "1 event", "2 events".
 QString EventCount(qsizetype count);
 

@@ -1,6 +1,7 @@
 #include "app/Modes.h"
 
 #include "core/listing.h"
+#include "core/settings.h"
 
 #include <utility>
 
@@ -15,6 +16,7 @@ Mode NotifyMode()
         {}, [](const QCommandLineParser &) -> ModeRun {
             return [](Start &start) {
                 DueListing listing = ListDue(start.dataFilePath());
+                HintIfNothingReminded(listing.period, SettingsFilePath());
                 if (listing.entries.empty() && listing.failures.isEmpty()) {
                     return int(ExitSuccess);
                 }

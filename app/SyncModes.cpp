@@ -49,12 +49,17 @@ Mode SyncSetupMode()
         QStringLiteral("With --sync-setup: accepts the server's certificate with this SHA-256 "
                        "fingerprint although it does not verify."),
         QStringLiteral("SHA256"));
-    return Mode { option, { user, calendar, command, trust },
+    const QCommandLineOption addressBook(QStringLiteral("address-book"),
+        QStringLiteral("With --sync-setup: an address book on the same account, by its name or "
+                       "URL, whose birthdays and anniversaries each sync brings in (CardDAV; "
+                       "only read)."),
+        QStringLiteral("NAME|URL"));
+    return Mode { option, { user, calendar, command, trust, addressBook },
         [=](const QCommandLineParser &parser) -> ModeRun {
             const QString url = parser.value(option);
             if (url == u"off") {
                 if (parser.isSet(user) || parser.isSet(calendar) || parser.isSet(command)
-                    || parser.isSet(trust)) {
+                    || parser.isSet(trust) || parser.isSet(addressBook)) {
                     throw EUsageError(QStringLiteral("--sync-setup off takes no other option."));
                 }
                 return [](Start &start) { return runSync(start, { QStringLiteral("off") }); };
@@ -74,8 +79,13 @@ Mode SyncSetupMode()
             const QString wanted = parser.value(calendar);
             const QString cmd = parser.value(command);
             const QString print = parser.value(trust);
+            if (parser.isSet(addressBook) && parser.value(addressBook).trimmed().isEmpty()) {
+                throw EUsageError(QStringLiteral("--address-book needs a name or URL."));
+            }
+            const QString book = parser.value(addressBook).trimmed();
             return [=](Start &start) {
-                return runSync(start, { QStringLiteral("setup"), url, name, wanted, cmd, print });
+                return runSync(
+                    start, { QStringLiteral("setup"), url, name, wanted, cmd, print, book });
             };
         } };
 }

@@ -60,6 +60,65 @@ QString escapedValue(const QString &value)
     return out;
 }
 
+// The value of a desktop entry's string, its escapes undone.
+QString unescapedValue(const QString &value)
+{
+    QString out;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] != u'\\' || i + 1 == value.size()) {
+            out += value[i];
+            continue;
+        }
+        const QChar next = value[++i];
+        out += next == u's' ? QChar(u' ')
+            : next == u'n'  ? QChar(u'\n')
+            : next == u't'  ? QChar(u'\t')
+            : next == u'r'  ? QChar(u'\r')
+                            : next;
+    }
+    return out;
+}
+
+// Exec's arguments, its quoting undone, as a desktop splits them.
+QStringList execArguments(const QString &exec)
+{
+    QStringList arguments;
+    QString current;
+    bool inArgument = false;
+    bool quoted = false;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        const QChar c = exec[i];
+        if (quoted) {
+            if (c == u'\\' && i + 1 < exec.size()) {
+                current += exec[++i];
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                current += c;
+            }
+        } else if (c == u' ' || c == u'\t') {
+            if (inArgument) {
+                arguments.append(current);
+                current.clear();
+                inArgument = false;
+            }
+        } else {
+            quoted = c == u'"';
+            if (!quoted) {
+                current += c;
+            }
+            inArgument = true;
+        }
+    }
+    if (inArgument) {
+        arguments.append(current);
+    }
+    for (QString &argument : arguments) {
+        argument.replace(QStringLiteral("%%"), QStringLiteral("%"));
+    }
+    return arguments;
+}
+
 QString quotedArgument(const QString &argument)
 {
     QString quoted = argument;
@@ -95,6 +154,57 @@ bool IsAutostartEnabled()
     return QFileInfo::exists(AutostartFilePath());
 }
 
+QString AutostartDataFile()
+{
+    QFile file(AutostartFilePath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    // An entry is a few lines; anything far larger is none of ours.
+    const QByteArray entry = file.read(64 * 1024);
+    QString exec;
+    QString directory;
+    bool inMainGroup = false;
+    for (const QByteArray &rawLine : entry.split('\n')) {
+        const QString line = QString::fromUtf8(rawLine).trimmed();
+        if (line.startsWith(u'[')) {
+            inMainGroup = line == u"[Desktop Entry]";
+        } else if (inMainGroup && line.startsWith(u"Exec=")) {
+            exec = unescapedValue(line.mid(5));
+        } else if (inMainGroup && line.startsWith(u"Path=")) {
+            directory = unescapedValue(line.mid(5));
+        }
+    }
+    const QStringList arguments = execArguments(exec);
+    const qsizetype fileOption = arguments.indexOf(QStringLiteral("--file"));
+    if (fileOption >= 0 && fileOption + 1 < arguments.size()) {
+        const QString path = arguments[fileOption + 1];
+        return QFileInfo(path).isAbsolute() || directory.isEmpty()
+            ? QFileInfo(path).absoluteFilePath()
+            : QFileInfo(QDir(directory), path).absoluteFilePath();
+    }
+    if (fileOption >= 0 || directory.isEmpty() || arguments.isEmpty()) {
+        return {};
+    }
+    return QDir::cleanPath(QDir(directory).absoluteFilePath(DataFileName));
+}
+
+bool IsAutostartEnabledFor(const QString &dataFilePath)
+{
+    const QString started = AutostartDataFile();
+    if (started.isEmpty()) {
+        return false;
+    }
+    const QFileInfo ours(dataFilePath);
+    const QFileInfo theirs(started);
+    if (QDir::cleanPath(ours.absoluteFilePath()) == QDir::cleanPath(theirs.absoluteFilePath())) {
+        return true;
+    }
+    // The same file by another path (a link, a bind mount of the folder).
+    const QString canonical = ours.canonicalFilePath();
+    return !canonical.isEmpty() && canonical == theirs.canonicalFilePath();
+}
+
 // Written here rather than through GLib's GKeyFile: the entry is eight fixed lines, and the
 // quoting of Exec's arguments, which is most of the work, GKeyFile leaves to its caller.
 QByteArray AutostartEntry(const QString &dataFilePath)
@@ -124,6 +234,7 @@ QByteArray AutostartEntry(const QString &dataFilePath)
                                          "Comment=Shows the anniversaries due when you log in\n"
                                          "Icon=anniversaries\n"
                                          "Exec=%1\n"
+                                         "TryExec=anniversaries\n"
                                          "Path=%2\n"
                                          "Terminal=false\n")
                               .arg(escapedValue(exec.join(u' ')), escapedValue(directory));

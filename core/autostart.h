@@ -21,7 +21,18 @@ QString AutostartFilePath();
 // Whether an entry is there at AutostartFilePath(). Never throws.
 bool IsAutostartEnabled();
 
-// The desktop entry that runs "anniversaries --notify" at login, in the absolute directory of
+// The absolute path of the data file the entry at AutostartFilePath() starts with: its Exec
+// key's "--file" argument, else tavio.dat in its Path. Empty when there is no entry or it names
+// no data file this way. Never throws.
+QString AutostartDataFile();
+
+// Whether the entry at AutostartFilePath() starts with the data file `dataFilePath` (relative
+// paths count from the working directory now): the same path, or the same file by another one.
+// Never throws.
+bool IsAutostartEnabledFor(const QString &dataFilePath);
+
+// The desktop entry that runs "anniversaries --notify" at login, if the program is still there
+// (TryExec), in the absolute directory of
 // the data file `dataFilePath` (relative paths count from the working directory now), so that
 // a login finds the same events whatever directory it starts in. The data file is passed with
 // "--file <absolute path>" unless `dataFilePath` is DataFileName, the working directory's own.

@@ -3,6 +3,7 @@
 #include "core/calendarexport.h"
 #include "core/errors.h"
 #include "core/eventstore.h"
+#include "sync/AddressBookSync.h"
 #include "sync/Credentials.h"
 #include "sync/Multistatus.h"
 #include "sync/SyncErrors.h"
@@ -104,6 +105,16 @@ public:
 
     SyncReport run()
     {
+        if (m_job.addressBook.isValid() && !m_job.addressBook.isEmpty()) {
+            // First, so that what the address book brings goes up to the calendar in this sync.
+            say(QStringLiteral("Reading %1").arg(m_job.addressBook.toString()));
+            const ContactsReport contacts = SyncAddressBook(m_client, m_job.addressBook,
+                m_job.dataFile, m_job.statePath + QStringLiteral(".contacts"));
+            m_report.contactsAdded = contacts.added;
+            m_report.contactsChanged = contacts.changed;
+            m_report.contactsRemoved = contacts.removed;
+            m_report.contactsSkipped = contacts.skipped;
+        }
         for (int pass = 0; pass < MaxPasses; ++pass) {
             if (!runPass()) {
                 return m_report;
@@ -388,6 +399,7 @@ SyncJob AccountJob(const SyncAccount &account, const QString &dataFile)
     job.account.trustedCertificate = account.trustedCertificate;
     job.account.timeoutSeconds = account.timeoutSeconds;
     job.statePath = SyncStatePath(dataFile, account.calendar.toString());
+    job.addressBook = account.addressBook;
     return job;
 }
 

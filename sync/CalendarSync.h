@@ -29,6 +29,11 @@ struct SyncReport
     QStringList notSent; // events here no calendar can hold
     // Another writer changed the data file meanwhile; its changes were kept.
     bool mergedChangesFromElsewhere = false;
+    // From the address book: its events added, followed and removed here; cards skipped.
+    int contactsAdded = 0;
+    int contactsChanged = 0;
+    int contactsRemoved = 0;
+    QStringList contactsSkipped;
 };
 
 // One sync of a data file with one calendar collection.
@@ -38,6 +43,9 @@ struct SyncJob
     QUrl calendar; // the collection; its path ends in "/"
     DavAccount account;
     QString statePath; // SyncStatePath's, unless a test puts it elsewhere
+    // An address book on the same account whose birthdays and anniversaries come here first;
+    // its state beside the calendar's, in statePath + ".contacts". Empty for none.
+    QUrl addressBook = {};
 };
 
 // The job for `account` and `dataFile`, with the password read now from the account's command

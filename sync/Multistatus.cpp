@@ -10,6 +10,7 @@ namespace {
 
 const QString Dav = QStringLiteral("DAV:");
 const QString CalDav = QStringLiteral("urn:ietf:params:xml:ns:caldav");
+const QString CardDav = QStringLiteral("urn:ietf:params:xml:ns:carddav");
 
 // "HTTP/1.1 404 Not Found" -> 404; 0 when unreadable.
 int statusCode(const QString &line)
@@ -29,6 +30,10 @@ struct PropSet
     bool componentSetTakesEvents = false;
     QString principal;
     QString calendarHome;
+    bool isAddressBook = false;
+    QString addressBookHome;
+    QByteArray addressData;
+    bool hasAddressData = false;
 };
 
 class Reader
@@ -121,6 +126,9 @@ private:
         } else if (m_inResponse && parentIs(1, Dav, "prop") && parentIs(2, Dav, "propstat")) {
             if (parentIs(0, Dav, "resourcetype") && is(CalDav, QLatin1StringView("calendar"))) {
                 m_props.isCalendar = true;
+            } else if (parentIs(0, Dav, "resourcetype")
+                && is(CardDav, QLatin1StringView("addressbook"))) {
+                m_props.isAddressBook = true;
             } else if (parentIs(0, CalDav, "supported-calendar-component-set")
                 && is(CalDav, QLatin1StringView("comp"))) {
                 if (m_xml.attributes()
@@ -138,6 +146,10 @@ private:
                     m_props.calendarHome = href(m_xml.readElementText());
                     return;
                 }
+                if (parentIs(0, CardDav, "addressbook-home-set")) {
+                    m_props.addressBookHome = href(m_xml.readElementText());
+                    return;
+                }
             }
         }
         m_path.push_back({ m_xml.namespaceUri().toString(), m_xml.name().toString() });
@@ -153,6 +165,11 @@ private:
         if (is(CalDav, QLatin1StringView("calendar-data"))) {
             m_props.calendarData = m_xml.readElementText().toUtf8();
             m_props.hasCalendarData = true;
+            return true;
+        }
+        if (is(CardDav, QLatin1StringView("address-data"))) {
+            m_props.addressData = m_xml.readElementText().toUtf8();
+            m_props.hasAddressData = true;
             return true;
         }
         if (is(Dav, QLatin1StringView("displayname"))) {
@@ -199,6 +216,14 @@ private:
             m_response.displayName = m_props.displayName;
         }
         m_response.isCalendar = m_response.isCalendar || m_props.isCalendar;
+        m_response.isAddressBook = m_response.isAddressBook || m_props.isAddressBook;
+        if (m_props.hasAddressData) {
+            m_response.addressData = m_props.addressData;
+            m_response.hasAddressData = true;
+        }
+        if (!m_props.addressBookHome.isEmpty()) {
+            m_response.addressBookHome = QUrl(m_props.addressBookHome);
+        }
         if (m_props.hasComponentSet) {
             m_response.takesEvents = m_props.componentSetTakesEvents;
         }

@@ -22,6 +22,11 @@ struct DavResponse
     bool takesEvents = true;
     QUrl principal; // current-user-principal
     QUrl calendarHome; // calendar-home-set
+    // CardDAV (RFC 6352): an address book collection, its home, a contact card.
+    bool isAddressBook = false;
+    QUrl addressBookHome; // addressbook-home-set
+    QByteArray addressData; // UTF-8
+    bool hasAddressData = false;
 };
 
 struct Multistatus
@@ -30,8 +35,8 @@ struct Multistatus
     QString syncToken;
 };
 
-// Reads a multistatus body (RFC 4918, RFC 4791, RFC 6578). Throws EDavFormatError (its message
-// says what is wrong, without the URL) for text that is not well-formed XML or not a
+// Reads a multistatus body (RFC 4918, RFC 4791, RFC 6352, RFC 6578). Throws EDavFormatError (its
+// message says what is wrong, without the URL) for text that is not well-formed XML or not a
 // multistatus. Bounded by the size of `body`; never recurses.
 Multistatus ReadMultistatus(const QByteArray &body, const QUrl &base);
 

@@ -12,6 +12,7 @@ const QString UserKey = QStringLiteral("User");
 const QString CommandKey = QStringLiteral("PasswordCommand");
 const QString CertificateKey = QStringLiteral("TrustedCertificate");
 const QString TimeoutKey = QStringLiteral("Timeout");
+const QString AddressBookKey = QStringLiteral("AddressBook");
 
 void saveOrRemove(const QString &key, const QString &value, const QString &iniPath)
 {
@@ -39,6 +40,10 @@ std::optional<SyncAccount> LoadSyncAccount(const QString &iniPath)
     if (timeout && *timeout >= 1 && *timeout <= 600) {
         account.timeoutSeconds = *timeout;
     }
+    if (const QUrl book(LoadSetting(Section, AddressBookKey, iniPath).trimmed());
+        book.isValid() && !book.isEmpty()) {
+        account.addressBook = book;
+    }
     return account;
 }
 
@@ -48,11 +53,13 @@ void SaveSyncAccount(const SyncAccount &account, const QString &iniPath)
     SaveSetting(Section, UserKey, account.user, iniPath);
     saveOrRemove(CommandKey, account.passwordCommand, iniPath);
     saveOrRemove(CertificateKey, account.trustedCertificate, iniPath);
+    saveOrRemove(AddressBookKey, account.addressBook.toString(), iniPath);
 }
 
 void ForgetSyncAccount(const QString &iniPath)
 {
-    for (const QString &key : { CalendarKey, UserKey, CommandKey, CertificateKey }) {
+    for (const QString &key :
+        { CalendarKey, UserKey, CommandKey, CertificateKey, AddressBookKey }) {
         RemoveSetting(Section, key, iniPath);
     }
 }

@@ -16,12 +16,13 @@ struct SyncAccount
     QString passwordCommand; // PasswordCommand=; empty: the Secret Service
     QString trustedCertificate; // TrustedCertificate=, a SHA-256 fingerprint
     int timeoutSeconds = 30; // Timeout=, 1 to 600
+    QUrl addressBook; // AddressBook=, read only; empty for none
 };
 
 // Nothing when no calendar or user is set up. Never throws.
 std::optional<SyncAccount> LoadSyncAccount(const QString &iniPath);
-// Writes Calendar=, User=, and PasswordCommand= and TrustedCertificate= when set (removing
-// them when not), changing no other line. Throws EIniFileException.
+// Writes Calendar=, User=, and PasswordCommand=, TrustedCertificate= and AddressBook= when set
+// (removing them when not), changing no other line. Throws EIniFileException.
 void SaveSyncAccount(const SyncAccount &account, const QString &iniPath);
 // Removes every key SaveSyncAccount writes. Throws EIniFileException.
 void ForgetSyncAccount(const QString &iniPath);

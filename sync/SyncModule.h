@@ -9,7 +9,8 @@ inline constexpr char SyncModuleFile[] = "anniversaries-sync.so";
 
 // The module's one entry point, by the name below. Needs the process's QCoreApplication made.
 // `arguments` (UTF-8) name what to run:
-//   "setup" URL USER CALENDAR PASSWORD-COMMAND CERTIFICATE  (the last three may be empty)
+//   "setup" URL USER CALENDAR PASSWORD-COMMAND CERTIFICATE ADDRESS-BOOK  (the last four may be
+//           empty)
 //   "off"
 //   "sync" DATA-FILE
 // Prints its report and its one error line itself; returns the exit status (0, 1 for a failed

@@ -5,6 +5,7 @@
 #include "core/listing.h"
 #include "core/settings.h"
 #include "core/terminal.h"
+#include "sync/AddressBookSync.h"
 #include "sync/CalendarSync.h"
 #include "sync/Credentials.h"
 #include "sync/Discovery.h"
@@ -82,7 +83,7 @@ QString countLine(const QString &side, const SyncReport &r, bool here)
 }
 
 int setUp(const QString &url, const QString &user, const QString &calendar, const QString &command,
-    const QString &certificate)
+    const QString &certificate, const QString &addressBook)
 {
     SyncAccount account;
     account.user = user;
@@ -99,6 +100,11 @@ int setUp(const QString &url, const QString &user, const QString &calendar, cons
     DavClient client(davAccount(account, password));
     const ChosenCalendar chosen = FindCalendar(client, start, calendar);
     account.calendar = chosen.url;
+    std::optional<ChosenCalendar> book;
+    if (!addressBook.isEmpty()) {
+        book = FindAddressBook(client, start, addressBook);
+        account.addressBook = book->url;
+    }
     if (command.isEmpty()) {
         StorePassword(account.calendar, user, password);
     }
@@ -118,6 +124,12 @@ int setUp(const QString &url, const QString &user, const QString &calendar, cons
                  .arg(chosen.created ? QStringLiteral("Made and chose") : QStringLiteral("Chose"),
                      chosen.displayName, chosen.url.toString(), user)
                  .toUtf8());
+    if (book) {
+        PrintOut(QStringLiteral("Its birthdays and anniversaries come from the address book "
+                                "\"%1\" at %2, which is only read.\n")
+                     .arg(book->displayName, book->url.toString())
+                     .toUtf8());
+    }
     return int(ExitSuccess);
 }
 
@@ -152,6 +164,15 @@ int syncOnce(const QString &dataFile)
                      .arg(QFileInfo(dataFile).absoluteFilePath(), account->calendar.toString()));
     lines.append(countLine(QStringLiteral("Here"), report, true));
     lines.append(countLine(QStringLiteral("There"), report, false));
+    if (account->addressBook.isValid() && !account->addressBook.isEmpty()) {
+        lines.append(QStringLiteral("From the address book: %1 added, %2 changed, %3 removed.")
+                         .arg(report.contactsAdded)
+                         .arg(report.contactsChanged)
+                         .arg(report.contactsRemoved));
+        for (const QString &item : report.contactsSkipped) {
+            lines.append(QStringLiteral("Skipped in the address book: ") + item + u'.');
+        }
+    }
     for (const QString &conflict : report.conflicts) {
         lines.append(QStringLiteral("Conflict: ") + conflict + u'.');
     }
@@ -177,9 +198,10 @@ int syncOnce(const QString &dataFile)
 int run(const QStringList &arguments)
 {
     const QString what = arguments.value(0);
-    if (what == u"setup" && arguments.size() == 6) {
+    if (what == u"setup" && arguments.size() == 7) {
         return reporting([&] {
-            return setUp(arguments[1], arguments[2], arguments[3], arguments[4], arguments[5]);
+            return setUp(
+                arguments[1], arguments[2], arguments[3], arguments[4], arguments[5], arguments[6]);
         });
     }
     if (what == u"off") {

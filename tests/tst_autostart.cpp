@@ -126,11 +126,96 @@ private slots:
                                     "Comment=Shows the anniversaries due when you log in\n"
                                     "Icon=anniversaries\n"
                                     "Exec=anniversaries --notify\n"
+                                    "TryExec=anniversaries\n"
                                     "Path="
             + QDir::currentPath().toUtf8()
             + "\n"
               "Terminal=false\n";
         QCOMPARE(AutostartEntry(DataFileName), expected);
+    }
+
+    void entrySkippedOnceTheProgramIsGone()
+    {
+        // A desktop runs the entry only while TryExec names a program on PATH.
+        const QByteArray entry = AutostartEntry(QStringLiteral("/home/e.dat"));
+        QCOMPARE(valueOf(entry, "TryExec"), QStringLiteral("anniversaries"));
+        QCOMPARE(execArguments(valueOf(entry, "Exec")).value(0), valueOf(entry, "TryExec"));
+    }
+
+    // Which data file an entry on disk starts with, and whether that is the file asked about.
+    void startsWithTheDataFile_data()
+    {
+        QTest::addColumn<QString>("enabledFor"); // EnableAutostart's path; "" for `entry`
+        QTest::addColumn<QByteArray>("entry"); // written as it is; "WORK" is the workspace
+        QTest::addColumn<QString>("asked"); // relative to the workspace
+        QTest::addColumn<QString>("started"); // relative to the workspace; "" for none
+        QTest::addColumn<bool>("same");
+        QTest::newRow("this folder's tavio.dat") << "tavio.dat" << QByteArray() << "tavio.dat"
+                                                 << "tavio.dat" << true;
+        QTest::newRow("this file by --file") << "events/my.dat" << QByteArray() << "events/my.dat"
+                                             << "events/my.dat" << true;
+        QTest::newRow("this file by another spelling")
+            << "events/my.dat" << QByteArray() << "./events/../events/my.dat"
+            << "events/my.dat" << true;
+        QTest::newRow("this file through a link") << "events/my.dat" << QByteArray()
+                                                  << "linked/my.dat"
+                                                  << "events/my.dat" << true;
+        QTest::newRow("another file") << "events/other.dat" << QByteArray() << "events/my.dat"
+                                      << "events/other.dat" << false;
+        QTest::newRow("tavio.dat of another folder")
+            << "events/tavio.dat" << QByteArray() << "tavio.dat"
+            << "events/tavio.dat" << false;
+        QTest::newRow("a relative --file counts from Path")
+            << "" << QByteArray("[Desktop Entry]\nType=Application\nName=A\n"
+                                "Exec=anniversaries --notify --file \"my file.dat\"\n"
+                                "Path=WORK/events\n")
+            << "events/my file.dat"
+            << "events/my file.dat" << true;
+        QTest::newRow("escapes and quoting undone")
+            << "" << QByteArray("[Desktop Entry]\nType=Application\nName=A\n"
+                                "Exec=anniversaries --notify --file \"WORK/100%% \\\\$x.dat\"\n"
+                                "Path=WORK\n")
+            << "100% $x.dat"
+            << "100% $x.dat" << true;
+        QTest::newRow("no Exec") << "" << QByteArray("[Desktop Entry]\nType=Application\nPath=WORK\n")
+                                 << "tavio.dat"
+                                 << "" << false;
+        QTest::newRow("--file without a path")
+            << "" << QByteArray("[Desktop Entry]\nExec=anniversaries --file\nPath=WORK\n")
+            << "tavio.dat"
+            << "" << false;
+        QTest::newRow("Exec in another group")
+            << "" << QByteArray("[Desktop Action x]\nExec=anniversaries\nPath=WORK\n")
+            << "tavio.dat"
+            << "" << false;
+    }
+
+    void startsWithTheDataFile()
+    {
+        QFETCH(QString, enabledFor);
+        QFETCH(QByteArray, entry);
+        QFETCH(QString, asked);
+        QFETCH(QString, started);
+        QFETCH(bool, same);
+        ScopedWorkspace workspace;
+        QVERIFY(QDir().mkpath(QStringLiteral("events")));
+        QVERIFY(QFile::link(workspace.filePath(QStringLiteral("events")),
+            workspace.filePath(QStringLiteral("linked"))));
+        writeFile(workspace.filePath(QStringLiteral("events/my.dat")), "");
+        if (enabledFor.isEmpty()) {
+            QVERIFY(QDir().mkpath(QFileInfo(AutostartFilePath()).absolutePath()));
+            writeFile(AutostartFilePath(), entry.replace("WORK", workspace.path().toUtf8()));
+        } else {
+            EnableAutostart(enabledFor);
+        }
+
+        QCOMPARE(AutostartDataFile(),
+            started.isEmpty() ? QString() : workspace.filePath(started));
+        QCOMPARE(IsAutostartEnabledFor(asked), same);
+        QVERIFY(IsAutostartEnabled());
+        DisableAutostart();
+        QVERIFY(!IsAutostartEnabledFor(asked));
+        QCOMPARE(AutostartDataFile(), QString());
     }
 
     void entryForAGivenFile_data()

@@ -83,6 +83,15 @@ const QList<Event> Events = {
     { QStringLiteral("Holiday"), day(1990, 8, 1) },
 };
 
+// What a mode says, once, when the stored warning period is 0.
+QString nothingRemindedNote(const QString &settingsFile)
+{
+    return QStringLiteral("anniversaries: note: the warning period is 0 days, so nothing is "
+                          "reminded. Set it in the window's setup dialog (Setup..., Warning "
+                          "Period), or as ScanPeriod=N under [Settings] in %1.\n")
+        .arg(settingsFile);
+}
+
 class ProgramFixture
 {
 public:
@@ -138,6 +147,9 @@ public:
         }
         process->setProcessEnvironment(env);
         process->start(program, arguments);
+        if (!m_stdin.isEmpty() && process->waitForStarted()) {
+            process->write(m_stdin);
+        }
         process->closeWriteChannel();
         return process;
     }
@@ -165,6 +177,7 @@ public:
     void writePeriod(int days) const { SavePeriod(days, settingsPath()); }
     void setLang(const QString &lang) { m_lang = lang; }
     void setStdoutFile(const QString &file) { m_stdoutFile = file; }
+    void setStdin(const QByteArray &bytes) { m_stdin = bytes; }
     QString autostartPath() const
     {
         return m_workspace.configPath() + QStringLiteral("/autostart/anniversaries.desktop");
@@ -173,6 +186,7 @@ public:
 private:
     ScopedWorkspace m_workspace;
     QString m_lang = QStringLiteral("en_GB.UTF-8");
+    QByteArray m_stdin;
     QString m_stdoutFile;
 };
 
@@ -309,9 +323,20 @@ private slots:
                  "--if-due", "--notify", "--autostart <on|off>", "--version" }) {
             QVERIFY2(help.out.contains(option), option);
         }
+        // The last line says where bugs go; --days is worded as the manual page words it.
+        QVERIFY(help.out.endsWith(
+            "\nReport bugs at https://github.com/anniversaries/anniversaries/issues\n"));
+        const QString words = QString::fromUtf8(help.out).simplified();
+        QVERIFY(words.contains(u"lists the events fewer than N days away"));
+        QVERIFY(!words.contains(u"within N days"));
         const Run version = f.run({ QStringLiteral("--version") });
         QCOMPARE(version.exitCode, 0);
-        QCOMPARE(version.out, QByteArray("anniversaries " + ProjectVersion.toUtf8() + '\n'));
+        // GNU's convention: the version line, then the copyright and the licence.
+        const QList<QByteArray> lines = version.out.split('\n');
+        QCOMPARE(lines.value(0), QByteArray("anniversaries " + ProjectVersion.toUtf8()));
+        QCOMPARE(lines.value(1), QByteArray("Copyright (C) 2026 The Anniversaries developers"));
+        QVERIFY(lines.value(2).startsWith("License GPLv3+: GNU GPL version 3 or later"));
+        QVERIFY(version.out.endsWith("There is NO WARRANTY, to the extent permitted by law.\n"));
         // --help wins over whatever else is given.
         QCOMPARE(f.run({ QStringLiteral("--list"), QStringLiteral("--help") }).out, help.out);
     }
@@ -419,11 +444,12 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, QByteArray("02/03/1997, Mine  tomorrow  7 years\n"));
 
-        // Neither file there: nothing due, and no complaint, as on a first run.
+        // Neither file there: nothing due, and no complaint, as on a first run; only the note
+        // that a period of 0 reminds of nothing.
         run = f.run({ "--list", "--file", "missing.dat" });
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, QByteArray());
-        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(QString::fromUtf8(run.err), nothingRemindedNote(f.settingsPath()));
     }
 
     void notOrdinaryDataFileLoadsNothing_data()
@@ -771,6 +797,126 @@ private slots:
         QCOMPARE(refused.exitCode, 1);
         QCOMPARE(refused.out, QByteArray());
         QCOMPARE(refused.err, QByteArray("anniversaries: missing/all.ics: File not found.\n"));
+    }
+
+    // "-" is standard input for --import and standard output for --export; any other
+    // spelling of a file by that name is the file.
+    void standardStreams_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArray>("outStart"); // what standard output starts with
+        QTest::addColumn<int>("events"); // in the data file afterwards
+        QTest::addColumn<QString>("file"); // a file the run must have made, or ""
+        const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bob\r\nBDAY:1985-04-12\r\n"
+                                "END:VCARD\r\n";
+        QTest::newRow("--import - reads standard input")
+            << QStringList { "--import", "-" } << card
+            << QByteArray("added: 12/04/1985  Bob's birthday, line 4\nAdded 1 event from "
+                          "standard input to ")
+            << 7 << "";
+        QTest::newRow("--import - --dry-run saves nothing")
+            << QStringList { "--import", "-", "--dry-run" } << card
+            << QByteArray("would add: 12/04/1985  Bob's birthday, line 4\nWould add 1 event "
+                          "from standard input to ")
+            << 6 << "";
+        QTest::newRow("--export - writes standard output")
+            << QStringList { "--export", "-" } << QByteArray()
+            << QByteArray("BEGIN:VCALENDAR\r\n") << 6 << "";
+        QTest::newRow("--export ./- writes the file -")
+            << QStringList { "--export", "./-" } << QByteArray() << QByteArray("Wrote 6 events to ")
+            << 6 << "-";
+    }
+
+    void standardStreams()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArray, outStart);
+        QFETCH(int, events);
+        QFETCH(QString, file);
+        ProgramFixture f;
+        f.writeData(Events);
+        f.setStdin(input);
+        const Run run = f.run(arguments);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QByteArray());
+        QVERIFY2(run.out.startsWith(outStart), run.out.left(200));
+        EventList saved;
+        LoadList(saved, f.path(DataFileName));
+        QCOMPARE(saved.Count(), events);
+        QCOMPARE(QFile::exists(f.path(QStringLiteral("-"))), file == u"-");
+        if (arguments.value(1) == u"-" && arguments.value(0) == u"--export") {
+            // The whole calendar and nothing else.
+            QCOMPARE(run.out.count("BEGIN:VEVENT"), 6);
+            QVERIFY(run.out.endsWith("END:VCALENDAR\r\n"));
+        }
+    }
+
+    void importFromEmptyStandardInput()
+    {
+        ProgramFixture f;
+        f.writeData(Events);
+        const Run run = f.run({ "--import", "-" });
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QByteArray());
+        QCOMPARE(run.err,
+            QByteArray("anniversaries: standard input: The file holds no contact cards: it is "
+                       "empty.\n"));
+    }
+
+    // Each mode that reminds, or sets reminding up, says once when the stored period is 0.
+    void periodZeroIsNoted_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("period"); // stored; -1 for no settings file
+        QTest::addColumn<bool>("noted");
+        const QStringList list { "--list" };
+        QTest::newRow("--list, no settings file") << list << -1 << true;
+        QTest::newRow("--list, period 0 stored") << list << 0 << true;
+        QTest::newRow("--list, period 1") << list << 1 << false;
+        QTest::newRow("--list --tsv, period 0") << QStringList { "--list", "--tsv" } << 0 << true;
+        QTest::newRow("--list --days 0 asks for it") << QStringList { "--list", "--days", "0" }
+                                                     << 0 << false;
+        QTest::newRow("--list --days 5 over period 0")
+            << QStringList { "--list", "--days", "5" } << 0 << false;
+        QTest::newRow("--if-due, period 0") << QStringList { "--if-due" } << 0 << true;
+        QTest::newRow("--notify, period 0") << QStringList { "--notify" } << 0 << true;
+        QTest::newRow("--notify, period 30") << QStringList { "--notify" } << 30 << false;
+        QTest::newRow("--autostart on, period 0") << QStringList { "--autostart", "on" } << 0
+                                                  << true;
+        QTest::newRow("--autostart on, period 7") << QStringList { "--autostart", "on" } << 7
+                                                  << false;
+        QTest::newRow("--autostart off, period 0") << QStringList { "--autostart", "off" } << 0
+                                                   << false;
+        QTest::newRow("--import, period 0") << QStringList { "--import", "c.vcf" } << 0 << true;
+        QTest::newRow("--import --dry-run, period 0")
+            << QStringList { "--import", "c.vcf", "--dry-run" } << 0 << true;
+        QTest::newRow("--import, period 14") << QStringList { "--import", "c.vcf" } << 14 << false;
+        QTest::newRow("--export, period 0") << QStringList { "--export", "e.ics" } << 0 << false;
+    }
+
+    void periodZeroIsNoted()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, period);
+        QFETCH(bool, noted);
+        ProgramFixture f;
+        // Nothing due within 30 days either, so that no mode opens a window.
+        f.writeData({ { QStringLiteral("Far off"), day(1990, 9, 1) } });
+        if (period >= 0) {
+            f.writePeriod(period);
+        }
+        writeFile(f.path(QStringLiteral("c.vcf")),
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bob\r\nBDAY:1985-04-12\r\nEND:VCARD\r\n");
+        const Run run = f.run(arguments);
+        QCOMPARE(run.exitCode, 0);
+        const QString err = QString::fromUtf8(run.err);
+        const QString note = nothingRemindedNote(f.settingsPath());
+        QCOMPARE(err.count(note), noted ? 1 : 0);
+        QVERIFY2(noted || !err.contains(u"warning period is 0"), qPrintable(err));
+        // The note is never part of what is printed for a pipe.
+        QVERIFY(!run.out.contains("warning period"));
     }
 
     // Imports started together each wait for the one saving before them, and keep its events.

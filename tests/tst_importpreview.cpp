@@ -211,6 +211,38 @@ private slots:
         QCOMPARE(saved.Count(), 4);
     }
 
+    // An import from the main window with a warning period of 0 says once that nothing is
+    // reminded; with a period, or cancelled, it says nothing.
+    void periodZeroIsNoted_data()
+    {
+        QTest::addColumn<int>("period");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("noted");
+        QTest::newRow("period 0, imported") << 0 << "ImportBtn" << true;
+        QTest::newRow("period 0, cancelled") << 0 << "CancelBtn" << false;
+        QTest::newRow("period 1, imported") << 1 << "ImportBtn" << false;
+    }
+
+    void periodZeroIsNoted()
+    {
+        QFETCH(int, period);
+        QFETCH(QString, answer);
+        QFETCH(bool, noted);
+        ImportFixture f;
+        SavePeriod(period);
+        f.start();
+        const QByteArray button = answer.toUtf8();
+        ImportFixture::answerPreview(button.constData());
+        f.main().importContactsFile(f.contactsFile());
+        const QStringList expected { QStringLiteral(
+            "Nothing is reminded while the warning period is 0 days. Set it in the setup dialog "
+            "(Setup...), under Warning Period.") };
+        QCOMPARE(f.recorder.texts(), noted ? expected : QStringList());
+        if (noted) {
+            QCOMPARE(f.recorder.messages.front().kind, ui::MessageKind::Information);
+        }
+    }
+
     void cancelAddsNothing()
     {
         ImportFixture f;

@@ -493,6 +493,76 @@ private slots:
         menu->close();
     }
 
+    // The item is ticked only for an entry that starts this window's data file (tavio.dat in
+    // the workspace); ticking it over another file's entry points the entry here and says so.
+    void startAtLoginIsForThisDataFile_data()
+    {
+        QTest::addColumn<QString>("entryFor"); // relative to the workspace; "" for no entry
+        QTest::addColumn<bool>("ticked");
+        QTest::newRow("no entry") << "" << false;
+        QTest::newRow("this data file") << "tavio.dat" << true;
+        QTest::newRow("this data file by another path") << "sub/../tavio.dat" << true;
+        QTest::newRow("another data file") << "other.dat" << false;
+        QTest::newRow("tavio.dat of another folder") << "sub/tavio.dat" << false;
+    }
+
+    void startAtLoginIsForThisDataFile()
+    {
+        QFETCH(QString, entryFor);
+        QFETCH(bool, ticked);
+        MainFixture f;
+        QVERIFY(QDir().mkpath(QStringLiteral("sub")));
+        if (!entryFor.isEmpty()) {
+            EnableAutostart(entryFor);
+        }
+        f.start();
+        auto *menu = f.main().findChild<QMenu *>(QStringLiteral("ReminderMenu"));
+        auto *action = f.main().findChild<QAction *>(QStringLiteral("StartAtLoginAction"));
+        f.main().ReminderListContextMenu(QPoint(1, 1));
+        QCOMPARE(action->isChecked(), ticked);
+        if (ticked) {
+            menu->close();
+            return;
+        }
+        action->trigger();
+        const QString ours = f.workspace.filePath(QStringLiteral("tavio.dat"));
+        QCOMPARE(AutostartDataFile(), ours);
+        if (entryFor.isEmpty()) {
+            QCOMPARE(f.recorder.texts(), QStringList());
+        } else {
+            QCOMPARE(f.recorder.messages.size(), 1);
+            QCOMPARE(f.recorder.messages.front().kind, MessageKind::Information);
+            QCOMPARE(f.recorder.texts().front(),
+                QStringLiteral("Anniversaries will now start at login with the events of %1, no "
+                               "longer with those of %2.")
+                    .arg(ours, QDir::cleanPath(f.workspace.filePath(entryFor))));
+        }
+        menu->close();
+        f.main().ReminderListContextMenu(QPoint(1, 1));
+        QVERIFY(action->isChecked());
+        menu->close();
+    }
+
+    void windowsShowTheProgramsIcon()
+    {
+        MainFixture f;
+        f.start();
+        for (QWidget *window : { static_cast<QWidget *>(&f.main()),
+                 static_cast<QWidget *>(&f.setUp()) }) {
+            const QPixmap icon = window->windowIcon().pixmap(32, 32);
+            QVERIFY2(!icon.isNull(), qPrintable(window->objectName()));
+            // Drawn, not blank.
+            const QImage image = icon.toImage();
+            int drawn = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    drawn += image.pixelColor(x, y).alpha() > 0 ? 1 : 0;
+                }
+            }
+            QVERIFY(drawn > image.width() * image.height() / 4);
+        }
+    }
+
     void startAtLoginFailureIsReported()
     {
         MainFixture f;

@@ -15,6 +15,8 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QStyleFactory>
 
@@ -70,6 +72,26 @@ QUrl MakeCalendar(const Radicale &server)
     return sync::FindCalendar(client, server.url(), {}).url;
 }
 
+// An address book "Family" beside the calendar, as a phone's app makes it (extended MKCOL).
+QUrl MakeAddressBook(const QUrl &calendar)
+{
+    const QUrl book = calendar.resolved(QUrl(QStringLiteral("../family/")));
+    QNetworkAccessManager network;
+    QNetworkRequest request(book);
+    request.setRawHeader("Content-Type", "application/xml");
+    request.setRawHeader("Authorization", "Basic " + QByteArray("alice:x").toBase64());
+    QNetworkReply *reply = network.sendCustomRequest(request, "MKCOL",
+        "<D:mkcol xmlns:D=\"DAV:\" xmlns:A=\"urn:ietf:params:xml:ns:carddav\"><D:set><D:prop>"
+        "<D:resourcetype><D:collection/><A:addressbook/></D:resourcetype>"
+        "<D:displayname>Family</D:displayname></D:prop></D:set></D:mkcol>");
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    delete reply;
+    return status == 201 ? book : QUrl();
+}
+
 } // namespace
 
 class TestSyncDialog : public QObject
@@ -111,6 +133,39 @@ private slots:
         // The password stays where it was: in the command, never in the file.
         QCOMPARE(f.setting("PasswordCommand"), PasswordCommand);
         QVERIFY(!FileBytes(SettingsFilePath()).contains("s3cret"));
+        QCOMPARE(f.recorder.texts(), QStringList());
+    }
+
+    void addressBookByName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("its display name") << "Family" << true;
+        QTest::newRow("a name none has") << "Nope" << false;
+    }
+    void addressBookByName()
+    {
+        QFETCH(const QString, name);
+        QFETCH(const bool, found);
+        Radicale server;
+        DialogFixture f;
+        const QUrl calendar = MakeCalendar(server);
+        const QUrl book = MakeAddressBook(calendar);
+        QVERIFY(book.isValid());
+        f.setUpAccount(calendar);
+        SyncDialog &dialog = f.open();
+        f.child<QLineEdit>("AddressBook")->setText(name);
+        f.button("OKBtn")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isBusy(), 20'000);
+        if (found) {
+            QTRY_VERIFY(!dialog.isVisible());
+            QCOMPARE(f.setting("AddressBook"), book.toString());
+        } else {
+            QVERIFY(dialog.isVisible());
+            QVERIFY2(f.status().contains(QStringLiteral("No address book named Nope")),
+                qPrintable(f.status()));
+            QVERIFY(f.setting("AddressBook").isEmpty());
+        }
         QCOMPARE(f.recorder.texts(), QStringList());
     }
 

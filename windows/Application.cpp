@@ -10,6 +10,7 @@
 #include "windows/WindowsModule.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <utility>
 
@@ -22,6 +23,10 @@ Application::Application(EventStore store)
     // English whatever the language: the desktop knows the program by this name.
     QApplication::setApplicationName(QStringLiteral("Anniversaries"));
     QGuiApplication::setDesktopFileName(QStringLiteral("anniversaries"));
+    // Every window shows the program's icon (_NET_WM_ICON on X11): the installed one of the
+    // icon theme, else the one built in. Drawing the SVG takes Qt's SVG plugins (libqt6svg6).
+    QApplication::setWindowIcon(QIcon::fromTheme(
+        QStringLiteral("anniversaries"), QIcon(QStringLiteral(":/anniversaries/anniversaries.svg"))));
     InstallAccessibility();
 
     m_reminderFrm = std::make_unique<TReminderFrm>(m_document);

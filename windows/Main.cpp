@@ -18,6 +18,8 @@
 #include "windows/WindowSync.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QApplication>
 #include <QEvent>
 #include <QMenu>
@@ -262,7 +264,9 @@ void TReminderFrm::QuitBtnClick()
 
 void TReminderFrm::ReminderListContextMenu(const QPoint &position)
 {
-    m_startAtLoginAction->setChecked(IsAutostartEnabled());
+    // Ticked only when login starts this window's data file: an entry for another one is not
+    // what this window would set.
+    m_startAtLoginAction->setChecked(IsAutostartEnabledFor(m_document.dataFilePath()));
     showSyncStatus();
     m_reminderMenu->popup(m_reminderList->viewport()->mapToGlobal(position));
 }
@@ -270,7 +274,15 @@ void TReminderFrm::ReminderListContextMenu(const QPoint &position)
 void TReminderFrm::StartAtLoginClick(bool checked)
 {
     if (checked) {
+        const QString before = AutostartDataFile();
         EnableAutostart(m_document.dataFilePath());
+        const QString now = QFileInfo(m_document.dataFilePath()).absoluteFilePath();
+        if (!before.isEmpty() && before != now) {
+            ShowInformation(this,
+                tr("Anniversaries will now start at login with the events of %1, no longer with "
+                   "those of %2.")
+                    .arg(QDir::toNativeSeparators(now), QDir::toNativeSeparators(before)));
+        }
     } else {
         DisableAutostart();
     }
@@ -313,7 +325,13 @@ void TReminderFrm::showSyncStatus()
 
 void TReminderFrm::importContactsFile(const QString &fileName)
 {
-    ImportContactsAtOnce(this, m_document, fileName);
+    // Imported birthdays with a warning period of 0, as it is until one is set, would never be
+    // reminded of, which nobody would guess: said once, after the import.
+    if (ImportContactsAtOnce(this, m_document, fileName) && period() == 0) {
+        ShowInformation(this,
+            tr("Nothing is reminded while the warning period is 0 days. Set it in the setup "
+               "dialog (Setup...), under Warning Period."));
+    }
 }
 
 void TReminderFrm::DayTimerTimer()

@@ -437,16 +437,17 @@ QString AskForContactsFile(QWidget *parent)
         QDir::homePath(), TSetUpFrm::tr("Contacts (*.vcf *.VCF);;All files (*)"));
 }
 
-void ImportContactsAtOnce(QWidget *parent, EventDocument &document, const QString &fileName)
+bool ImportContactsAtOnce(QWidget *parent, EventDocument &document, const QString &fileName)
 {
     const std::optional<ContactsImport> import = ChooseImport(parent, fileName, document.events());
     if (!import) {
-        return;
+        return false;
     }
     const ImportReport report = SaveContactsImport(document, *import);
     if (report.added > 0) {
         TellAboutSave(parent, report.outcome);
     }
+    return true;
 }
 
 void TellAboutSave(QWidget *parent, const SaveOutcome &outcome)

@@ -118,9 +118,9 @@ QString AskForContactsFile(QWidget *parent);
 
 // Shows what `fileName` holds in a preview and saves the events the user leaves ticked with the
 // document's saved events, as the setup dialog's OK saves, telling about the save. Nothing is
-// added when the user cancels. Throws what reading the file throws (EInOutError, EVCardError),
+// added when the user cancels; false then. Throws what reading the file throws (EInOutError, EVCardError),
 // and what saving throws.
-void ImportContactsAtOnce(QWidget *parent, EventDocument &document, const QString &fileName);
+bool ImportContactsAtOnce(QWidget *parent, EventDocument &document, const QString &fileName);
 
 // What a save did beyond saving, told in message boxes.
 void TellAboutSave(QWidget *parent, const SaveOutcome &outcome);

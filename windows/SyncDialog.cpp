@@ -1,6 +1,7 @@
 #include "windows/SyncDialog.h"
 
 #include "core/errors.h"
+#include "sync/AddressBookSync.h"
 #include "sync/Credentials.h"
 #include "sync/DavClient.h"
 #include "sync/Discovery.h"
@@ -47,6 +48,7 @@ SyncDialog::SyncDialog(QString iniPath, QWidget *parent)
     , m_userName(new QLineEdit(this))
     , m_password(new QLineEdit(this))
     , m_calendar(new QComboBox(this))
+    , m_addressBook(new QLineEdit(this))
     , m_findBtn(new QPushButton(tr("&Find calendars"), this))
     , m_certificateLabel(new QLabel(this))
     , m_acceptCertificate(new QCheckBox(tr("&Accept this certificate"), this))
@@ -65,6 +67,8 @@ SyncDialog::SyncDialog(QString iniPath, QWidget *parent)
     m_password->setEchoMode(QLineEdit::Password);
     m_calendar->setObjectName(QStringLiteral("CalendarChoice"));
     m_findBtn->setObjectName(QStringLiteral("FindBtn"));
+    m_addressBook->setObjectName(QStringLiteral("AddressBook"));
+    m_addressBook->setPlaceholderText(tr("None; or its name or URL, to read its birthdays"));
     m_certificateLabel->setObjectName(QStringLiteral("CertificateLabel"));
     m_certificateLabel->setWordWrap(true);
     m_certificateLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -88,6 +92,7 @@ SyncDialog::SyncDialog(QString iniPath, QWidget *parent)
                 ? tr("As stored")
                 : tr("From the password command"));
         m_calendar->addItem(m_stored->calendar.toString(), m_stored->calendar);
+        m_addressBook->setText(m_stored->addressBook.toString());
     } else {
         m_calendar->addItem(tr("A new calendar named \"Anniversaries\""), QUrl());
     }
@@ -101,6 +106,8 @@ SyncDialog::SyncDialog(QString iniPath, QWidget *parent)
     form->addRow(buddyLabel(tr("&User name:"), m_userName, "UserNameLabel", this), m_userName);
     form->addRow(buddyLabel(tr("&Password:"), m_password, "PasswordLabel", this), m_password);
     form->addRow(buddyLabel(tr("&Calendar:"), m_calendar, "CalendarLabel", this), calendarRow);
+    form->addRow(
+        buddyLabel(tr("Add&ress book:"), m_addressBook, "AddressBookLabel", this), m_addressBook);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(m_certificateLabel);
@@ -118,7 +125,8 @@ SyncDialog::SyncDialog(QString iniPath, QWidget *parent)
     setTabOrder(m_userName, m_password);
     setTabOrder(m_password, m_calendar);
     setTabOrder(m_calendar, m_findBtn);
-    setTabOrder(m_findBtn, m_acceptCertificate);
+    setTabOrder(m_findBtn, m_addressBook);
+    setTabOrder(m_addressBook, m_acceptCertificate);
 
     ConnectHandler(m_findBtn, &QPushButton::clicked, this, &SyncDialog::FindBtnClick);
     ConnectHandler(m_stopBtn, &QPushButton::clicked, this, &SyncDialog::StopBtnClick);
@@ -224,7 +232,9 @@ void SyncDialog::OKBtnClick()
     const QUrl wanted = m_calendar->currentData().toUrl();
     const bool storeTyped = account.passwordCommand.isEmpty() && !m_password->text().isEmpty();
     const QString typed = m_password->text();
+    const QString book = m_addressBook->text().trimmed();
     auto chosen = std::make_shared<ChosenCalendar>();
+    auto chosenBook = std::make_shared<QUrl>();
     runInBackground(
         tr("Setting up the calendar at %1…").arg(account.calendar.host()),
         [=](const Cancel &cancelled) {
@@ -233,12 +243,16 @@ void SyncDialog::OKBtnClick()
                 cancelled);
             *chosen = FindCalendar(
                 client, account.calendar, wanted.isValid() ? wanted.toString() : QString());
+            if (!book.isEmpty()) {
+                *chosenBook = FindAddressBook(client, account.calendar, book).url;
+            }
             if (storeTyped) {
                 StorePassword(chosen->url, account.user, typed);
             }
         },
         [=, this]() mutable {
             account.calendar = chosen->url;
+            account.addressBook = *chosenBook;
             if (m_stored && m_stored->passwordCommand.isEmpty()
                 && (m_stored->calendar != account.calendar || m_stored->user != account.user)) {
                 try {
@@ -331,8 +345,9 @@ void SyncDialog::showFailure(const std::exception_ptr &error)
 void SyncDialog::setBusy(bool busy)
 {
     for (QWidget *field : { static_cast<QWidget *>(m_serverUrl), static_cast<QWidget *>(m_userName),
-             static_cast<QWidget *>(m_password), static_cast<QWidget *>(m_calendar),
-             static_cast<QWidget *>(m_findBtn), static_cast<QWidget *>(m_acceptCertificate),
+             static_cast<QWidget *>(m_addressBook), static_cast<QWidget *>(m_password),
+             static_cast<QWidget *>(m_calendar), static_cast<QWidget *>(m_findBtn),
+             static_cast<QWidget *>(m_acceptCertificate),
              static_cast<QWidget *>(m_buttons->button(QDialogButtonBox::Ok)) }) {
         field->setEnabled(!busy);
     }

@@ -62,6 +62,7 @@ private:
     QLineEdit *m_userName;
     QLineEdit *m_password;
     QComboBox *m_calendar;
+    QLineEdit *m_addressBook;
     QPushButton *m_findBtn;
     QLabel *m_certificateLabel;
     QCheckBox *m_acceptCertificate;

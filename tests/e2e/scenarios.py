@@ -9,6 +9,7 @@ Alt+Q. The Wayland one runs the program on weston, in that X server.
 import os
 import signal
 import shutil
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -69,6 +70,20 @@ def first_run(s):
     s.wait_caption(main, FALLBACK_CAPTION)
     quit_program(s)
     check(s.snapshot() == {}, f"files written on a run without changes: {list(s.snapshot())}")
+
+
+def window_icon(s):
+    """The windows carry the program's icon (_NET_WM_ICON), which a desktop shows for them."""
+    main = s.start()
+    s.wait_caption(main, FALLBACK_CAPTION)
+    s.setup = open_setup(s)
+    for win in (main, s.setup):
+        out = subprocess.run(["xprop", "-display", s.display, "-id", str(win), "_NET_WM_ICON"],
+                             capture_output=True, text=True, env=s._env()).stdout
+        check("_NET_WM_ICON(CARDINAL) =" in out and "Icon (" in out,
+              f"window {win} has no icon: {out[:200]!r}")
+    close_setup(s, main, "alt+c")
+    quit_program(s)
 
 
 def typical_road(s):
@@ -351,6 +366,7 @@ def wayland_smoke(s):
 
 SCENARIOS = {
     "first_run": first_run,
+    "window_icon": window_icon,
     "typical_road": typical_road,
     "reminder_click": reminder_click,
     "unfocused_window_loads": unfocused_window_loads,

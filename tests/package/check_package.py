@@ -1,18 +1,23 @@
 #!/usr/bin/env python3
 """Builds the Debian package and checks what it holds, what it depends on and what lintian says.
 
-Usage: check_package.py build|contents|depends|lintian BINARY_DIR VERSION APP_ID
-The first makes the package with `cmake --build BINARY_DIR --target package`, as a user would;
-the others read the package it made.
+Usage: check_package.py STEP BINARY_DIR VERSION APP_ID
+The step "build" makes the package with `cmake --build BINARY_DIR --target package`, as a user
+would; the others read the package it made: its files, its dependencies, what lintian says, that
+its programs carry no RUNPATH, that the same commit built again elsewhere gives the same bytes,
+and that the package is refused where the tools it needs are missing.
 """
 
 import gzip
+import io
 from datetime import date
 import os
 import re
+import shutil
 import subprocess
 import struct
 import sys
+import tarfile
 import tempfile
 import xml.etree.ElementTree as ElementTree
 
@@ -40,10 +45,16 @@ def expected_files():
         "./usr/share/man/man1/anniversaries.1.gz": "-rw-r--r--",
         "./usr/share/doc/anniversaries/copyright": "-rw-r--r--",
         "./usr/share/doc/anniversaries/changelog.gz": "-rw-r--r--",
+        "./usr/share/doc/anniversaries/README.md": "-rw-r--r--",
     }
 
+# The ELF files of the package.
+PROGRAMS = ["./usr/bin/anniversaries",
+            "./usr/lib/{multiarch}/anniversaries/anniversaries-windows.so"]
+
 # The libraries dpkg-shlibdeps must have found for a Qt Widgets program.
-EXPECTED_DEPENDS = ["libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6"]
+EXPECTED_DEPENDS = ["libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6",
+                    "libical3", "libqt6svg6"]
 
 
 class Failure(Exception):
@@ -61,6 +72,16 @@ def run(*command, **kwargs):
         raise Failure(f"{' '.join(command)} ended with {result.returncode}:\n"
                       f"{result.stdout}{result.stderr}")
     return result.stdout
+
+
+def cache_value(binary_dir, name):
+    """A variable of BINARY_DIR's CMakeCache.txt."""
+    with open(os.path.join(binary_dir, "CMakeCache.txt"), encoding="utf-8") as cache:
+        for line in cache:
+            key, _, value = line.rstrip("\n").partition("=")
+            if key.split(":")[0] == name:
+                return value
+    raise Failure(f"{name} is not in {binary_dir}/CMakeCache.txt")
 
 
 def package_path(binary_dir, version):
@@ -151,6 +172,13 @@ def contents(binary_dir, version):
     for name in ("tavio.dat", "Tavio.Ini"):
         check(name in manual, f"the manual page does not name {name}")
 
+    source = cache_value(binary_dir, "CMAKE_HOME_DIRECTORY")
+    with open(os.path.join(source, "README.md"), "rb") as readme:
+        check(extract(deb, "./usr/share/doc/anniversaries/README.md") == readme.read(),
+              "the package's README.md is not the source's")
+    check("/usr/share/doc/anniversaries/README.md" in manual.replace("\\", ""),
+          "the manual page does not name the README")
+
     changelog = gzip.decompress(extract(deb, "./usr/share/doc/anniversaries/changelog.gz"))
     check(changelog.decode().startswith(f"anniversaries ({version}) "),
           f"the changelog does not start with version {version}")
@@ -194,7 +222,89 @@ def lintian(binary_dir, version):
           f"lintian ended with {result.returncode}:\n{result.stdout}{result.stderr}")
 
 
-STEPS = {"build": build, "contents": contents, "depends": depends, "lintian": lintian}
+def runpath(binary_dir, version):
+    # The system's directories hold every library they need; a RUNPATH would make the loader
+    # search elsewhere first.
+    deb = package_path(binary_dir, version)
+    with tempfile.TemporaryDirectory() as root:
+        run("dpkg-deb", "-x", deb, root)
+        for program in PROGRAMS:
+            path = os.path.join(root, program.format(multiarch=multiarch()))
+            dynamic = run("readelf", "--dynamic", "--wide", path)
+            check("(NEEDED)" in dynamic, f"readelf shows no dynamic section of {program}")
+            paths = [line.strip() for line in dynamic.splitlines()
+                     if "(RUNPATH)" in line or "(RPATH)" in line]
+            check(not paths, f"{program} carries {paths}")
+
+
+def commit_time(source):
+    """What the package's files are dated: SOURCE_DATE_EPOCH, or the source's last commit."""
+    if "SOURCE_DATE_EPOCH" in os.environ:
+        return int(os.environ["SOURCE_DATE_EPOCH"])
+    result = subprocess.run(["git", "-C", source, "log", "-1", "--format=%ct"],
+                            capture_output=True, text=True)
+    return int(result.stdout) if result.returncode == 0 else None
+
+
+def reproducible(binary_dir, version):
+    # The same source built again in another folder, at another time: the same bytes.
+    deb = package_path(binary_dir, version)
+    source = cache_value(binary_dir, "CMAKE_HOME_DIRECTORY")
+    with tempfile.TemporaryDirectory(prefix="anniversaries-again-") as again:
+        run("cmake", "-S", source, "-B", again, "-G", cache_value(binary_dir, "CMAKE_GENERATOR"),
+            "-DCMAKE_BUILD_TYPE=" + cache_value(binary_dir, "CMAKE_BUILD_TYPE"),
+            "-DCMAKE_CXX_COMPILER=" + cache_value(binary_dir, "CMAKE_CXX_COMPILER"),
+            "-DTAVIO_TESTS=OFF")
+        run("cmake", "--build", again, "--parallel", "4", "--target", "package")
+        with open(deb, "rb") as first, open(package_path(again, version), "rb") as second:
+            same = first.read() == second.read()
+        if not same:
+            differing = run("sh", "-c", 'cmp "$0" "$1" || true', deb, package_path(again, version))
+            raise Failure(f"built again, the package differs: {differing.strip()}")
+    # Dated by the commit, not by the build.
+    expected = commit_time(source)
+    if expected is not None:
+        data = subprocess.run(["dpkg-deb", "--fsys-tarfile", deb], capture_output=True,
+                              check=True).stdout
+        with tarfile.open(fileobj=io.BytesIO(data)) as tar:
+            dated = [(m.name, m.mtime) for m in tar.getmembers() if m.mtime != expected]
+        check(not dated, f"files not dated {expected} (the last commit): {dated[:3]}")
+
+
+# (name, tools hidden): each a package the Debian package step needs.
+MISSING_TOOLS = [
+    ("without dpkg-shlibdeps", ["dpkg-shlibdeps"]),
+    ("without file", ["file"]),
+    ("without either", ["dpkg-shlibdeps", "file"]),
+]
+DEBIAN_PACKAGE_OF = {"dpkg-shlibdeps": "dpkg-dev", "file": "file"}
+
+
+def refuses(binary_dir, version):
+    # Each tool is hidden in a mount namespace of its own, by /dev/null bound over it: the real
+    # machine without the package, and nothing changes outside.
+    if subprocess.run(["unshare", "--mount", "true"], capture_output=True).returncode != 0:
+        print("SKIP package refuses: no mount namespace here (needs root)")
+        sys.exit(77)
+    for name, tools in MISSING_TOOLS:
+        with tempfile.TemporaryDirectory(prefix="anniversaries-refused-") as out:
+            hide = "".join(f'mount --bind /dev/null "{shutil.which(tool)}" && '
+                           for tool in tools if shutil.which(tool))
+            result = subprocess.run(
+                ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                 hide + 'exec cpack --config "$0/CPackConfig.cmake" -B "$1"', binary_dir, out],
+                capture_output=True, text=True)
+            said = result.stdout + result.stderr
+            check(result.returncode != 0, f"{name}: cpack made a package:\n{said}")
+            for tool in tools:
+                check(f"the Debian package {DEBIAN_PACKAGE_OF[tool]}" in " ".join(said.split()),
+                      f"{name}: the message names no {DEBIAN_PACKAGE_OF[tool]}:\n{said}")
+            debs = [f for _, _, files in os.walk(out) for f in files if f.endswith(".deb")]
+            check(not debs, f"{name}: still made {debs}")
+
+
+STEPS = {"build": build, "contents": contents, "depends": depends, "lintian": lintian,
+         "runpath": runpath, "reproducible": reproducible, "refuses": refuses}
 
 if __name__ == "__main__":
     if len(sys.argv) != 5 or sys.argv[1] not in STEPS:

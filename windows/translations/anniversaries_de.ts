@@ -495,6 +495,14 @@
         <source>%1 calendars found.</source>
         <translation>%1 Kalender gefunden.</translation>
     </message>
+    <message>
+        <source>None; or its name or URL, to read its birthdays</source>
+        <translation>Keins; oder sein Name oder seine URL, um seine Geburtstage zu lesen</translation>
+    </message>
+    <message>
+        <source>Add&amp;ress book:</source>
+        <translation>Ad&amp;ressbuch:</translation>
+    </message>
 </context>
 <context>
     <name>tavio::ui::TCalForm</name>
@@ -585,6 +593,14 @@
     <message>
         <source>Sync with a calendar server…</source>
         <translation>Mit einem Kalenderserver synchronisieren…</translation>
+    </message>
+    <message>
+        <source>Anniversaries will now start at login with the events of %1, no longer with those of %2.</source>
+        <translation>Jahrestage startet bei der Anmeldung nun mit den Ereignissen aus %1, nicht mehr mit denen aus %2.</translation>
+    </message>
+    <message>
+        <source>Nothing is reminded while the warning period is 0 days. Set it in the setup dialog (Setup...), under Warning Period.</source>
+        <translation>Solange die Vorwarnzeit 0 Tage beträgt, wird an nichts erinnert. Stellen Sie sie im Einrichtungsdialog (Einrichten...) unter Vorwarnzeit ein.</translation>
     </message>
 </context>
 <context>

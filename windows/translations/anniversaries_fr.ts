@@ -495,6 +495,14 @@
         <source>%1 calendars found.</source>
         <translation>%1 agendas trouvés.</translation>
     </message>
+    <message>
+        <source>None; or its name or URL, to read its birthdays</source>
+        <translation>Aucun ; ou son nom ou son URL, pour lire ses anniversaires</translation>
+    </message>
+    <message>
+        <source>Add&amp;ress book:</source>
+        <translation>Ca&amp;rnet d’adresses :</translation>
+    </message>
 </context>
 <context>
     <name>tavio::ui::TCalForm</name>
@@ -585,6 +593,14 @@
     <message>
         <source>Sync with a calendar server…</source>
         <translation>Synchroniser avec un serveur d’agenda…</translation>
+    </message>
+    <message>
+        <source>Anniversaries will now start at login with the events of %1, no longer with those of %2.</source>
+        <translation>Anniversaires démarrera désormais à la connexion avec les événements de %1, et non plus avec ceux de %2.</translation>
+    </message>
+    <message>
+        <source>Nothing is reminded while the warning period is 0 days. Set it in the setup dialog (Setup...), under Warning Period.</source>
+        <translation>Rien n’est rappelé tant que le délai d’alerte est de 0 jour. Réglez-le dans la boîte de configuration (Configurer...), sous Délai d’alerte.</translation>
     </message>
 </context>
 <context>

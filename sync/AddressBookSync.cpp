@@ -1,0 +1,516 @@
+#include "sync/AddressBookSync.h"
+
+#include "core/contactimport.h"
+#include "core/eventstore.h"
+#include "core/safefile.h"
+#include "core/vcard.h"
+#include "sync/Multistatus.h"
+#include "sync/SyncErrors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QXmlStreamWriter>
+
+#include <cerrno>
+#include <map>
+
+namespace tavio::sync {
+
+namespace {
+
+const QString DavNs = QStringLiteral("DAV:");
+const QString CardNs = QStringLiteral("urn:ietf:params:xml:ns:carddav");
+constexpr int MultigetBatch = 250;
+
+using Headers = QList<std::pair<QByteArray, QByteArray>>;
+
+QByteArray propfindBody(const QList<std::pair<QString, QString>> &props)
+{
+    QByteArray body;
+    QXmlStreamWriter xml(&body);
+    xml.writeStartDocument();
+    xml.writeNamespace(DavNs, QStringLiteral("D"));
+    xml.writeNamespace(CardNs, QStringLiteral("A"));
+    xml.writeStartElement(DavNs, QStringLiteral("propfind"));
+    xml.writeStartElement(DavNs, QStringLiteral("prop"));
+    for (const auto &[ns, name] : props) {
+        xml.writeEmptyElement(ns, name);
+    }
+    xml.writeEndElement();
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return body;
+}
+
+QByteArray syncCollectionBody(const QString &token)
+{
+    QByteArray body;
+    QXmlStreamWriter xml(&body);
+    xml.writeStartDocument();
+    xml.writeNamespace(DavNs, QStringLiteral("D"));
+    xml.writeStartElement(DavNs, QStringLiteral("sync-collection"));
+    xml.writeTextElement(DavNs, QStringLiteral("sync-token"), token);
+    xml.writeTextElement(DavNs, QStringLiteral("sync-level"), QStringLiteral("1"));
+    xml.writeStartElement(DavNs, QStringLiteral("prop"));
+    xml.writeEmptyElement(DavNs, QStringLiteral("getetag"));
+    xml.writeEndElement();
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return body;
+}
+
+QByteArray multigetBody(const QStringList &hrefs)
+{
+    QByteArray body;
+    QXmlStreamWriter xml(&body);
+    xml.writeStartDocument();
+    xml.writeNamespace(DavNs, QStringLiteral("D"));
+    xml.writeNamespace(CardNs, QStringLiteral("A"));
+    xml.writeStartElement(CardNs, QStringLiteral("addressbook-multiget"));
+    xml.writeStartElement(DavNs, QStringLiteral("prop"));
+    xml.writeEmptyElement(DavNs, QStringLiteral("getetag"));
+    xml.writeEmptyElement(CardNs, QStringLiteral("address-data"));
+    xml.writeEndElement();
+    for (const QString &href : hrefs) {
+        xml.writeTextElement(DavNs, QStringLiteral("href"), QUrl(href).path(QUrl::FullyEncoded));
+    }
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return body;
+}
+
+const QList<std::pair<QString, QString>> CollectionProps {
+    { DavNs, QStringLiteral("resourcetype") },
+    { DavNs, QStringLiteral("displayname") },
+    { DavNs, QStringLiteral("current-user-principal") },
+    { CardNs, QStringLiteral("addressbook-home-set") },
+};
+
+QUrl asCollection(QUrl url)
+{
+    if (!url.path().endsWith(u'/')) {
+        url.setPath(url.path() + u'/');
+    }
+    return url;
+}
+
+Multistatus readAnswer(const QUrl &url, const DavReply &reply)
+{
+    try {
+        return ReadMultistatus(reply.body, reply.url.isValid() ? reply.url : url);
+    } catch (const EDavFormatError &error) {
+        throw ESyncError(QStringLiteral("%1: %2").arg(url.toString(), error.message()));
+    }
+}
+
+std::optional<Multistatus> propfind(DavClient &client, const QUrl &url, const QByteArray &depth)
+{
+    const DavReply reply = client.sendFollowing(
+        "PROPFIND", url, propfindBody(CollectionProps), { { "Depth", depth } });
+    if (reply.status >= 500) {
+        throw ESyncError(HttpFailure(url, reply));
+    }
+    if (reply.status != 207) {
+        return std::nullopt;
+    }
+    return readAnswer(url, reply);
+}
+
+// One event a contact gives, as the state remembers it: what the card said last, and what was
+// added here for it.
+struct ContactEntry
+{
+    QString key; // the card's href, the kind and the ordinal of the date among its kind
+    QString description; // stored, as the import makes it
+    DayNumber date = 0;
+};
+
+struct ContactState
+{
+    QString syncToken;
+    QHash<QString, QString> etags; // href -> ETag of the card as last read
+    std::map<QString, ContactEntry> entries; // by key
+};
+
+ContactState loadState(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QJsonObject root = QJsonDocument::fromJson(file.read(64 << 20)).object();
+    if (root.value(QStringLiteral("format")).toString() != u"anniversaries-contacts-1") {
+        // Missing or damaged: read as a first sync, which adds nothing the list holds already.
+        return {};
+    }
+    ContactState state;
+    state.syncToken = root.value(QStringLiteral("token")).toString();
+    const QJsonObject etags = root.value(QStringLiteral("etags")).toObject();
+    for (auto it = etags.begin(); it != etags.end(); ++it) {
+        state.etags.insert(it.key(), it.value().toString());
+    }
+    for (const QJsonValue value : root.value(QStringLiteral("entries")).toArray()) {
+        const QJsonObject o = value.toObject();
+        ContactEntry entry { o.value(QStringLiteral("key")).toString(),
+            o.value(QStringLiteral("description")).toString(),
+            o.value(QStringLiteral("date")).toDouble() };
+        if (!entry.key.isEmpty() && IsStorableDescription(entry.description)) {
+            state.entries[entry.key] = entry;
+        }
+    }
+    return state;
+}
+
+void saveState(const QString &path, const ContactState &state)
+{
+    QJsonObject etags;
+    for (auto it = state.etags.cbegin(); it != state.etags.cend(); ++it) {
+        etags.insert(it.key(), it.value());
+    }
+    QJsonArray entries;
+    for (const auto &[key, entry] : state.entries) {
+        entries.append(QJsonObject { { QStringLiteral("key"), key },
+            { QStringLiteral("description"), entry.description },
+            { QStringLiteral("date"), entry.date } });
+    }
+    const QByteArray content = QJsonDocument(
+        QJsonObject {
+            { QStringLiteral("format"), QStringLiteral("anniversaries-contacts-1") },
+            { QStringLiteral("token"), state.syncToken },
+            { QStringLiteral("etags"), etags },
+            { QStringLiteral("entries"), entries },
+        })
+                                   .toJson(QJsonDocument::Compact);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        throw EInOutError::fromErrno(errno);
+    }
+    SafeFileWriter file(path);
+    file.write(content.constData(), std::size_t(content.size()));
+    file.commit();
+}
+
+using EventKey = std::pair<QString, qint64>;
+EventKey eventKey(const QString &description, DayNumber date)
+{
+    return { description, qint64(date) };
+}
+
+// The events one card gives, keyed as the state keeps them.
+std::vector<ContactEntry> entriesOf(
+    const QString &href, const QByteArray &card, QStringList &skipped)
+{
+    VCardRead read;
+    try {
+        read = ReadVCard(card);
+    } catch (const Exception &error) {
+        skipped.append(QStringLiteral("%1: %2").arg(href, error.message()));
+        return {};
+    }
+    for (const SkippedItem &item : read.skipped) {
+        skipped.append(QStringLiteral("%1: line %2: %3").arg(href).arg(item.line).arg(item.reason));
+    }
+    const std::vector<ImportRow> rows = PlanImport(EventList(), read.events);
+    std::vector<ContactEntry> entries;
+    int birthdays = 0;
+    int anniversaries = 0;
+    for (const ImportRow &row : rows) {
+        const bool birthday = row.kind == ContactEventKind::Birthday;
+        const int ordinal = birthday ? birthdays++ : anniversaries++;
+        entries.push_back({ QStringLiteral("%1#%2%3")
+                                .arg(href, birthday ? QStringLiteral("b") : QStringLiteral("a"))
+                                .arg(ordinal),
+            row.storedDescription, row.date });
+    }
+    return entries;
+}
+
+class Reading
+{
+public:
+    Reading(DavClient &client, const QUrl &book)
+        : m_client(client)
+        , m_book(book)
+    { }
+
+    // Every card's href with its ETag now; the token to keep.
+    std::pair<QHash<QString, QString>, QString> list(const ContactState &state)
+    {
+        const Headers depth { { "Depth", "1" } };
+        const QString self = m_book.toString();
+        if (!state.syncToken.isEmpty()) {
+            const DavReply reply = m_client.sendFollowing(
+                "REPORT", m_book, syncCollectionBody(state.syncToken), depth);
+            if (reply.status == 207) {
+                const Multistatus answer = readAnswer(m_book, reply);
+                QHash<QString, QString> etags = state.etags;
+                for (const DavResponse &response : answer.responses) {
+                    const QString href = response.href.toString();
+                    if (href == self) {
+                        continue;
+                    }
+                    if (response.status == 404) {
+                        etags.remove(href);
+                    } else {
+                        etags.insert(
+                            href, response.etag.isEmpty() ? QStringLiteral("?") : response.etag);
+                    }
+                }
+                return { etags, answer.syncToken };
+            }
+            if (reply.status >= 500) {
+                throw ESyncError(HttpFailure(m_book, reply));
+            }
+            // A token the server no longer knows: list everything.
+        }
+        DavReply reply
+            = m_client.sendFollowing("REPORT", m_book, syncCollectionBody(QString()), depth);
+        if (reply.status != 207) {
+            if (reply.status >= 500 || reply.status == 404) {
+                throw ESyncError(HttpFailure(m_book, reply));
+            }
+            reply = m_client.sendFollowing(
+                "PROPFIND", m_book, propfindBody({ { DavNs, QStringLiteral("getetag") } }), depth);
+            if (reply.status != 207) {
+                throw ESyncError(HttpFailure(m_book, reply));
+            }
+        }
+        const Multistatus answer = readAnswer(m_book, reply);
+        QHash<QString, QString> etags;
+        for (const DavResponse &response : answer.responses) {
+            const QString href = response.href.toString();
+            if (href == self || response.status == 404 || href.endsWith(u'/')) {
+                continue;
+            }
+            etags.insert(href, response.etag.isEmpty() ? QStringLiteral("?") : response.etag);
+        }
+        return { etags, answer.syncToken };
+    }
+
+    // The cards of `hrefs`, by href, with their ETags; a card not returned is gone.
+    QHash<QString, std::pair<QString, QByteArray>> fetch(QStringList hrefs)
+    {
+        hrefs.sort();
+        QHash<QString, std::pair<QString, QByteArray>> cards;
+        for (qsizetype at = 0; at < hrefs.size(); at += MultigetBatch) {
+            const DavReply reply = m_client.sendFollowing(
+                "REPORT", m_book, multigetBody(hrefs.mid(at, MultigetBatch)), { { "Depth", "1" } });
+            if (reply.status != 207) {
+                throw ESyncError(HttpFailure(m_book, reply));
+            }
+            for (const DavResponse &response : readAnswer(m_book, reply).responses) {
+                if (response.status != 200 || !response.hasAddressData) {
+                    continue;
+                }
+                cards.insert(response.href.toString(),
+                    { response.etag, response.addressData.left(MaxObjectBytes) });
+            }
+        }
+        return cards;
+    }
+
+private:
+    DavClient &m_client;
+    QUrl m_book;
+};
+
+} // namespace
+
+ChosenCalendar FindAddressBook(DavClient &client, const QUrl &start, const QString &wanted)
+{
+    DavClient::checkUrl(start);
+    QUrl wantedUrl;
+    if (wanted.startsWith(QStringLiteral("http://"))
+        || wanted.startsWith(QStringLiteral("https://")) || wanted.startsWith(u'/')) {
+        wantedUrl = asCollection(start.resolved(QUrl(wanted)));
+    }
+    if (wantedUrl.isValid()) {
+        if (const auto here = propfind(client, wantedUrl, "0");
+            here && !here->responses.empty() && here->responses.front().isAddressBook) {
+            return { wantedUrl, here->responses.front().displayName, false };
+        }
+    }
+    std::optional<Multistatus> here = propfind(client, start, "0");
+    QUrl wellKnown = start;
+    wellKnown.setPath(QStringLiteral("/.well-known/carddav"));
+    if (!here || here->responses.empty()
+        || (here->responses.front().principal.isEmpty()
+            && here->responses.front().addressBookHome.isEmpty()
+            && !here->responses.front().isAddressBook)) {
+        here = propfind(client, wellKnown, "0");
+    }
+    if (!here || here->responses.empty()) {
+        throw ESyncError(
+            QStringLiteral("%1: no CardDAV server answers there").arg(start.toString()));
+    }
+    const DavResponse &first = here->responses.front();
+    if (first.isAddressBook && wanted.isEmpty()) {
+        return { asCollection(first.href), first.displayName, false };
+    }
+    QUrl home = first.addressBookHome;
+    if (home.isEmpty() && !first.principal.isEmpty()) {
+        if (const auto p = propfind(client, first.principal, "0"); p && !p->responses.empty()) {
+            home = p->responses.front().addressBookHome;
+        }
+    }
+    if (home.isEmpty()) {
+        throw ESyncError(QStringLiteral("%1: the server names no address books of the user "
+                                        "(no addressbook-home-set)")
+                             .arg(start.toString()));
+    }
+    home = asCollection(home);
+    const auto listing = propfind(client, home, "1");
+    if (!listing) {
+        throw ESyncError(
+            QStringLiteral("%1: the address books could not be listed").arg(home.toString()));
+    }
+    QStringList names;
+    const DavResponse *only = nullptr;
+    int count = 0;
+    for (const DavResponse &response : listing->responses) {
+        if (!response.isAddressBook) {
+            continue;
+        }
+        ++count;
+        only = &response;
+        names.append(response.displayName.isEmpty() ? response.href.path() : response.displayName);
+        if (!wanted.isEmpty()
+            && (wantedUrl.isValid() ? asCollection(response.href).path() == wantedUrl.path()
+                                    : response.displayName == wanted)) {
+            return { asCollection(response.href), response.displayName, false };
+        }
+    }
+    if (wanted.isEmpty() && count == 1) {
+        return { asCollection(only->href), only->displayName, false };
+    }
+    throw ESyncSetupError(
+        QStringLiteral("%1 at %2; the address books there: %3.")
+            .arg(wanted.isEmpty() ? QStringLiteral("Name the address book to read")
+                                  : QStringLiteral("No address book named %1").arg(wanted),
+                home.toString(),
+                names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "))));
+}
+
+ContactsReport SyncAddressBook(
+    DavClient &client, const QUrl &addressBook, const QString &dataFile, const QString &statePath)
+{
+    ContactsReport report;
+    ContactState state = loadState(statePath);
+    Reading reading(client, addressBook);
+    auto [etags, token] = reading.list(state);
+
+    QStringList changed;
+    for (auto it = etags.cbegin(); it != etags.cend(); ++it) {
+        if (state.etags.value(it.key()) != it.value() || it.value() == u"?") {
+            changed.append(it.key());
+        }
+    }
+    const auto cards = reading.fetch(changed);
+
+    // What each card that changed gives now; cards gone give nothing.
+    std::map<QString, ContactEntry> now; // by key, for the cards read or gone
+    QSet<QString> touched; // hrefs whose entries are decided anew
+    for (const QString &href : std::as_const(changed)) {
+        touched.insert(href);
+        const auto card = cards.constFind(href);
+        if (card == cards.cend()) {
+            etags.remove(href);
+            continue;
+        }
+        if (!card->first.isEmpty()) {
+            etags[href] = card->first;
+        }
+        for (ContactEntry &entry : entriesOf(href, card->second, report.skipped)) {
+            now[entry.key] = std::move(entry);
+        }
+    }
+    for (auto it = state.etags.cbegin(); it != state.etags.cend(); ++it) {
+        if (!etags.contains(it.key())) {
+            touched.insert(it.key()); // removed from the server
+        }
+    }
+    const auto hrefOf = [](const QString &key) { return key.left(key.lastIndexOf(u'#')); };
+
+    EventStore store(dataFile);
+    store.loadEvents();
+    const EventList &old = store.events();
+    QHash<EventKey, int> here;
+    for (int i = 0; i < old.Count(); ++i) {
+        ++here[eventKey(old.Description(i), old.Item(i).GetDate())];
+    }
+    QHash<EventKey, int> remove;
+    std::vector<EventEntry> add;
+    const auto holds = [&](const ContactEntry &entry) {
+        return here.value(eventKey(entry.description, entry.date))
+            - remove.value(eventKey(entry.description, entry.date))
+            > 0;
+    };
+
+    // Entries the state knew for cards decided anew: followed, removed, or left as the user has
+    // them.
+    for (auto it = state.entries.begin(); it != state.entries.end();) {
+        const ContactEntry &was = it->second;
+        if (!touched.contains(hrefOf(was.key))) {
+            ++it;
+            continue;
+        }
+        const auto next = now.find(was.key);
+        const bool unchangedHere = holds(was);
+        if (next == now.end()) {
+            if (unchangedHere) {
+                ++remove[eventKey(was.description, was.date)];
+                ++report.removed;
+            }
+            it = state.entries.erase(it);
+            continue;
+        }
+        if (next->second.description != was.description || next->second.date != was.date) {
+            if (unchangedHere) {
+                ++remove[eventKey(was.description, was.date)];
+                add.push_back({ next->second.description, TavioItem(next->second.date) });
+                ++report.changed;
+            }
+            it->second = next->second;
+        }
+        now.erase(next);
+        ++it;
+    }
+    // Entries new to the state: added once, unless the list holds the same event already.
+    for (auto &[key, entry] : now) {
+        if (!holds(entry)) {
+            add.push_back({ entry.description, TavioItem(entry.date) });
+            ++here[eventKey(entry.description, entry.date)];
+            ++report.added;
+        }
+        state.entries[key] = entry;
+    }
+
+    if (!add.empty() || !remove.isEmpty()) {
+        std::vector<EventEntry> kept;
+        kept.reserve(std::size_t(old.Count()) + add.size());
+        for (int i = 0; i < old.Count(); ++i) {
+            int &count = remove[eventKey(old.Description(i), old.Item(i).GetDate())];
+            if (count > 0) {
+                --count;
+                continue;
+            }
+            kept.push_back({ old.Description(i), old.Item(i) });
+        }
+        for (EventEntry &entry : add) {
+            kept.push_back(std::move(entry));
+        }
+        EventList list;
+        list.InsertAll(std::move(kept));
+        store.saveEvents(list);
+    }
+    state.etags = etags;
+    state.syncToken = token;
+    saveState(statePath, state);
+    return report;
+}
+
+} // namespace tavio::sync
