@@ -131,7 +131,9 @@ public:
         env.insert(QStringLiteral("ASAN_OPTIONS"),
             (asan.isEmpty() ? QString() : asan + u':')
                 + QStringLiteral("verify_asan_link_order=0"));
-        for (const char *name : { "UBSAN_OPTIONS", "LSAN_OPTIONS" }) {
+        // The tests' own font cache (tests/CMakeLists.txt): under a faked clock a window would
+        // otherwise rewrite the machine's.
+        for (const char *name : { "UBSAN_OPTIONS", "LSAN_OPTIONS", "FONTCONFIG_FILE" }) {
             if (qEnvironmentVariableIsSet(name)) {
                 env.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
             }

@@ -207,6 +207,7 @@ class Session:
             "TZ": "UTC",
         }
         env.update(self.extra_env)
+        env["FONTCONFIG_FILE"] = self._fontconfig_file()
         for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
             if name in os.environ:
                 env[name] = os.environ[name]
@@ -221,6 +222,29 @@ class Session:
         env["LSAN_OPTIONS"] = (lsan + ":" if lsan else "") + "suppressions=" + os.path.join(
             os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
         return env
+
+    def _fontconfig_file(self):
+        """A font cache of the tests' own (the build's, from ctest; run by hand, one beside the
+        program): fontconfig writes to the first cache folder it may, for root the machine's,
+        and the program under a faked clock sees every font folder as changed and would rewrite
+        that cache with times that make it stale for every other program on the machine."""
+        given = os.environ.get("FONTCONFIG_FILE")
+        if given:
+            return given
+        folder = os.path.join(os.path.dirname(self.program), "e2e-fontconfig")
+        os.makedirs(os.path.join(folder, "cache"), exist_ok=True)
+        path = os.path.join(folder, "fonts.conf")
+        if not os.path.exists(path):
+            handle, written = tempfile.mkstemp(dir=folder, suffix=".conf")  # runs side by side
+            with os.fdopen(handle, "w") as conf:
+                conf.write('<?xml version="1.0"?>\n'
+                           '<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">\n'
+                           "<fontconfig>\n"
+                           f"  <cachedir>{os.path.join(folder, 'cache')}</cachedir>\n"
+                           '  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>\n'
+                           "</fontconfig>\n")
+            os.replace(written, path)
+        return path
 
     # --- files ----------------------------------------------------------------------------
 
