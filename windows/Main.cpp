@@ -92,6 +92,7 @@ TReminderFrm::TReminderFrm(EventDocument &document, QWidget *parent)
     m_startAtLoginAction->setObjectName(QStringLiteral("StartAtLoginAction"));
     m_startAtLoginAction->setCheckable(true);
     m_reminderMenu->addAction(m_startAtLoginAction);
+    // Beside "Start at login": both say when the program reminds.
     m_notificationsAction->setObjectName(QStringLiteral("NotificationsAction"));
     m_reminderMenu->addAction(m_notificationsAction);
     m_reminderMenu->addSeparator();
