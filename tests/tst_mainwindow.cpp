@@ -674,8 +674,8 @@ private slots:
             }
         }
         QCOMPARE(names,
-            (QStringList { "Start at login", "Import from contacts…", "Export to calendar…",
-                "Sync with a calendar server…", "Sync now", "Notifications…" }));
+            (QStringList { "Start at login", "Notifications…", "Import from contacts…",
+                "Export to calendar…", "Sync with a calendar server…", "Sync now" }));
 
         // Export: the dialog asks where, the file gets every event of the list.
         const QString calendar = f.workspace.filePath(QStringLiteral("all.ics"));

@@ -92,6 +92,9 @@ TReminderFrm::TReminderFrm(EventDocument &document, QWidget *parent)
     m_startAtLoginAction->setObjectName(QStringLiteral("StartAtLoginAction"));
     m_startAtLoginAction->setCheckable(true);
     m_reminderMenu->addAction(m_startAtLoginAction);
+    // Beside "Start at login": both say when the program reminds.
+    m_notificationsAction->setObjectName(QStringLiteral("NotificationsAction"));
+    m_reminderMenu->addAction(m_notificationsAction);
     m_reminderMenu->addSeparator();
     m_importAction->setObjectName(QStringLiteral("ImportContactsAction"));
     m_reminderMenu->addAction(m_importAction);
@@ -104,9 +107,6 @@ TReminderFrm::TReminderFrm(EventDocument &document, QWidget *parent)
     m_reminderMenu->addAction(m_syncNowAction);
     // A failed sync's item holds the start of its message, the tooltip all of it.
     m_reminderMenu->setToolTipsVisible(true);
-    m_reminderMenu->addSeparator();
-    m_notificationsAction->setObjectName(QStringLiteral("NotificationsAction"));
-    m_reminderMenu->addAction(m_notificationsAction);
     m_reminderList->setContextMenuPolicy(Qt::CustomContextMenu);
 
     // A date that changes under a suspend or a clock set is found on the next tick, where a

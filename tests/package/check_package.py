@@ -238,13 +238,22 @@ def runpath(binary_dir, version):
             check(not paths, f"{program} carries {paths}")
 
 
-def commit_time(source):
-    """What the package's files are dated: SOURCE_DATE_EPOCH, or the source's last commit."""
+def commit_time(binary_dir, source):
+    """What the package's files are dated: SOURCE_DATE_EPOCH, else the source's last commit,
+    else (no git, or no checkout) the release date the build took from the changelog."""
     if "SOURCE_DATE_EPOCH" in os.environ:
         return int(os.environ["SOURCE_DATE_EPOCH"])
-    result = subprocess.run(["git", "-C", source, "log", "-1", "--format=%ct"],
-                            capture_output=True, text=True)
-    return int(result.stdout) if result.returncode == 0 else None
+    try:
+        result = subprocess.run(["git", "-C", source, "log", "-1", "--format=%ct"],
+                                capture_output=True, text=True)
+        if result.returncode == 0 and result.stdout.strip().isdigit():
+            return int(result.stdout)
+    except OSError:  # no git to run
+        pass
+    with open(os.path.join(binary_dir, "CPackConfig.cmake"), encoding="utf-8") as config:
+        found = re.search(r'set\(CPACK_TAVIO_RELEASE_EPOCH "([0-9]+)"\)', config.read())
+    check(found, "CPackConfig.cmake names no release date")
+    return int(found.group(1))
 
 
 def reproducible(binary_dir, version):
@@ -263,13 +272,13 @@ def reproducible(binary_dir, version):
             differing = run("sh", "-c", 'cmp "$0" "$1" || true', deb, package_path(again, version))
             raise Failure(f"built again, the package differs: {differing.strip()}")
     # Dated by the commit, not by the build.
-    expected = commit_time(source)
+    expected = commit_time(binary_dir, source)
     if expected is not None:
         data = subprocess.run(["dpkg-deb", "--fsys-tarfile", deb], capture_output=True,
                               check=True).stdout
         with tarfile.open(fileobj=io.BytesIO(data)) as tar:
             dated = [(m.name, m.mtime) for m in tar.getmembers() if m.mtime != expected]
-        check(not dated, f"files not dated {expected} (the last commit): {dated[:3]}")
+        check(not dated, f"files not dated {expected}: {dated[:3]}")
 
 
 # (name, tools hidden): each a package the Debian package step needs.
