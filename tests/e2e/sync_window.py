@@ -49,12 +49,11 @@ class SyncSession(Session):
         self.click(self.main, 60 * width // 330, (18 + 16 * row) * height // 156)
 
     def sync_now(self):
-        """The list menu's "Sync now", the item before the last ("Notifications…"), by
-        keyboard, from the list."""
+        """The list menu's "Sync now", its last item, by keyboard, from the list."""
         self.focus(self.main)
         self.key("Menu")
         time.sleep(0.3)
-        self.key("Up", "Up", "Return")
+        self.key("Up", "Return")
 
     def only_main_window(self, seconds):
         """No other window of the program (a message box) shows for `seconds`."""
