@@ -12,8 +12,9 @@ namespace tavio::ui {
 Mode AutostartMode()
 {
     const QCommandLineOption option(QStringLiteral("autostart"),
-        QStringLiteral("on: runs 'anniversaries --notify' at every login, with the data file in "
-                       "use (an XDG autostart entry); off: no longer."),
+        QStringLiteral(
+            "on: runs 'anniversaries --background' at every login, with the data file in "
+            "use (an XDG autostart entry); off: no longer."),
         QStringLiteral("on|off"));
     return Mode { option, {},
         [option](const QCommandLineParser &parser) -> ModeRun {

@@ -1,5 +1,6 @@
 #include "app/Mode.h"
 
+#include "app/BackgroundModule.h"
 #include "core/settings.h"
 
 #include <QCoreApplication>
@@ -8,9 +9,12 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -33,6 +37,17 @@ void Start::useTerminal()
     }
 }
 
+QStringList Start::besideProgram(const char *fileName)
+{
+    // The file's place in an installation, relative to the program (app/CMakeLists.txt).
+    const QString programDirectory
+        = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
+    const QString file = QString::fromLatin1(fileName);
+    return { QDir::cleanPath(programDirectory + u'/' + file),
+        QDir::cleanPath(programDirectory + QStringLiteral("/")
+            + QStringLiteral(TAVIO_WINDOWS_MODULE_DIRECTORY) + u'/' + file) };
+}
+
 namespace {
 
 // The entry point `entryName` of the module `file`, beside the program in the build tree or in
@@ -51,7 +66,7 @@ void *moduleEntry(const char *file, const char *entryName, const QString &what)
         // Never unloaded: Qt's libraries it brings keep state to the end of the process. Bound
         // lazily, as the program itself is: resolving every symbol up front costs the window's
         // start-up most of a millisecond, for a module built with the program.
-        void *module = ::dlopen(path.constData(), RTLD_LAZY | RTLD_LOCAL);
+        void *module = ::dlopen(QFile::encodeName(path).constData(), RTLD_LAZY | RTLD_LOCAL);
         if (!module) {
             error = QString::fromLocal8Bit(::dlerror());
             continue;
@@ -105,6 +120,29 @@ int Start::runModule(const char *file, const char *entryName, const QStringList 
         pointers.push_back(argument.constData());
     }
     return entry(int(pointers.size()), pointers.data());
+}
+
+int Start::runBackground()
+{
+    Q_ASSERT(!m_application);
+    const QString program = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    const QList<QByteArray> arguments { BackgroundProgramFile, QFile::encodeName(m_dataFilePath),
+        QFile::encodeName(program), m_dates.shortDatePattern.toUtf8(),
+        QString(m_dates.dateSeparator).toUtf8() };
+    std::vector<char *> argv;
+    for (const QByteArray &argument : arguments) {
+        argv.push_back(const_cast<char *>(argument.constData()));
+    }
+    argv.push_back(nullptr);
+    QString error;
+    for (const QString &path : besideProgram(BackgroundProgramFile)) {
+        // Replaced, not loaded: the reminder runs all day in a process that holds Qt Core, Qt
+        // D-Bus and core alone, whatever else the program links.
+        ::execv(QFile::encodeName(path).constData(), argv.data());
+        error = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    throw EWindowsModuleError(
+        QStringLiteral("Unable to start the background reminder: %1").arg(error));
 }
 
 int RunWindowMode(Start &start)

@@ -56,6 +56,10 @@ public:
     // useTerminal(). Returns the exit status. Throws EWindowsModuleError when the module cannot
     // be loaded.
     int runModule(const char *file, const char *entryName, const QStringList &arguments);
+    // Replaces the process with --background's own program, beside the windows' module, handing
+    // it the data file, this program's path and the date settings; returns only by throwing
+    // EWindowsModuleError when that program cannot be started.
+    int runBackground();
 
     // Ends the process with `status` at once, for a terminal mode whose output was flushed and
     // checked: what a large listing holds goes back to the system whole instead of being freed
@@ -63,6 +67,9 @@ public:
     [[noreturn]] void endNow(int status);
 
 private:
+    // Where `fileName` may lie: beside the program in the build tree, then where it is installed.
+    static QStringList besideProgram(const char *fileName);
+
     QString m_dataFilePath;
     RegionalDateSettings m_dates;
     // Qt keeps a reference to the count. Qt is given the program's name alone: every argument

@@ -6,8 +6,8 @@ namespace tavio::ui {
 
 std::vector<Mode> ProgramModes()
 {
-    return { ListMode(), IfDueMode(), NotifyMode(), AutostartMode(), ImportMode(), ExportMode(),
-        SyncSetupMode(), SyncMode() };
+    return { ListMode(), IfDueMode(), NotifyMode(), BackgroundMode(), AutostartMode(), ImportMode(),
+        ExportMode(), SyncSetupMode(), SyncMode() };
 }
 
 } // namespace tavio::ui

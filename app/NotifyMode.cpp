@@ -12,7 +12,7 @@ Mode NotifyMode()
     return Mode { QCommandLineOption(QStringLiteral("notify"),
                       QStringLiteral("Sends a desktop notification of the reminders due, which "
                                      "opens the window when clicked; sends nothing when none is "
-                                     "due. What --autostart runs at login.")),
+                                     "due.")),
         {}, [](const QCommandLineParser &) -> ModeRun {
             return [](Start &start) {
                 DueListing listing = ListDue(start.dataFilePath());

@@ -211,7 +211,7 @@ QByteArray AutostartEntry(const QString &dataFilePath)
 {
     const QFileInfo data(dataFilePath);
     const QString directory = data.absolutePath();
-    QStringList command { ProgramName, QStringLiteral("--notify") };
+    QStringList command { ProgramName, QStringLiteral("--background") };
     if (dataFilePath != DataFileName) {
         command << QStringLiteral("--file") << data.absoluteFilePath();
     }

@@ -31,7 +31,7 @@ QString AutostartDataFile();
 // Never throws.
 bool IsAutostartEnabledFor(const QString &dataFilePath);
 
-// The desktop entry that runs "anniversaries --notify" at login, if the program is still there
+// The desktop entry that runs "anniversaries --background" at login, if the program is still there
 // (TryExec), in the absolute directory of
 // the data file `dataFilePath` (relative paths count from the working directory now), so that
 // a login finds the same events whatever directory it starts in. The data file is passed with

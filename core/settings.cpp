@@ -1,5 +1,6 @@
 #include "core/settings.h"
 
+#include "core/dailyreminder.h"
 #include "core/errors.h"
 #include "core/safefile.h"
 
@@ -27,6 +28,9 @@ const QByteArray KeyName = QByteArrayLiteral("ScanPeriod");
 // A section of its own, so that [Settings] keeps only what it has always held.
 const QByteArray ExportSectionName = QByteArrayLiteral("Export");
 const QByteArray CalendarFileKeyName = QByteArrayLiteral("CalendarFile");
+const QByteArray NotifySectionName = QByteArrayLiteral("Notify");
+const QByteArray NotifyTimeKeyName = QByteArrayLiteral("Time");
+const QByteArray NotifyDaysKeyName = QByteArrayLiteral("Days");
 
 int digitValue(QChar c, int base)
 {
@@ -197,17 +201,33 @@ int LimitPeriod(qint64 value)
 
 // Ours rather than QStandardPaths, which takes a relative XDG_CONFIG_HOME and, without HOME,
 // the root directory as home.
-QString ConfigHomeDirectory()
+namespace {
+
+// $<variable> when it is an absolute path (the XDG convention ignores a relative one, as an
+// unset or empty one), else `fallback` in the home directory.
+QString xdgDirectory(const char *variable, const QString &fallback)
 {
-    QString directory = absoluteDirectory(qEnvironmentVariable("XDG_CONFIG_HOME"));
+    QString directory = absoluteDirectory(qEnvironmentVariable(variable));
     if (directory.isEmpty()) {
         QString home = absoluteDirectory(qEnvironmentVariable("HOME"));
         if (home.isEmpty()) {
             home = homeFromPasswordDatabase();
         }
-        directory = (home == u"/" ? QString() : home) + QStringLiteral("/.config");
+        directory = (home == u"/" ? QString() : home) + fallback;
     }
     return directory;
+}
+
+} // namespace
+
+QString ConfigHomeDirectory()
+{
+    return xdgDirectory("XDG_CONFIG_HOME", QStringLiteral("/.config"));
+}
+
+QString StateHomeDirectory()
+{
+    return xdgDirectory("XDG_STATE_HOME", QStringLiteral("/.local/state"));
 }
 
 QString SettingsFilePath()
@@ -240,29 +260,16 @@ std::optional<QByteArray> loadValue(
     return std::nullopt;
 }
 
-// Sets `key` to `value` in the first section named `sectionName`, as SavePeriod documents;
-// without a value, removes every `key` line of such sections.
-void saveValue(const QString &iniPath, const QByteArray &sectionName, const QByteArray &key,
-    const std::optional<QByteArray> &value)
+// Sets `key` to `value` in the first section named `sectionName` of `lines`, as SavePeriod
+// documents; no value removes every such key line and adds none.
+void setValue(QList<Line> &lines, const QByteArray &sectionName, const QByteArray &key,
+    const std::optional<QByteArray> &value, const QByteArray &newline)
 {
-    QByteArray content;
-    if (QFileInfo::exists(iniPath)) {
-        // Writing without having read would lose the file's other settings.
-        const std::optional<QByteArray> old = readSettingsFile(iniPath);
-        if (!old) {
-            throw EIniFileException(iniPath);
-        }
-        content = *old;
-    }
-    QList<Line> lines = splitLines(content);
-    const QByteArray newline = !lines.isEmpty() && lines.first().ending == "\r\n"
-        ? QByteArrayLiteral("\r\n")
-        : QByteArrayLiteral("\n");
     const QByteArray entry = key + '=' + value.value_or(QByteArray());
 
     bool inSection = false;
     bool inFirstSection = false;
-    bool written = false;
+    bool written = !value;
     qsizetype sectionEnd = -1; // after the last non-blank line of the first such section
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QByteArray text = i == 0 ? withoutByteOrderMark(lines[i].text) : lines[i].text;
@@ -299,13 +306,40 @@ void saveValue(const QString &iniPath, const QByteArray &sectionName, const QByt
             lines.append(Line { entry, newline });
         }
     }
+}
+
+using KeyValue = std::pair<QByteArray, std::optional<QByteArray>>;
+
+// Sets each key of `values` in `sectionName` as setValue does, in one write of the file; when
+// that would change nothing, the file is not written at all.
+void saveValues(
+    const QString &iniPath, const QByteArray &sectionName, const QList<KeyValue> &values)
+{
+    QByteArray content;
+    if (QFileInfo::exists(iniPath)) {
+        // Writing without having read would lose the file's other settings.
+        const std::optional<QByteArray> old = readSettingsFile(iniPath);
+        if (!old) {
+            throw EIniFileException(iniPath);
+        }
+        content = *old;
+    }
+    QList<Line> lines = splitLines(content);
+    const QByteArray newline = !lines.isEmpty() && lines.first().ending == "\r\n"
+        ? QByteArrayLiteral("\r\n")
+        : QByteArrayLiteral("\n");
+    for (const KeyValue &value : values) {
+        setValue(lines, sectionName, value.first, value.second, newline);
+    }
 
     QByteArray updated;
-    if (!value && !QFileInfo::exists(iniPath)) {
-        return;
-    }
     for (const Line &line : std::as_const(lines)) {
         updated += line.text + line.ending;
+    }
+    const bool removalOnly = std::all_of(
+        values.begin(), values.end(), [](const KeyValue &value) { return !value.second; });
+    if (removalOnly && updated == content) {
+        return;
     }
     try {
         const QString directory = QFileInfo(iniPath).absolutePath();
@@ -318,6 +352,12 @@ void saveValue(const QString &iniPath, const QByteArray &sectionName, const QByt
     } catch (const EInOutError &) {
         throw EIniFileException(iniPath);
     }
+}
+
+void saveValue(const QString &iniPath, const QByteArray &sectionName, const QByteArray &key,
+    const std::optional<QByteArray> &value)
+{
+    saveValues(iniPath, sectionName, { KeyValue { key, value } });
 }
 
 } // namespace
@@ -360,6 +400,29 @@ void SaveCalendarFile(const QString &calendarFile, const QString &iniPath)
     const QString stored
         = calendarFile.isEmpty() ? QString() : QFileInfo(calendarFile).absoluteFilePath();
     saveValue(iniPath, ExportSectionName, CalendarFileKeyName, stored.toUtf8());
+}
+
+NotifySettings LoadNotifySettings(const QString &iniPath)
+{
+    NotifySettings settings;
+    if (const auto time = loadValue(iniPath, NotifySectionName, NotifyTimeKeyName)) {
+        settings.minutes = ReadNotifyTime(QString::fromLatin1(*time)).value_or(DefaultNotifyMinute);
+    }
+    if (const auto days = loadValue(iniPath, NotifySectionName, NotifyDaysKeyName)) {
+        settings.days = QString::fromLatin1(*days);
+    }
+    return settings;
+}
+
+void SaveNotifySettings(int minutes, const std::optional<QList<int>> &days, const QString &iniPath)
+{
+    std::optional<QByteArray> daysValue;
+    if (days) {
+        daysValue = LeadDaysText(*days).toLatin1();
+    }
+    saveValues(iniPath, NotifySectionName,
+        { KeyValue { NotifyTimeKeyName, NotifyTimeText(minutes).toLatin1() },
+            KeyValue { NotifyDaysKeyName, daysValue } });
 }
 
 QString LoadSetting(const QString &section, const QString &key, const QString &iniPath)

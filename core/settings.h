@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/dailyreminder.h"
+
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -26,6 +29,10 @@ int LimitPeriod(qint64 value);
 // directory, which is $HOME when that is an absolute path and otherwise the one the password
 // database gives this user. Never throws.
 QString ConfigHomeDirectory();
+
+// The user's state directory, as ConfigHomeDirectory with $XDG_STATE_HOME and ".local/state".
+// Never throws.
+QString StateHomeDirectory();
 
 // "Tavio.Ini" in ConfigHomeDirectory(). Never throws.
 QString SettingsFilePath();
@@ -59,6 +66,24 @@ QString LoadCalendarFile(const QString &iniPath = SettingsFilePath());
 // stores "no calendar file". Throws EIniFileException "Unable to write to <iniPath>" when that
 // fails, or, before touching the file, for a name holding a line break.
 void SaveCalendarFile(const QString &calendarFile, const QString &iniPath = SettingsFilePath());
+
+// The background reminder's settings, section Notify, names read as LoadPeriod reads them.
+struct NotifySettings
+{
+    // Time: minutes after midnight, as ReadNotifyTime reads them; DefaultNotifyMinute when the
+    // key is missing or does not read as a time.
+    int minutes = DefaultNotifyMinute;
+    // Days: the value as it stands, for LeadDays; nothing when the key is missing.
+    std::optional<QString> days;
+};
+// Never throws: a missing or unreadable file gives the defaults.
+NotifySettings LoadNotifySettings(const QString &iniPath = SettingsFilePath());
+
+// Stores Time as "HH:MM" (needs minutes in [0, 1439]) and Days as LeadDaysText writes it, or
+// removes Days for nothing (the default, which follows the period), in one write that keeps
+// every other line as SavePeriod does. Throws EIniFileException "Unable to write to <iniPath>".
+void SaveNotifySettings(int minutes, const std::optional<QList<int>> &days,
+    const QString &iniPath = SettingsFilePath());
 
 // Any other value of the settings file, as LoadCalendarFile reads it: UTF-8, the whole rest of
 // the line; empty when missing. Never throws.

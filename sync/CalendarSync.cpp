@@ -352,7 +352,11 @@ private:
         m_report.addedHere += int(plan.addHere.size()) - plan.changedHere;
         m_report.changedHere += plan.changedHere;
         m_report.removedHere += int(plan.removeHere.size()) - plan.changedHere;
-        m_stateFile.save(plan.state);
+        // Rewritten compacted before any record is appended, so that none follows a line a kill
+        // cut short; unchanged and with nothing to send, it stays as it is.
+        if (plan.state != state || !plan.steps.empty()) {
+            m_stateFile.save(plan.state);
+        }
 
         if (!plan.steps.empty()) {
             // A sync token from before these writes would not report an object made and then

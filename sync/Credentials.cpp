@@ -57,6 +57,21 @@ QString PasswordFromCommand(const QString &command)
     return QString::fromUtf8(line);
 }
 
+void CheckSecretService()
+{
+    // Reading a name never stored tells a missing keyring from a working one.
+    QKeychain::ReadPasswordJob job(Service);
+    job.setKey(QStringLiteral("probe"));
+    finish(job);
+    if (job.error() == QKeychain::NoBackendAvailable || job.error() == QKeychain::NotImplemented
+        || job.error() == QKeychain::OtherError) {
+        throw ESyncSetupError(QStringLiteral("No desktop Secret Service answers to keep the "
+                                             "password in (%1). Give --password-command "
+                                             "instead: a command that prints the password.")
+                                  .arg(job.errorString()));
+    }
+}
+
 void StorePassword(const QUrl &calendar, const QString &user, const QString &password)
 {
     QKeychain::WritePasswordJob job(Service);

@@ -16,6 +16,9 @@ QString PasswordFromCommand(const QString &command);
 // password stored.
 void StorePassword(const QUrl &calendar, const QString &user, const QString &password);
 QString StoredPassword(const QUrl &calendar, const QString &user);
+// Throws ESyncSetupError, naming --password-command, when no Secret Service answers: asked
+// before the user types a password that could not be kept.
+void CheckSecretService();
 // A password that is not there is no failure.
 void ForgetPassword(const QUrl &calendar, const QString &user);
 

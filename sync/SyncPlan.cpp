@@ -47,6 +47,64 @@ PlannedEvent plannedOf(const ServerEvent &remote)
     return { remote.description, remote.date };
 }
 
+// The events added here and not yet matched, in their order, found by content in constant time:
+// a first sync of thousands against thousands would otherwise compare every pair.
+class AddedHere
+{
+public:
+    using List = std::list<PlannedEvent>;
+
+    void push_back(const PlannedEvent &event)
+    {
+        m_events.push_back(event);
+        m_byContent.insert(contentKey(event), { std::prev(m_events.end()), m_pushed++ });
+    }
+    List::iterator begin() { return m_events.begin(); }
+    List::iterator end() { return m_events.end(); }
+    List::const_iterator begin() const { return m_events.cbegin(); }
+    List::const_iterator end() const { return m_events.cend(); }
+
+    void erase(List::iterator it)
+    {
+        const EventKey key = contentKey(*it);
+        for (auto found = m_byContent.find(key); found != m_byContent.end() && found.key() == key;
+             ++found) {
+            if (found.value().first == it) {
+                m_byContent.erase(found);
+                break;
+            }
+        }
+        m_events.erase(it);
+    }
+
+    // The first event whose content the server's equals, or end().
+    List::iterator findLike(const ServerEvent &remote)
+    {
+        List::iterator first = m_events.end();
+        qint64 firstPushed = 0;
+        const EventKey key = keyOf(remote.description, remote.date);
+        // Several alike: the earliest, as a scan in order would find.
+        for (auto found = m_byContent.find(key); found != m_byContent.end() && found.key() == key;
+             ++found) {
+            if (first == m_events.end() || found.value().second < firstPushed) {
+                first = found.value().first;
+                firstPushed = found.value().second;
+            }
+        }
+        return first;
+    }
+
+private:
+    static EventKey contentKey(const PlannedEvent &event)
+    {
+        return keyOf(AsReadBack(event.description), event.date);
+    }
+    List m_events;
+    // Each event with the count of pushes before it, its place in the order.
+    QMultiHash<EventKey, std::pair<List::iterator, qint64>> m_byContent;
+    qint64 m_pushed = 0;
+};
+
 class Planner
 {
 public:
@@ -167,14 +225,13 @@ private:
     // An event added here that is the server's, or nothing.
     std::optional<PlannedEvent> takeAdded(const ServerEvent &remote)
     {
-        for (auto it = m_added.begin(); it != m_added.end(); ++it) {
-            if (sameEvent(remote, *it)) {
-                const PlannedEvent taken = *it;
-                m_added.erase(it);
-                return taken;
-            }
+        const auto it = m_added.findLike(remote);
+        if (it == m_added.end()) {
+            return std::nullopt;
         }
-        return std::nullopt;
+        const PlannedEvent taken = *it;
+        m_added.erase(it);
+        return taken;
     }
 
     void keep(const StateEntry &entry) { m_plan.state.entries.insert(entry.href, entry); }
@@ -358,7 +415,7 @@ private:
     QHash<QString, const ServerObject *> m_server;
     QSet<QString> m_goneHere;
     QHash<QString, PlannedEvent> m_changedHere;
-    std::list<PlannedEvent> m_added;
+    AddedHere m_added;
     QSet<QString> m_takenUids;
     SyncPlan m_plan;
 };

@@ -21,6 +21,8 @@ struct StateEntry
     QString description;
     DayNumber date = 0;
     QString reason;
+
+    bool operator==(const StateEntry &) const = default;
 };
 
 // The state of the last sync of one data file with one calendar collection.
@@ -28,6 +30,8 @@ struct SyncState
 {
     QString syncToken; // empty when the collection gave none, or before a first sync
     QHash<QString, StateEntry> entries; // by href
+
+    bool operator==(const SyncState &) const = default;
 };
 
 // Where the state of syncing `dataFile` with `calendarUrl` lives: a file in

@@ -91,6 +91,9 @@ int setUp(const QString &url, const QString &user, const QString &calendar, cons
     account.trustedCertificate = certificate;
     const QUrl start = QUrl::fromUserInput(url);
     DavClient::checkUrl(start);
+    if (command.isEmpty()) {
+        CheckSecretService();
+    }
     const QString password = command.isEmpty()
         ? readPassword(QStringLiteral("Password for %1 at %2: ").arg(user, start.host()))
         : PasswordFromCommand(command);

@@ -125,7 +125,7 @@ private slots:
                                     "Name=Anniversaries\n"
                                     "Comment=Shows the anniversaries due when you log in\n"
                                     "Icon=anniversaries\n"
-                                    "Exec=anniversaries --notify\n"
+                                    "Exec=anniversaries --background\n"
                                     "TryExec=anniversaries\n"
                                     "Path="
             + QDir::currentPath().toUtf8()
@@ -238,7 +238,7 @@ private slots:
         const QString absolute = QDir(workspace.path()).absoluteFilePath(file);
         const QByteArray entry = AutostartEntry(given);
         QCOMPARE(execArguments(valueOf(entry, "Exec")),
-            (QStringList { "anniversaries", "--notify", "--file", QDir::cleanPath(absolute) }));
+            (QStringList { "anniversaries", "--background", "--file", QDir::cleanPath(absolute) }));
         QCOMPARE(unescapedValue(valueOf(entry, "Path")), QFileInfo(absolute).absolutePath());
     }
 
@@ -290,7 +290,7 @@ private slots:
         EnableAutostart(file);
         const QByteArray entry = readFile(AutostartFilePath());
         QCOMPARE(execArguments(valueOf(entry, "Exec")),
-            (QStringList { "anniversaries", "--notify", "--file", file }));
+            (QStringList { "anniversaries", "--background", "--file", file }));
         QCOMPARE(unescapedValue(valueOf(entry, "Path")), workspace.path() + u'/' + directory);
         QCOMPARE(validatorComplaints(AutostartFilePath()), QString());
     }

@@ -322,7 +322,7 @@ private slots:
         QCOMPARE(help.exitCode, 0);
         QCOMPARE(help.err, QByteArray());
         for (const char *option : { "--list", "--tsv", "--days <N>", "--past <N>", "--file <PATH>",
-                 "--if-due", "--notify", "--autostart <on|off>", "--version" }) {
+                 "--if-due", "--notify", "--background", "--autostart <on|off>", "--version" }) {
             QVERIFY2(help.out.contains(option), option);
         }
         // The last line says where bugs go; --days is worded as the manual page words it.
@@ -656,7 +656,7 @@ private slots:
                 .arg(dataFile, f.autostartPath()));
         const QByteArray entry = readFile(f.autostartPath());
         QVERIFY2(
-            entry.contains("\nExec=anniversaries --notify --file \"" + dataFile.toUtf8() + "\"\n"),
+            entry.contains("\nExec=anniversaries --background --file \"" + dataFile.toUtf8() + "\"\n"),
             entry);
         QVERIFY2(
             entry.contains("\nPath=" + f.path(QStringLiteral("my events")).toUtf8() + '\n'), entry);
@@ -682,9 +682,24 @@ private slots:
         const Run run = f.run({ "--autostart", "on" });
         QCOMPARE(run.exitCode, 0);
         const QByteArray entry = readFile(f.autostartPath());
-        QVERIFY2(entry.contains("\nExec=anniversaries --notify\n"), entry);
+        QVERIFY2(entry.contains("\nExec=anniversaries --background\n"), entry);
         QVERIFY2(entry.contains("\nPath=" + f.workspacePath().toUtf8() + '\n'), entry);
         QCOMPARE(validatorComplaints(f.autostartPath()), QString());
+    }
+
+    void autostartUpgradesANotifyEntry()
+    {
+        ProgramFixture f;
+        QVERIFY(QDir().mkpath(QFileInfo(f.autostartPath()).absolutePath()));
+        QFile old(f.autostartPath());
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("[Desktop Entry]\nType=Application\nName=Anniversaries\n"
+                  "Exec=anniversaries --notify\nTerminal=false\n");
+        old.close();
+        QCOMPARE(f.run({ "--autostart", "on" }).exitCode, 0);
+        const QByteArray entry = readFile(f.autostartPath());
+        QVERIFY2(entry.contains("\nExec=anniversaries --background\n"), entry);
+        QVERIFY2(!entry.contains("--notify"), entry);
     }
 
     void importFromContacts()

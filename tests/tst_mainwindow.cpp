@@ -475,7 +475,7 @@ private slots:
         action->trigger();
         QVERIFY(QFile::exists(entry));
         const QByteArray written = FileBytes(entry);
-        QVERIFY(written.contains("Exec=anniversaries --notify\n"));
+        QVERIFY(written.contains("Exec=anniversaries --background\n"));
         QVERIFY(written.contains("\nPath=" + f.workspace.path().toUtf8() + '\n'));
 
         menu->close();
@@ -674,8 +674,8 @@ private slots:
             }
         }
         QCOMPARE(names,
-            (QStringList { "Start at login", "Import from contacts…", "Export to calendar…",
-                "Sync with a calendar server…", "Sync now" }));
+            (QStringList { "Start at login", "Notifications…", "Import from contacts…",
+                "Export to calendar…", "Sync with a calendar server…", "Sync now" }));
 
         // Export: the dialog asks where, the file gets every event of the list.
         const QString calendar = f.workspace.filePath(QStringLiteral("all.ics"));

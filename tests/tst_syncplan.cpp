@@ -440,6 +440,27 @@ private slots:
         QCOMPARE(dayText(event.date), date);
     }
 
+    // What goes up is the export's VEVENT of the same event, byte for byte.
+    void objectIsTheExportsEvent_data() { objectRoundTrip_data(); }
+    void objectIsTheExportsEvent()
+    {
+        QFETCH(QString, description);
+        QFETCH(QString, date);
+        const QDateTime stamp = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+        EventList one;
+        one.Insert(description, TavioItem(dayOf(date)));
+        const QByteArray exported = BuildCalendar(one, stamp).text;
+        const QByteArray object = BuildCalendarObject(
+            CalendarUid(description, dayOf(date), 0), description, dayOf(date), stamp);
+        const auto vevent = [](const QByteArray &text) {
+            const qsizetype from = text.indexOf("BEGIN:VEVENT");
+            const qsizetype to = text.indexOf("END:VEVENT");
+            return text.mid(from, to - from);
+        };
+        QVERIFY(!vevent(object).isEmpty());
+        QCOMPARE(vevent(object), vevent(exported));
+    }
+
     // What a server cannot hold comes back changed; the comparison knows how.
     void asReadBack_data()
     {

@@ -13,15 +13,16 @@
 #include "widgets/ListViews.h"
 #include "widgets/MessageBoxes.h"
 #include "windows/ExportDialog.h"
+#include "windows/NotifyDialog.h"
 #include "windows/Settavio.h"
 #include "windows/SyncDialog.h"
 #include "windows/WindowSync.h"
 
 #include <QAction>
-#include <QDir>
-#include <QFileInfo>
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -55,6 +56,7 @@ TReminderFrm::TReminderFrm(EventDocument &document, QWidget *parent)
     , m_startAtLoginAction(new QAction(tr("Start at login"), m_reminderMenu))
     , m_importAction(new QAction(tr("Import from contacts…"), m_reminderMenu))
     , m_exportAction(new QAction(tr("Export to calendar…"), m_reminderMenu))
+    , m_notificationsAction(new QAction(tr("Notifications…"), m_reminderMenu))
     , m_syncSetupAction(new QAction(tr("Sync with a calendar server…"), m_reminderMenu))
     , m_syncNowAction(new QAction(tr("Sync now"), m_reminderMenu))
     , m_sync(new WindowSync(document, this))
@@ -90,6 +92,9 @@ TReminderFrm::TReminderFrm(EventDocument &document, QWidget *parent)
     m_startAtLoginAction->setObjectName(QStringLiteral("StartAtLoginAction"));
     m_startAtLoginAction->setCheckable(true);
     m_reminderMenu->addAction(m_startAtLoginAction);
+    // Beside "Start at login": both say when the program reminds.
+    m_notificationsAction->setObjectName(QStringLiteral("NotificationsAction"));
+    m_reminderMenu->addAction(m_notificationsAction);
     m_reminderMenu->addSeparator();
     m_importAction->setObjectName(QStringLiteral("ImportContactsAction"));
     m_reminderMenu->addAction(m_importAction);
@@ -134,6 +139,8 @@ TReminderFrm::TReminderFrm(EventDocument &document, QWidget *parent)
     ConnectHandler(m_syncSetupAction, &QAction::triggered, this, &TReminderFrm::SyncSetupClick);
     ConnectHandler(m_syncNowAction, &QAction::triggered, this, &TReminderFrm::SyncNowClick);
     connect(m_sync, &WindowSync::statusChanged, this, &TReminderFrm::showSyncStatus);
+    ConnectHandler(
+        m_notificationsAction, &QAction::triggered, this, &TReminderFrm::NotificationsClick);
     ConnectHandler(m_dayTimer, &QTimer::timeout, this, &TReminderFrm::DayTimerTimer);
     m_dayTimer->start();
     connect(&m_document, &EventDocument::eventsChanged, this,
@@ -332,6 +339,11 @@ void TReminderFrm::importContactsFile(const QString &fileName)
             tr("Nothing is reminded while the warning period is 0 days. Set it in the setup "
                "dialog (Setup...), under Warning Period."));
     }
+}
+
+void TReminderFrm::NotificationsClick()
+{
+    EditNotifications(this, m_document.store().settingsFilePath(), period());
 }
 
 void TReminderFrm::DayTimerTimer()

@@ -58,6 +58,7 @@ public:
     void ReminderListContextMenu(const QPoint &position);
     void StartAtLoginClick(bool checked);
     void ExportCalendarClick();
+    void NotificationsClick();
     // Asks for a contacts file and imports from it at once, see importContactsFile.
     void ImportContactsClick();
     // Syncs with the calendar server at once, in the background.
@@ -101,6 +102,7 @@ private:
     QAction *m_startAtLoginAction;
     QAction *m_importAction;
     QAction *m_exportAction;
+    QAction *m_notificationsAction;
     QAction *m_syncSetupAction;
     QAction *m_syncNowAction;
     WindowSync *m_sync;

@@ -38,6 +38,7 @@ def expected_files():
     return {
         "./usr/bin/anniversaries": "-rwxr-xr-x",
         f"./usr/lib/{multiarch()}/anniversaries/anniversaries-windows.so": "-rw-r--r--",
+        f"./usr/lib/{multiarch()}/anniversaries/anniversaries-background": "-rwxr-xr-x",
         f"./usr/lib/{multiarch()}/anniversaries/anniversaries-sync.so": "-rw-r--r--",
         "./usr/share/applications/anniversaries.desktop": "-rw-r--r--",
         "./usr/share/icons/hicolor/scalable/apps/anniversaries.svg": "-rw-r--r--",

@@ -176,6 +176,16 @@ class Phone:
             result[url] = got.content.decode("utf-8")
         return result
 
+    def hrefs(self):
+        """The paths of the calendar's objects, from one PROPFIND."""
+        import xml.etree.ElementTree as ET
+
+        r = self.session.request("PROPFIND", self.calendar,
+                                 data=b'<propfind xmlns="DAV:"><prop><getetag/></prop></propfind>',
+                                 headers={"Depth": "1", "Content-Type": "application/xml"})
+        paths = [h.text for h in ET.fromstring(r.content).iter("{DAV:}href")]
+        return sorted(p for p in paths if not p.endswith("/"))
+
     @staticmethod
     def summary_of(text):
         for line in text.replace("\r\n ", "").splitlines():
@@ -220,6 +230,14 @@ class Program:
             # No desktop here unless a test gives one.
             "DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent",
         }
+        # The sanitizer build's settings reach the program as the suite's own would, with whole
+        # stacks for the leak reports so that lsan.supp can tell the system libraries' own.
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if name in os.environ:
+                env[name] = os.environ[name]
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "fast_unwind_on_malloc=0"]))
+        env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"), "suppressions=" + os.path.join(
+            os.path.dirname(os.path.abspath(__file__)), "lsan.supp")]))
         env.update(extra)
         return env
 

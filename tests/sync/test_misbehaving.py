@@ -146,6 +146,22 @@ class Misbehaving(unittest.TestCase):
         self.assertEqual(len(puts), 1)
         self.assertEqual(puts[0][2].get("If-None-Match"), "*")
 
+    def test_nothing_changed_costs_one_request(self):
+        with open(self.data, "wb"):
+            pass
+        self.original = b""
+        server = self.serve(well_behaved)
+        self.assertEqual(self.sync().returncode, 0)
+        for _ in range(2):
+            before = len(server.requests)
+            result = self.sync()
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertIn("Here: 0 added, 0 changed, 0 removed.", result.stdout)
+            made = server.requests[before:]
+            self.assertEqual([(r[0], r[1]) for r in made], [("REPORT", "/cal/")])
+            self.assertIn(b"<D:sync-token>t1</D:sync-token>", made[0][3])
+            self.assertTrue(made[0][2].get("Authorization", "").startswith("Basic "))
+
     def test_refused_password(self):
         server = self.serve(lambda h, b: h.answer(401, headers=[("WWW-Authenticate", 'Basic realm="x"')]))
         self.assert_failed(self.sync(), f"http://127.0.0.1:{server.port}/cal/", "HTTP 401")

@@ -112,6 +112,9 @@ class SecretService(unittest.TestCase):
         self.assertIn("--password-command", result.stderr)
         self.assertNotIn("Calendar=", self.device.settings())
         self.assertNotIn(self.server.password, result.stderr + result.stdout)
+        # Refused before the server was asked anything: no calendar was made there.
+        self.assertFalse(os.path.exists(os.path.join(
+            self.server.folder, "collections", "collection-root", self.server.user)))
 
 
 if __name__ == "__main__":

@@ -396,6 +396,37 @@
     </message>
 </context>
 <context>
+    <name>tavio::ui::NotifyDialog</name>
+    <message>
+        <source>&amp;When it enters the warning period</source>
+        <translation>&amp;Wenn es in die Vorwarnzeit kommt</translation>
+    </message>
+    <message>
+        <source>The day &amp;before</source>
+        <translation>Am Tag &amp;vorher</translation>
+    </message>
+    <message>
+        <source>On the &amp;day</source>
+        <translation>Am Tag &amp;selbst</translation>
+    </message>
+    <message>
+        <source>Notifications</source>
+        <translation>Benachrichtigungen</translation>
+    </message>
+    <message>
+        <source>Time of day</source>
+        <translation>Uhrzeit</translation>
+    </message>
+    <message>
+        <source>&amp;Time of day:</source>
+        <translation>&amp;Uhrzeit:</translation>
+    </message>
+    <message>
+        <source>Remind of an event:</source>
+        <translation>An ein Ereignis erinnern:</translation>
+    </message>
+</context>
+<context>
     <name>tavio::ui::SyncDialog</name>
     <message>
         <source>&amp;Find calendars</source>
@@ -601,6 +632,10 @@
     <message>
         <source>Nothing is reminded while the warning period is 0 days. Set it in the setup dialog (Setup...), under Warning Period.</source>
         <translation>Solange die Vorwarnzeit 0 Tage beträgt, wird an nichts erinnert. Stellen Sie sie im Einrichtungsdialog (Einrichten...) unter Vorwarnzeit ein.</translation>
+    </message>
+    <message>
+        <source>Notifications…</source>
+        <translation>Benachrichtigungen…</translation>
     </message>
 </context>
 <context>

@@ -396,6 +396,37 @@
     </message>
 </context>
 <context>
+    <name>tavio::ui::NotifyDialog</name>
+    <message>
+        <source>&amp;When it enters the warning period</source>
+        <translation>&amp;Quand il entre dans le délai d’alerte</translation>
+    </message>
+    <message>
+        <source>The day &amp;before</source>
+        <translation>La &amp;veille</translation>
+    </message>
+    <message>
+        <source>On the &amp;day</source>
+        <translation>Le &amp;jour même</translation>
+    </message>
+    <message>
+        <source>Notifications</source>
+        <translation>Notifications</translation>
+    </message>
+    <message>
+        <source>Time of day</source>
+        <translation>Heure</translation>
+    </message>
+    <message>
+        <source>&amp;Time of day:</source>
+        <translation>&amp;Heure :</translation>
+    </message>
+    <message>
+        <source>Remind of an event:</source>
+        <translation>Rappeler un événement :</translation>
+    </message>
+</context>
+<context>
     <name>tavio::ui::SyncDialog</name>
     <message>
         <source>&amp;Find calendars</source>
@@ -601,6 +632,10 @@
     <message>
         <source>Nothing is reminded while the warning period is 0 days. Set it in the setup dialog (Setup...), under Warning Period.</source>
         <translation>Rien n’est rappelé tant que le délai d’alerte est de 0 jour. Réglez-le dans la boîte de configuration (Configurer...), sous Délai d’alerte.</translation>
+    </message>
+    <message>
+        <source>Notifications…</source>
+        <translation>Notifications…</translation>
     </message>
 </context>
 <context>

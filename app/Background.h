@@ -1,0 +1,78 @@
+#pragma once
+
+#include "core/dates.h"
+#include "core/listing.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class NotificationsProxy;
+class QSocketNotifier;
+class QTimer;
+
+namespace tavio::ui {
+
+// --background: checks the wall clock at every full minute and, on the first check of a day at
+// or after the notification time, sends the day's notification if it has anything to say.
+// Every check reads the settings and data files afresh and keeps nothing of them. A click on
+// the notification starts the program's main window on the same data file, in a process of
+// its own, so that this one stays as small as it is.
+class BackgroundReminder final : public QObject
+{
+    Q_OBJECT
+public:
+    // `programPath`: the program a click starts, with --file, for the window.
+    BackgroundReminder(QString dataFilePath, QString programPath, QObject *parent = nullptr);
+    ~BackgroundReminder() override;
+
+    // Checks now, then at every full minute of the wall clock.
+    void start();
+
+    // The local date and minute of one reading of the clock. Throws EConvertError when the
+    // clock lies outside the years 1 to 9999.
+    struct Moment
+    {
+        DayNumber day;
+        int minute; // [0, 1439]
+    };
+    static Moment Now();
+
+private:
+    void check();
+    void scheduleNextCheck();
+    bool notify(const std::vector<ListingEntry> &entries, int period);
+    void actionInvoked(uint id, const QString &actionKey);
+    // One line to standard error for each new failure, none while the same one lasts.
+    void report(const QString &failure);
+
+    QString m_dataFilePath;
+    QString m_programPath;
+    QTimer *m_timer;
+    std::unique_ptr<NotificationsProxy> m_proxy;
+    uint m_lastId = 0;
+    QString m_lastFailure;
+};
+
+// Ends the event loop on SIGTERM and SIGINT, once the work in hand is done, so that nothing is
+// left half written; the handlers are the process's, so there is at most one of these.
+class QuitOnSignals final : public QObject
+{
+    Q_OBJECT
+public:
+    explicit QuitOnSignals(QObject *parent = nullptr);
+    ~QuitOnSignals() override;
+
+private:
+    int m_pipe[2] = { -1, -1 };
+    QSocketNotifier *m_notifier = nullptr;
+};
+
+// The whole mode, on a QCoreApplication made already: exits 0 at once, saying so, when another
+// process reminds of the same data file; ends when the session bus goes away or on a signal.
+// Returns the exit status.
+int RunBackground(const QString &dataFilePath, const QString &programPath);
+
+} // namespace tavio::ui

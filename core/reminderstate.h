@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/dates.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace tavio {
+
+// "anniversaries" in StateHomeDirectory(): where the background reminder keeps what it has
+// told, a file per data file. Never throws.
+QString ReminderStateDirectory();
+
+// A name for the data file that every spelling of its path shares: its folder's device and
+// inode and its own name, after following symbolic links to the file. The folder rather than
+// the file, because a save replaces the file and with it its inode.
+// Throws Exception "<path>: <what failed>" when the folder cannot be reached.
+QString DataFileKey(const QString &dataFilePath);
+
+// The last day the background reminder checked a data file at or after the notification time,
+// kept as "LastChecked=YYYY-MM-DD" in "<key>.state" of `stateDirectory`.
+class LastCheckedDay
+{
+public:
+    // Throws as DataFileKey does.
+    explicit LastCheckedDay(
+        const QString &dataFilePath, const QString &stateDirectory = ReminderStateDirectory());
+
+    const QString &filePath() const { return m_filePath; }
+    // Read afresh from the file: nothing when it is missing or does not read as a day. Never
+    // throws.
+    std::optional<DayNumber> load() const;
+    // Replaces the file as a whole (a crash leaves the old one or the new one), creating the
+    // directory when missing. Throws Exception "<file>: <what failed>".
+    void save(DayNumber day) const;
+
+private:
+    QString m_dataFilePath;
+    QString m_filePath;
+};
+
+// One background reminder per data file: a lock on "<key>.lock" in the state directory, which
+// the kernel releases when the process ends however it ends, and which the holder removes when
+// it lets go.
+class InstanceLock
+{
+public:
+    ~InstanceLock();
+    InstanceLock(const InstanceLock &) = delete;
+    InstanceLock &operator=(const InstanceLock &) = delete;
+
+    // The lock, or nothing when another process holds it. Throws Exception "<file>: <what
+    // failed>" when the lock file cannot be made.
+    static std::unique_ptr<InstanceLock> tryAcquire(
+        const QString &dataFilePath, const QString &stateDirectory = ReminderStateDirectory());
+
+    const QString &filePath() const { return m_filePath; }
+
+private:
+    InstanceLock(QString filePath, int fd);
+
+    QString m_filePath;
+    int m_fd;
+};
+
+} // namespace tavio

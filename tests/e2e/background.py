@@ -1,0 +1,237 @@
+#!/usr/bin/env python3
+"""The background reminder, end to end: anniversaries --background against a stand-in
+notification server on a private session bus, with a faked clock that runs on.
+
+Usage: background.py PROGRAM SCENARIO. The clock is faketime's library reading its time from a
+file the scenario rewrites (FAKETIME_TIMESTAMP_FILE, read afresh at every call), so that a
+scenario can move the program's clock on as a suspend or a new day would. The program checks
+at every full minute of its clock, so a scenario waits up to a minute for each check it needs.
+"""
+
+import glob
+import os
+import signal
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from harness import Failure, _alive, _die_with_parent, check, poll, run  # noqa: E402
+from remind import RemindSession, libfaketime, write_events  # noqa: E402
+
+# A check comes at every full minute of the program's clock; one more second for the start.
+CHECK_WAIT = 75
+
+
+class BackgroundSession(RemindSession):
+    def __init__(self, program):
+        super().__init__(program)
+        self.clock = os.path.join(self.root, "clock")
+        self.state = os.path.join(self.root, "state")
+        self.runs = []
+        self.window_pids = []
+
+    def close(self):
+        for process in self.runs:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        # A window the reminder started runs in a process of its own.
+        for pid in self.window_pids:
+            if _alive(pid):
+                os.kill(pid, signal.SIGKILL)
+        super().close()
+
+    def set_clock(self, moment):
+        """The faked clock from now on: "YYYY-MM-DD hh:mm:ss", running on from there."""
+        with open(self.clock + ".new", "w") as f:
+            f.write("@" + moment + "\n")
+        os.replace(self.clock + ".new", self.clock)
+
+    def background(self, *arguments, log_name="program.log"):
+        """Starts `--background` with the arguments; returns the process."""
+        env = self._env()
+        env.update(DBUS_SESSION_BUS_ADDRESS=self.bus_address, XDG_STATE_HOME=self.state,
+                   LD_PRELOAD=libfaketime(), FAKETIME_TIMESTAMP_FILE=self.clock,
+                   FAKETIME_NO_CACHE="1")
+        log = open(os.path.join(self.root, log_name), "ab")
+        process = subprocess.Popen(
+            [self.program, "--background", *arguments], cwd=self.work, env=env,
+            stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+            preexec_fn=_die_with_parent)
+        log.close()
+        self.runs.append(process)
+        self.faketime, self.pid = process, process.pid
+        return process
+
+    def log_text(self, name="program.log"):
+        with open(os.path.join(self.root, name), "rb") as f:
+            return f.read().decode(errors="replace")
+
+    def state_files(self):
+        return sorted(os.listdir(os.path.join(self.state, "anniversaries")))
+
+    def last_checked(self):
+        files = glob.glob(os.path.join(self.state, "anniversaries", "*.state"))
+        if len(files) != 1:
+            return None
+        with open(files[0]) as f:
+            return next((line.split("=", 1)[1].strip() for line in f
+                         if line.startswith("LastChecked=")), None)
+
+    def stop(self, process, what="the reminder"):
+        """SIGTERM, as a session's end sends it; fails unless the process then exits 0."""
+        process.send_signal(signal.SIGTERM)
+        status = process.wait(timeout=30)
+        check(status == 0, f"{what} ended with {status} on SIGTERM:\n{self.log_text()}")
+
+    def notifies(self):
+        return self.server.calls("Notify")
+
+
+def prepare(s, ini="[Settings]\nScanPeriod=14\n"):
+    """Events due on 2 and 15 March 2027 and on 4 April 2027, a private bus and a server."""
+    write_events(s, [("Ada", (1990, 3, 15)), ("Bob", (1980, 3, 2)), ("Cy", (1970, 4, 4))])
+    s.write_ini(ini)
+    s.start_bus()
+    s.start_server()
+
+
+def quiet_for(s, seconds, count):
+    """Nothing more than `count` notifications in the next seconds."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        check(len(s.notifies()) <= count, f"a notification too many: {s.notifies()}")
+        time.sleep(0.2)
+
+
+def tells_at_the_chosen_time(s):
+    prepare(s, "[Settings]\nScanPeriod=14\n[Notify]\nTime=10:00\n")
+    s.set_clock("2027-03-01 09:59:30")
+    process = s.background()
+    # The check at the start comes before 10:00: nothing yet.
+    quiet_for(s, 5, 0)
+    check(s.last_checked() is None, "a day was checked before the notification time")
+    notify = s.server.wait_call("Notify", timeout=CHECK_WAIT)
+    check(notify["summary"] == "1 anniversary in the next 14 days", f"summary {notify['summary']!r}")
+    check(notify["body"] == "Tomorrow: 02/03/2027, Bob (47 years)", f"body {notify['body']!r}")
+    check(notify["app_name"] == "Anniversaries", f"app name {notify['app_name']!r}")
+    check(notify["actions"] == ["default", "Open"], f"actions {notify['actions']}")
+    poll("the day to be kept as checked", lambda: s.last_checked() == "2027-03-01")
+    s.stop(process)
+    check(s.state_files() == [os.path.basename(glob.glob(os.path.join(
+        s.state, "anniversaries", "*.state"))[0])], f"left behind: {s.state_files()}")
+
+
+def restart_same_day_tells_nothing(s):
+    prepare(s)
+    s.set_clock("2027-03-01 10:30:00")
+    first = s.background()
+    s.server.wait_call("Notify")
+    poll("the day to be kept as checked", lambda: s.last_checked() == "2027-03-01")
+    s.stop(first)
+    # Later the same day, as after a new login.
+    s.set_clock("2027-03-01 15:00:00")
+    second = s.background()
+    quiet_for(s, 5, 1)
+    check(second.poll() is None, "the second reminder ended")
+    s.stop(second)
+
+
+def three_days_away_tells_what_was_crossed_once(s):
+    prepare(s)
+    s.set_clock("2027-03-01 10:30:00")
+    process = s.background()
+    first = s.server.wait_call("Notify")
+    check("Bob" in first["body"] and "Ada" not in first["body"], f"first body {first['body']!r}")
+    poll("the day to be kept as checked", lambda: s.last_checked() == "2027-03-01")
+    # Suspended for three days: Ada entered the warning period on 2 March, Bob's day passed.
+    s.set_clock("2027-03-04 10:30:00")
+    poll("a second notification", lambda: len(s.notifies()) >= 2, timeout=CHECK_WAIT)
+    second = s.notifies()[1]
+    check(second["body"] == "In 11 days: 15/03/2027, Ada (37 years)", f"body {second['body']!r}")
+    poll("the new day to be kept as checked", lambda: s.last_checked() == "2027-03-04")
+    s.stop(process)
+    # Once: a restart the same day tells nothing.
+    again = s.background()
+    quiet_for(s, 5, 2)
+    s.stop(again)
+
+
+def second_for_one_data_file_tells_once(s):
+    prepare(s)
+    os.mkdir(os.path.join(s.work, "sub"))
+    s.set_clock("2027-03-01 10:30:00")
+    first = s.background()
+    s.server.wait_call("Notify")
+    # The same file by another spelling of its path.
+    second = s.background("--file", os.path.join("sub", "..", "tavio.dat"), log_name="second.log")
+    check(second.wait(timeout=30) == 0, "the second reminder did not exit 0")
+    check("in the background already" in s.log_text("second.log"), f"it said {s.log_text('second.log')!r}")
+    check(first.poll() is None, "the first reminder ended")
+    quiet_for(s, 3, 1)
+    s.stop(first)
+
+
+def ends_when_its_bus_goes(s):
+    prepare(s)
+    s.set_clock("2027-03-01 10:30:00")
+    process = s.background()
+    s.server.wait_call("Notify")
+    s.server.close()
+    s.bus.terminate()
+    s.bus.wait()
+    check(process.wait(timeout=30) == 0, "the reminder did not exit 0 when its bus went")
+    files = s.state_files()
+    check(all(name.endswith(".state") for name in files) and len(files) == 1,
+          f"left behind: {files}")
+
+
+def waits_for_a_notification_service(s):
+    write_events(s, [("Bob", (1980, 3, 2))])
+    s.write_ini("[Settings]\nScanPeriod=14\n")
+    s.start_bus()
+    s.set_clock("2027-03-01 10:30:00")
+    process = s.background()
+    poll("a word of the missing service",
+         lambda: "No desktop notification service" in s.log_text(), timeout=30)
+    check(s.last_checked() is None, "the day was kept as checked though nothing was told")
+    s.start_server()
+    s.server.wait_call("Notify", timeout=CHECK_WAIT)
+    poll("the day to be kept as checked", lambda: s.last_checked() == "2027-03-01")
+    check(s.log_text().count("No desktop notification service") == 1, f"said {s.log_text()!r}")
+    s.stop(process)
+
+
+def click_opens_the_window(s):
+    prepare(s)
+    s.set_clock("2027-03-01 10:30:00")
+    process = s.background()
+    notify = s.server.wait_call("Notify")
+    s.server.send(f"invoke {notify['id']} default")
+    # A process of its own, so it is found by its caption rather than by the reminder's id.
+    def found():
+        out = s.xdotool("search", "--onlyvisible", "--name", "^Anniversaries", check_rc=False)
+        return [int(win) for win in out.split()]
+    main = poll("the main window", found)[0]
+    s.window_pids.append(int(s.xdotool("getwindowpid", main)))
+    # Focused as a desktop would: the window loads its files on its first activation.
+    s.xdotool("windowfocus", "--sync", main, check_rc=False)
+    s.wait_caption(main, "Anniversaries: 14 days ahead")
+    check(process.poll() is None, "the reminder ended when its window opened")
+    s.stop(process)
+
+
+SCENARIOS = {
+    "background_tells_at_the_chosen_time": tells_at_the_chosen_time,
+    "background_restart_same_day_tells_nothing": restart_same_day_tells_nothing,
+    "background_three_days_away": three_days_away_tells_what_was_crossed_once,
+    "background_second_for_one_data_file": second_for_one_data_file_tells_once,
+    "background_ends_when_its_bus_goes": ends_when_its_bus_goes,
+    "background_waits_for_a_notification_service": waits_for_a_notification_service,
+    "background_click_opens_the_window": click_opens_the_window,
+}
+
+if __name__ == "__main__":
+    run(SCENARIOS, BackgroundSession)
