@@ -481,6 +481,22 @@ std::optional<DayNumber> NextOccurrenceInRange(DayNumber d, DayNumber today)
     return NextOccurrence(d, today);
 }
 
+std::optional<DayNumber> NextOccurrences::operator()(DayNumber d)
+{
+    if (m_today < d) {
+        return d;
+    }
+    const int dayOfYear = DayOfYearFromMarch(d);
+    if (dayOfYear < 0) {
+        return NextOccurrenceInRange(d, m_today); // which throws for it
+    }
+    auto &known = m_known[static_cast<std::size_t>(dayOfYear)];
+    if (!known) {
+        known = NextOccurrenceInRange(d, m_today);
+    }
+    return *known;
+}
+
 std::optional<DayNumber> PreviousOccurrence(DayNumber d, DayNumber today)
 {
     if (!(d < today)) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <array>
 #include <optional>
 
 namespace tavio {
@@ -90,6 +91,24 @@ DayNumber NextOccurrence(DayNumber d, DayNumber today);
 // NextOccurrence, or nothing when that day would fall after 31 December 9999, where
 // NextOccurrence throws. Throws EConvertError when d does not decode to a valid date.
 std::optional<DayNumber> NextOccurrenceInRange(DayNumber d, DayNumber today);
+
+// NextOccurrenceInRange for many events measured from one `today`, with the same answers and
+// the same exceptions: an event dated before today recurs on a day that depends on its day of
+// the year alone, so that day is worked out once for each day of the year.
+class NextOccurrences
+{
+public:
+    explicit NextOccurrences(DayNumber today)
+        : m_today(today)
+    { }
+
+    std::optional<DayNumber> operator()(DayNumber d);
+
+private:
+    DayNumber m_today;
+    // By DayOfYearFromMarch; empty until first asked.
+    std::array<std::optional<std::optional<DayNumber>>, 366> m_known {};
+};
 
 // The last day before `today` on which an event dated d fell, under the same 29 February rule;
 // nothing when d is `today` or later (or NaN), as an event does not fall before its own date.

@@ -78,6 +78,7 @@ QString RebuildReminders(
     // The due events fall on few distinct days (at most `period` of them), and formatting a date
     // costs far more than looking its text up, so each day's "date, " is made once per scan.
     QHash<quint64, QString> dateTexts;
+    NextOccurrences nextOccurrence(today);
     for (int i = 0; i < events.Count(); ++i) {
         // A list loaded from a file in random order has its descriptions all over memory, and
         // taking a reference writes to each: asked for ahead, they arrive in time.
@@ -87,7 +88,7 @@ QString RebuildReminders(
         }
         const DayNumber stored = events.Item(i).GetDate();
         // One that would fall after the last day there is is left to the caller to tell.
-        const std::optional<DayNumber> found = NextOccurrenceInRange(stored, today);
+        const std::optional<DayNumber> found = nextOccurrence(stored);
         const DayNumber next = found.value_or(0);
         if (found && DayDistance(today, next) < period) {
             const auto key = std::bit_cast<quint64>(next);

@@ -45,6 +45,8 @@ private slots:
 
     void nextOccurrence_data();
     void nextOccurrence();
+    void nextOccurrencesAsEachAlone_data();
+    void nextOccurrencesAsEachAlone();
     void nextOccurrenceOfUndecodableDateThrows();
     void previousOccurrence_data();
     void previousOccurrence();
@@ -497,6 +499,54 @@ void TestDates::nextOccurrence()
     QFETCH(double, expected);
     FixedToday fixed(today);
     QCOMPARE(NextOccurrence(event, Today()), expected);
+}
+
+void TestDates::nextOccurrencesAsEachAlone_data()
+{
+    QTest::addColumn<double>("today");
+    QTest::newRow("ordinary day") << day(1997, 3, 5);
+    QTest::newRow("28 February of a common year") << day(1997, 2, 28);
+    QTest::newRow("28 February of a leap year") << day(1996, 2, 28);
+    QTest::newRow("29 February") << day(1996, 2, 29);
+    QTest::newRow("1 March of a leap year") << day(1996, 3, 1);
+    QTest::newRow("new year's eve") << day(1997, 12, 31);
+    QTest::newRow("first day there is") << day(1, 1, 1);
+    QTest::newRow("last year, before its end") << day(9999, 6, 15);
+    QTest::newRow("last day there is") << day(9999, 12, 31);
+}
+
+// The table answers as NextOccurrenceInRange does for every day around today, whole or with a
+// time of day, asked twice so that the second answer is the table's, and for undecodable dates.
+void TestDates::nextOccurrencesAsEachAlone()
+{
+    QFETCH(double, today);
+    const auto answer = [](const auto &ask) -> std::optional<std::optional<DayNumber>> {
+        try {
+            return ask();
+        } catch (const EConvertError &) {
+            return std::nullopt;
+        }
+    };
+    NextOccurrences table(today);
+    QList<double> dates;
+    const double first = std::max(1.0, day(std::max(1, YearOf(today) - 4), 1, 1));
+    const double last = std::min(today + 800, day(9999, 12, 31));
+    for (double d = first; d <= last; ++d) {
+        dates << d << d + 0.25 << d + 0.9999;
+    }
+    const double infinity = std::numeric_limits<double>::infinity();
+    dates << 0.0 << -1.0 << std::numeric_limits<double>::quiet_NaN() << infinity << -infinity
+          << day(9999, 12, 31) + 1 << 1e300;
+    for (int round = 0; round < 2; ++round) {
+        for (const double d : std::as_const(dates)) {
+            const auto expected = answer([&] { return NextOccurrenceInRange(d, today); });
+            const auto actual = answer([&] { return table(d); });
+            if (actual.has_value() != expected.has_value()
+                || (expected && actual->value_or(-1) != expected->value_or(-1))) {
+                QFAIL(qPrintable(QStringLiteral("differs for %1, round %2").arg(d).arg(round)));
+            }
+        }
+    }
 }
 
 void TestDates::nextOccurrenceOfUndecodableDateThrows()
