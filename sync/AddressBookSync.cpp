@@ -4,6 +4,7 @@
 #include "core/eventstore.h"
 #include "core/safefile.h"
 #include "core/vcard.h"
+#include "sync/DavRequests.h"
 #include "sync/Multistatus.h"
 #include "sync/SyncErrors.h"
 
@@ -14,7 +15,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QXmlStreamWriter>
 
 #include <cerrno>
 #include <map>
@@ -23,72 +23,11 @@ namespace tavio::sync {
 
 namespace {
 
-const QString DavNs = QStringLiteral("DAV:");
-const QString CardNs = QStringLiteral("urn:ietf:params:xml:ns:carddav");
-constexpr int MultigetBatch = 250;
-
-using Headers = QList<std::pair<QByteArray, QByteArray>>;
-
-QByteArray propfindBody(const QList<std::pair<QString, QString>> &props)
-{
-    QByteArray body;
-    QXmlStreamWriter xml(&body);
-    xml.writeStartDocument();
-    xml.writeNamespace(DavNs, QStringLiteral("D"));
-    xml.writeNamespace(CardNs, QStringLiteral("A"));
-    xml.writeStartElement(DavNs, QStringLiteral("propfind"));
-    xml.writeStartElement(DavNs, QStringLiteral("prop"));
-    for (const auto &[ns, name] : props) {
-        xml.writeEmptyElement(ns, name);
-    }
-    xml.writeEndElement();
-    xml.writeEndElement();
-    xml.writeEndDocument();
-    return body;
-}
-
-QByteArray syncCollectionBody(const QString &token)
-{
-    QByteArray body;
-    QXmlStreamWriter xml(&body);
-    xml.writeStartDocument();
-    xml.writeNamespace(DavNs, QStringLiteral("D"));
-    xml.writeStartElement(DavNs, QStringLiteral("sync-collection"));
-    xml.writeTextElement(DavNs, QStringLiteral("sync-token"), token);
-    xml.writeTextElement(DavNs, QStringLiteral("sync-level"), QStringLiteral("1"));
-    xml.writeStartElement(DavNs, QStringLiteral("prop"));
-    xml.writeEmptyElement(DavNs, QStringLiteral("getetag"));
-    xml.writeEndElement();
-    xml.writeEndElement();
-    xml.writeEndDocument();
-    return body;
-}
-
-QByteArray multigetBody(const QStringList &hrefs)
-{
-    QByteArray body;
-    QXmlStreamWriter xml(&body);
-    xml.writeStartDocument();
-    xml.writeNamespace(DavNs, QStringLiteral("D"));
-    xml.writeNamespace(CardNs, QStringLiteral("A"));
-    xml.writeStartElement(CardNs, QStringLiteral("addressbook-multiget"));
-    xml.writeStartElement(DavNs, QStringLiteral("prop"));
-    xml.writeEmptyElement(DavNs, QStringLiteral("getetag"));
-    xml.writeEmptyElement(CardNs, QStringLiteral("address-data"));
-    xml.writeEndElement();
-    for (const QString &href : hrefs) {
-        xml.writeTextElement(DavNs, QStringLiteral("href"), QUrl(href).path(QUrl::FullyEncoded));
-    }
-    xml.writeEndElement();
-    xml.writeEndDocument();
-    return body;
-}
-
-const QList<std::pair<QString, QString>> CollectionProps {
+const QList<DavProperty> CollectionProps {
     { DavNs, QStringLiteral("resourcetype") },
     { DavNs, QStringLiteral("displayname") },
     { DavNs, QStringLiteral("current-user-principal") },
-    { CardNs, QStringLiteral("addressbook-home-set") },
+    { CardDavNs, QStringLiteral("addressbook-home-set") },
 };
 
 QUrl asCollection(QUrl url)
@@ -110,8 +49,8 @@ Multistatus readAnswer(const QUrl &url, const DavReply &reply)
 
 std::optional<Multistatus> propfind(DavClient &client, const QUrl &url, const QByteArray &depth)
 {
-    const DavReply reply = client.sendFollowing(
-        "PROPFIND", url, propfindBody(CollectionProps), { { "Depth", depth } });
+    const DavReply reply = client.sendFollowing("PROPFIND", url,
+        PropfindBody(DavProtocol::CardDav, CollectionProps), { { "Depth", depth } });
     if (reply.status >= 500) {
         throw ESyncError(HttpFailure(url, reply));
     }
@@ -240,11 +179,11 @@ public:
     // Every card's href with its ETag now; the token to keep.
     std::pair<QHash<QString, QString>, QString> list(const ContactState &state)
     {
-        const Headers depth { { "Depth", "1" } };
+        const DavHeaders depth { { "Depth", "1" } };
         const QString self = m_book.toString();
         if (!state.syncToken.isEmpty()) {
             const DavReply reply = m_client.sendFollowing(
-                "REPORT", m_book, syncCollectionBody(state.syncToken), depth);
+                "REPORT", m_book, SyncCollectionBody(state.syncToken), depth);
             if (reply.status == 207) {
                 const Multistatus answer = readAnswer(m_book, reply);
                 QHash<QString, QString> etags = state.etags;
@@ -268,13 +207,14 @@ public:
             // A token the server no longer knows: list everything.
         }
         DavReply reply
-            = m_client.sendFollowing("REPORT", m_book, syncCollectionBody(QString()), depth);
+            = m_client.sendFollowing("REPORT", m_book, SyncCollectionBody(QString()), depth);
         if (reply.status != 207) {
             if (reply.status >= 500 || reply.status == 404) {
                 throw ESyncError(HttpFailure(m_book, reply));
             }
-            reply = m_client.sendFollowing(
-                "PROPFIND", m_book, propfindBody({ { DavNs, QStringLiteral("getetag") } }), depth);
+            reply = m_client.sendFollowing("PROPFIND", m_book,
+                PropfindBody(DavProtocol::CardDav, { { DavNs, QStringLiteral("getetag") } }),
+                depth);
             if (reply.status != 207) {
                 throw ESyncError(HttpFailure(m_book, reply));
             }
@@ -297,8 +237,8 @@ public:
         hrefs.sort();
         QHash<QString, std::pair<QString, QByteArray>> cards;
         for (qsizetype at = 0; at < hrefs.size(); at += MultigetBatch) {
-            const DavReply reply = m_client.sendFollowing(
-                "REPORT", m_book, multigetBody(hrefs.mid(at, MultigetBatch)), { { "Depth", "1" } });
+            const DavReply reply = m_client.sendFollowing("REPORT", m_book,
+                AddressBookMultigetBody(hrefs.mid(at, MultigetBatch)), { { "Depth", "1" } });
             if (reply.status != 207) {
                 throw ESyncError(HttpFailure(m_book, reply));
             }

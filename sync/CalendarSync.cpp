@@ -5,6 +5,7 @@
 #include "core/eventstore.h"
 #include "sync/AddressBookSync.h"
 #include "sync/Credentials.h"
+#include "sync/DavRequests.h"
 #include "sync/Multistatus.h"
 #include "sync/SyncErrors.h"
 #include "sync/SyncPlan.h"
@@ -12,74 +13,12 @@
 
 #include <QDateTime>
 #include <QThread>
-#include <QXmlStreamWriter>
 
 namespace tavio::sync {
 
 namespace {
 
-// calendar-multiget asks for this many objects at once: few requests, answers far below the
-// bounds.
-constexpr int MultigetBatch = 250;
 constexpr int MaxPasses = 4;
-
-const QString DavNs = QStringLiteral("DAV:");
-const QString CalNs = QStringLiteral("urn:ietf:params:xml:ns:caldav");
-
-using Headers = QList<std::pair<QByteArray, QByteArray>>;
-
-QByteArray syncCollectionBody(const QString &token)
-{
-    QByteArray body;
-    QXmlStreamWriter xml(&body);
-    xml.writeStartDocument();
-    xml.writeNamespace(DavNs, QStringLiteral("D"));
-    xml.writeStartElement(DavNs, QStringLiteral("sync-collection"));
-    xml.writeTextElement(DavNs, QStringLiteral("sync-token"), token);
-    xml.writeTextElement(DavNs, QStringLiteral("sync-level"), QStringLiteral("1"));
-    xml.writeStartElement(DavNs, QStringLiteral("prop"));
-    xml.writeEmptyElement(DavNs, QStringLiteral("getetag"));
-    xml.writeEndElement();
-    xml.writeEndElement();
-    xml.writeEndDocument();
-    return body;
-}
-
-QByteArray propfindEtagsBody()
-{
-    QByteArray body;
-    QXmlStreamWriter xml(&body);
-    xml.writeStartDocument();
-    xml.writeNamespace(DavNs, QStringLiteral("D"));
-    xml.writeStartElement(DavNs, QStringLiteral("propfind"));
-    xml.writeStartElement(DavNs, QStringLiteral("prop"));
-    xml.writeEmptyElement(DavNs, QStringLiteral("getetag"));
-    xml.writeEmptyElement(DavNs, QStringLiteral("resourcetype"));
-    xml.writeEndElement();
-    xml.writeEndElement();
-    xml.writeEndDocument();
-    return body;
-}
-
-QByteArray multigetBody(const QStringList &hrefs)
-{
-    QByteArray body;
-    QXmlStreamWriter xml(&body);
-    xml.writeStartDocument();
-    xml.writeNamespace(DavNs, QStringLiteral("D"));
-    xml.writeNamespace(CalNs, QStringLiteral("C"));
-    xml.writeStartElement(CalNs, QStringLiteral("calendar-multiget"));
-    xml.writeStartElement(DavNs, QStringLiteral("prop"));
-    xml.writeEmptyElement(DavNs, QStringLiteral("getetag"));
-    xml.writeEmptyElement(CalNs, QStringLiteral("calendar-data"));
-    xml.writeEndElement();
-    for (const QString &href : hrefs) {
-        xml.writeTextElement(DavNs, QStringLiteral("href"), QUrl(href).path(QUrl::FullyEncoded));
-    }
-    xml.writeEndElement();
-    xml.writeEndDocument();
-    return body;
-}
 
 int dayKey(DayNumber date)
 {
@@ -148,10 +87,10 @@ private:
     {
         say(QStringLiteral("Reading %1").arg(m_collection));
         const QUrl url = m_job.calendar;
-        const Headers depth { { "Depth", "1" } };
+        const DavHeaders depth { { "Depth", "1" } };
         if (!state.syncToken.isEmpty()) {
             const DavReply reply
-                = m_client.sendFollowing("REPORT", url, syncCollectionBody(state.syncToken), depth);
+                = m_client.sendFollowing("REPORT", url, SyncCollectionBody(state.syncToken), depth);
             if (reply.status == 207) {
                 const Multistatus answer = multistatus(url, reply);
                 QHash<QString, QString> etags;
@@ -183,13 +122,17 @@ private:
             // A token the server no longer knows (RFC 6578: 403 or 409): list everything.
         }
         DavReply reply
-            = m_client.sendFollowing("REPORT", url, syncCollectionBody(QString()), depth);
+            = m_client.sendFollowing("REPORT", url, SyncCollectionBody(QString()), depth);
         QString token;
         if (reply.status != 207) {
             if (reply.status == 401 || reply.status >= 500 || reply.status == 404) {
                 throw ESyncError(HttpFailure(url, reply));
             }
-            reply = m_client.sendFollowing("PROPFIND", url, propfindEtagsBody(), depth);
+            reply = m_client.sendFollowing("PROPFIND", url,
+                PropfindBody(DavProtocol::WebDav,
+                    { { DavNs, QStringLiteral("getetag") },
+                        { DavNs, QStringLiteral("resourcetype") } }),
+                depth);
             if (reply.status != 207) {
                 throw ESyncError(HttpFailure(url, reply));
             }
@@ -229,7 +172,7 @@ private:
                     .arg(at + batch.size())
                     .arg(hrefs.size()));
             const DavReply reply = m_client.sendFollowing(
-                "REPORT", m_job.calendar, multigetBody(batch), { { "Depth", "1" } });
+                "REPORT", m_job.calendar, CalendarMultigetBody(batch), { { "Depth", "1" } });
             if (reply.status != 207) {
                 throw ESyncError(HttpFailure(m_job.calendar, reply));
             }
@@ -311,7 +254,7 @@ private:
             m_report.notSent.append(displayOf(step.event));
             return true;
         }
-        Headers headers { { "Content-Type", "text/calendar; charset=utf-8" } };
+        DavHeaders headers { { "Content-Type", "text/calendar; charset=utf-8" } };
         if (step.kind == ServerStep::Create) {
             headers.append(std::pair<QByteArray, QByteArray>("If-None-Match", "*"));
         } else {

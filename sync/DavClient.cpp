@@ -104,8 +104,8 @@ void DavClient::checkUrl(const QUrl &url)
     }
 }
 
-DavReply DavClient::send(const QByteArray &method, const QUrl &url, const QByteArray &body,
-    const QList<std::pair<QByteArray, QByteArray>> &headers)
+DavReply DavClient::send(
+    const QByteArray &method, const QUrl &url, const QByteArray &body, const DavHeaders &headers)
 {
     checkUrl(url);
     QNetworkRequest request(url);
@@ -225,8 +225,8 @@ DavReply DavClient::send(const QByteArray &method, const QUrl &url, const QByteA
     return result;
 }
 
-DavReply DavClient::sendFollowing(const QByteArray &method, const QUrl &url, const QByteArray &body,
-    const QList<std::pair<QByteArray, QByteArray>> &headers)
+DavReply DavClient::sendFollowing(
+    const QByteArray &method, const QUrl &url, const QByteArray &body, const DavHeaders &headers)
 {
     QUrl current = url;
     for (int hop = 0; hop <= 5; ++hop) {

@@ -44,6 +44,8 @@ inline constexpr qint64 MaxObjectBytes = 1024 * 1024; // one calendar object
 // the same scheme and host, plain http to a loopback address only, certificates verified
 // against the system's trust store or the one pinned. Blocks in a local event loop, so it may
 // live on any thread that has none running otherwise; one object per thread.
+using DavHeaders = QList<std::pair<QByteArray, QByteArray>>;
+
 class DavClient
 {
 public:
@@ -54,11 +56,11 @@ public:
     // throws EAuthenticationError. Throws ESyncError naming the URL for a network or TLS
     // failure, a timeout, a refused URL or an oversized answer.
     DavReply send(const QByteArray &method, const QUrl &url, const QByteArray &body = {},
-        const QList<std::pair<QByteArray, QByteArray>> &headers = {});
+        const DavHeaders &headers = {});
 
     // As send(), following redirects (at most 5) within the same scheme and host.
     DavReply sendFollowing(const QByteArray &method, const QUrl &url, const QByteArray &body = {},
-        const QList<std::pair<QByteArray, QByteArray>> &headers = {});
+        const DavHeaders &headers = {});
 
     // Throws ESyncError when `url` may not be used: not http(s), or http to a host that is not
     // a loopback address.

@@ -1,57 +1,14 @@
 #include "sync/Discovery.h"
 
+#include "sync/DavRequests.h"
 #include "sync/Multistatus.h"
 #include "sync/SyncErrors.h"
 
 #include <QUuid>
-#include <QXmlStreamWriter>
 
 namespace tavio::sync {
 
 namespace {
-
-const QString DavNs = QStringLiteral("DAV:");
-const QString CalNs = QStringLiteral("urn:ietf:params:xml:ns:caldav");
-
-QByteArray propfindBody(const QList<std::pair<QString, QString>> &props)
-{
-    QByteArray body;
-    QXmlStreamWriter xml(&body);
-    xml.writeStartDocument();
-    xml.writeNamespace(DavNs, QStringLiteral("D"));
-    xml.writeNamespace(CalNs, QStringLiteral("C"));
-    xml.writeStartElement(DavNs, QStringLiteral("propfind"));
-    xml.writeStartElement(DavNs, QStringLiteral("prop"));
-    for (const auto &[ns, name] : props) {
-        xml.writeEmptyElement(ns, name);
-    }
-    xml.writeEndElement();
-    xml.writeEndElement();
-    xml.writeEndDocument();
-    return body;
-}
-
-QByteArray mkcalendarBody(const QString &name)
-{
-    QByteArray body;
-    QXmlStreamWriter xml(&body);
-    xml.writeStartDocument();
-    xml.writeNamespace(DavNs, QStringLiteral("D"));
-    xml.writeNamespace(CalNs, QStringLiteral("C"));
-    xml.writeStartElement(CalNs, QStringLiteral("mkcalendar"));
-    xml.writeStartElement(DavNs, QStringLiteral("set"));
-    xml.writeStartElement(DavNs, QStringLiteral("prop"));
-    xml.writeTextElement(DavNs, QStringLiteral("displayname"), name);
-    xml.writeStartElement(CalNs, QStringLiteral("supported-calendar-component-set"));
-    xml.writeEmptyElement(CalNs, QStringLiteral("comp"));
-    xml.writeAttribute(QStringLiteral("name"), QStringLiteral("VEVENT"));
-    xml.writeEndElement();
-    xml.writeEndElement();
-    xml.writeEndElement();
-    xml.writeEndElement();
-    xml.writeEndDocument();
-    return body;
-}
 
 QUrl asCollection(QUrl url)
 {
@@ -75,10 +32,10 @@ public:
 
     // The responses of a PROPFIND, or nothing when the server answers it with no multistatus.
     std::optional<Multistatus> propfind(
-        const QUrl &url, const QByteArray &depth, const QList<std::pair<QString, QString>> &props)
+        const QUrl &url, const QByteArray &depth, const QList<DavProperty> &props)
     {
-        const DavReply reply
-            = m_client.sendFollowing("PROPFIND", url, propfindBody(props), { { "Depth", depth } });
+        const DavReply reply = m_client.sendFollowing(
+            "PROPFIND", url, PropfindBody(DavProtocol::CalDav, props), { { "Depth", depth } });
         if (reply.status == 401 || reply.status >= 500) {
             throw ESyncError(HttpFailure(url, reply));
         }
@@ -100,12 +57,12 @@ private:
     QUrl m_lastUrl;
 };
 
-const QList<std::pair<QString, QString>> CollectionProps {
+const QList<DavProperty> CollectionProps {
     { DavNs, QStringLiteral("resourcetype") },
     { DavNs, QStringLiteral("displayname") },
-    { CalNs, QStringLiteral("supported-calendar-component-set") },
+    { CalDavNs, QStringLiteral("supported-calendar-component-set") },
     { DavNs, QStringLiteral("current-user-principal") },
-    { CalNs, QStringLiteral("calendar-home-set") },
+    { CalDavNs, QStringLiteral("calendar-home-set") },
 };
 
 } // namespace
@@ -237,7 +194,7 @@ ChosenCalendar FindCalendar(DavClient &client, const QUrl &start, const QString 
                     : QStringLiteral("anniversaries-%1/")
                           .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).left(8))));
         const DavReply reply
-            = client.send("MKCALENDAR", made, mkcalendarBody(QLatin1String(DefaultCalendarName)));
+            = client.send("MKCALENDAR", made, MkcalendarBody(QLatin1String(DefaultCalendarName)));
         if (reply.status == 201 || reply.status == 200) {
             return { made, QLatin1String(DefaultCalendarName), true };
         }
