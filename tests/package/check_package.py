@@ -168,9 +168,12 @@ def contents(binary_dir, version):
     check(re.search(rf'^\.TH ANNIVERSARIES 1 "[0-9-]+" "Anniversaries {re.escape(version)}"',
                     manual, re.M), "the manual page's title line does not carry the version")
     for option in ("list", "tsv", "days", "past", "file", "if\\-due", "notify", "autostart",
-                   "import", "dry\\-run", "export", "help", "version"):
+                   "import", "dry\\-run", "export", "sync\\-setup", "user", "calendar",
+                   "address\\-book", "password\\-command", "trust\\-certificate", "sync", "help",
+                   "version"):
         check(f"\\-\\-{option}" in manual, f"the manual page does not describe --{option}")
-    for name in ("tavio.dat", "Tavio.Ini"):
+    for name in ("tavio.dat", "Tavio.Ini", "[Sync]", "PasswordCommand", "TrustedCertificate",
+                 "AddressBook", "Timeout"):
         check(name in manual, f"the manual page does not name {name}")
 
     source = cache_value(binary_dir, "CMAKE_HOME_DIRECTORY")
