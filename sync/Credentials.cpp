@@ -57,7 +57,7 @@ QString PasswordFromCommand(const QString &command)
     return QString::fromUtf8(line);
 }
 
-void CheckSecretService()
+std::optional<QString> SecretServiceMissing()
 {
     // Reading a name never stored tells a missing keyring from a working one.
     QKeychain::ReadPasswordJob job(Service);
@@ -65,10 +65,18 @@ void CheckSecretService()
     finish(job);
     if (job.error() == QKeychain::NoBackendAvailable || job.error() == QKeychain::NotImplemented
         || job.error() == QKeychain::OtherError) {
+        return job.errorString();
+    }
+    return std::nullopt;
+}
+
+void CheckSecretService()
+{
+    if (const std::optional<QString> missing = SecretServiceMissing()) {
         throw ESyncSetupError(QStringLiteral("No desktop Secret Service answers to keep the "
                                              "password in (%1). Give --password-command "
                                              "instead: a command that prints the password.")
-                                  .arg(job.errorString()));
+                                  .arg(*missing));
     }
 }
 

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 namespace tavio::sync {
 
 // Runs `command` with /bin/sh -c and returns the first line it prints, without the line end.
@@ -16,8 +18,11 @@ QString PasswordFromCommand(const QString &command);
 // password stored.
 void StorePassword(const QUrl &calendar, const QString &user, const QString &password);
 QString StoredPassword(const QUrl &calendar, const QString &user);
-// Throws ESyncSetupError, naming --password-command, when no Secret Service answers: asked
-// before the user types a password that could not be kept.
+// Why no Secret Service answers to keep a password in (QtKeychain's error), or nothing when one
+// does: asked before the user types a password that could not be kept, which takes a moment
+// where storing it would wait long for a service that is not there.
+std::optional<QString> SecretServiceMissing();
+// Throws ESyncSetupError, naming --password-command, when SecretServiceMissing().
 void CheckSecretService();
 // A password that is not there is no failure.
 void ForgetPassword(const QUrl &calendar, const QString &user);

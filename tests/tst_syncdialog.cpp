@@ -13,12 +13,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QPushButton>
 #include <QStyleFactory>
+#include <QTemporaryDir>
 
 using namespace tavio;
 using namespace tavio::test;
@@ -92,6 +95,53 @@ QUrl MakeAddressBook(const QUrl &calendar)
     return status == 201 ? book : QUrl();
 }
 
+// A session bus of the test's own with no service folders, so that nothing on it can be
+// started: no Secret Service answers there, and no test reaches the desktop's keyring.
+class PrivateSessionBus
+{
+public:
+    PrivateSessionBus()
+    {
+        const QString config = m_dir.filePath(QStringLiteral("session.conf"));
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly)) {
+            return;
+        }
+        file.write(QStringLiteral(
+            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+            "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>"
+            "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+            "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
+                       .arg(m_dir.path())
+                       .toUtf8());
+        file.close();
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+            { QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
+                QStringLiteral("--config-file=") + config });
+        if (m_daemon.waitForStarted() && m_daemon.waitForReadyRead(10'000)) {
+            m_address = m_daemon.readLine().trimmed();
+        }
+    }
+    ~PrivateSessionBus()
+    {
+        m_daemon.terminate();
+        if (!m_daemon.waitForFinished(10'000)) {
+            m_daemon.kill();
+            m_daemon.waitForFinished();
+        }
+    }
+    PrivateSessionBus(const PrivateSessionBus &) = delete;
+    PrivateSessionBus &operator=(const PrivateSessionBus &) = delete;
+
+    QByteArray address() const { return m_address; }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_daemon;
+    QByteArray m_address;
+};
+
 } // namespace
 
 class TestSyncDialog : public QObject
@@ -99,6 +149,14 @@ class TestSyncDialog : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(!m_bus.address().isEmpty());
+        m_busAddress.emplace("DBUS_SESSION_BUS_ADDRESS", m_bus.address());
+    }
+
+    void cleanupTestCase() { m_busAddress.reset(); }
+
     void findsTheCalendarsAndKeepsTheChosenOne()
     {
         Radicale server;
@@ -268,6 +326,47 @@ private slots:
         QVERIFY(!f.setting("Calendar").size());
     }
 
+    // A typed password with no Secret Service to keep it: refused before the server is asked,
+    // in the dialog's own words and language.
+    void typedPasswordWithoutSecretServiceRefusedAtOnce_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedKingdom)
+                                 << "No password store (Secret Service) runs on this desktop to "
+                                    "keep the password in. Start one, such as GNOME Keyring or "
+                                    "KeePassXC, and try again.";
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany)
+                                << "Auf diesem Desktop läuft kein Passwortspeicher (Secret "
+                                   "Service), der das Passwort aufbewahren kann. Starten Sie "
+                                   "einen, etwa GNOME Keyring oder KeePassXC, und versuchen Sie "
+                                   "es erneut.";
+        QTest::newRow("French") << QLocale(QLocale::French, QLocale::France)
+                                << "Aucun trousseau de mots de passe (Secret Service) ne "
+                                   "fonctionne sur ce bureau pour y garder le mot de passe. "
+                                   "Démarrez-en un, comme GNOME Keyring ou KeePassXC, puis "
+                                   "réessayez.";
+    }
+    void typedPasswordWithoutSecretServiceRefusedAtOnce()
+    {
+        QFETCH(const QLocale, locale);
+        QFETCH(const QString, shown);
+        const Translations translations(locale);
+        ScriptedServer server(ScriptedServer::Answer::Never);
+        DialogFixture f;
+        SyncDialog &dialog = f.open();
+        f.child<QLineEdit>("ServerUrl")->setText(server.url().toString());
+        f.child<QLineEdit>("UserName")->setText(QStringLiteral("alice"));
+        f.child<QLineEdit>("Password")->setText(QStringLiteral("s3cret"));
+        f.button("OKBtn")->click();
+        QVERIFY(!dialog.isBusy());
+        QCOMPARE(f.status(), shown);
+        QCOMPARE(server.requests(), 0);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(f.setting("Calendar").isEmpty());
+        QCOMPARE(f.recorder.texts(), QStringList());
+    }
+
     void hangingServerCancelsAtOnce()
     {
         ScriptedServer server(ScriptedServer::Answer::Never);
@@ -385,6 +484,10 @@ private slots:
         QVERIFY(dialog.width() >= dialog.minimumSizeHint().width());
         QVERIFY(dialog.height() >= dialog.minimumSizeHint().height());
     }
+
+private:
+    PrivateSessionBus m_bus;
+    std::optional<ScopedEnv> m_busAddress;
 };
 
 QTEST_MAIN(TestSyncDialog)

@@ -232,6 +232,15 @@ void SyncDialog::OKBtnClick()
     const QUrl wanted = m_calendar->currentData().toUrl();
     const bool storeTyped = account.passwordCommand.isEmpty() && !m_password->text().isEmpty();
     const QString typed = m_password->text();
+    // Here rather than in the background: QtKeychain's jobs are not known to be safe on a
+    // thread of their own, and without a service the answer is at once. Shown where the
+    // background's failures are.
+    if (storeTyped && SecretServiceMissing()) {
+        m_status->setText(tr("No password store (Secret Service) runs on this desktop to keep "
+                             "the password in. Start one, such as GNOME Keyring or KeePassXC, "
+                             "and try again."));
+        return;
+    }
     const QString book = m_addressBook->text().trimmed();
     auto chosen = std::make_shared<ChosenCalendar>();
     auto chosenBook = std::make_shared<QUrl>();

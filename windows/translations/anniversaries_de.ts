@@ -534,6 +534,10 @@
         <source>Add&amp;ress book:</source>
         <translation>Ad&amp;ressbuch:</translation>
     </message>
+    <message>
+        <source>No password store (Secret Service) runs on this desktop to keep the password in. Start one, such as GNOME Keyring or KeePassXC, and try again.</source>
+        <translation>Auf diesem Desktop läuft kein Passwortspeicher (Secret Service), der das Passwort aufbewahren kann. Starten Sie einen, etwa GNOME Keyring oder KeePassXC, und versuchen Sie es erneut.</translation>
+    </message>
 </context>
 <context>
     <name>tavio::ui::TCalForm</name>

@@ -419,11 +419,11 @@
     </message>
     <message>
         <source>&amp;Time of day:</source>
-        <translation>&amp;Heure :</translation>
+        <translation>&amp;Heure&#xa0;:</translation>
     </message>
     <message>
         <source>Remind of an event:</source>
-        <translation>Rappeler un événement :</translation>
+        <translation>Rappeler un événement&#xa0;:</translation>
     </message>
 </context>
 <context>
@@ -533,6 +533,10 @@
     <message>
         <source>Add&amp;ress book:</source>
         <translation>Ca&amp;rnet d’adresses :</translation>
+    </message>
+    <message>
+        <source>No password store (Secret Service) runs on this desktop to keep the password in. Start one, such as GNOME Keyring or KeePassXC, and try again.</source>
+        <translation>Aucun trousseau de mots de passe (Secret Service) ne fonctionne sur ce bureau pour y garder le mot de passe. Démarrez-en un, comme GNOME Keyring ou KeePassXC, puis réessayez.</translation>
     </message>
 </context>
 <context>
