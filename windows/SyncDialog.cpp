@@ -146,22 +146,23 @@ SyncDialog::~SyncDialog()
 
 SyncAccount SyncDialog::accountFromFields() const
 {
+    // The error report ends each message with its full stop.
     SyncAccount account;
     const QString text = m_serverUrl->text().trimmed();
     if (text.isEmpty()) {
-        throw ESyncSetupError(tr("Give the server's address."));
+        throw ESyncSetupError(tr("Give the server's address"));
     }
     account.calendar = QUrl::fromUserInput(text);
     DavClient::checkUrl(account.calendar);
     account.user = m_userName->text().trimmed();
     if (account.user.isEmpty()) {
-        throw ESyncSetupError(tr("Give the user name on the server."));
+        throw ESyncSetupError(tr("Give the user name on the server"));
     }
     const bool sameAccount = m_stored && m_stored->user == account.user
         && m_stored->calendar.host() == account.calendar.host();
     if (m_password->text().isEmpty()) {
         if (!sameAccount) {
-            throw ESyncSetupError(tr("Give the password."));
+            throw ESyncSetupError(tr("Give the password"));
         }
         account.passwordCommand = m_stored->passwordCommand;
     }

@@ -485,16 +485,16 @@
         <translation>Status</translation>
     </message>
     <message>
-        <source>Give the server&apos;s address.</source>
-        <translation>Geben Sie die Adresse des Servers an.</translation>
+        <source>Give the server&apos;s address</source>
+        <translation>Geben Sie die Adresse des Servers an</translation>
     </message>
     <message>
-        <source>Give the user name on the server.</source>
-        <translation>Geben Sie den Benutzernamen auf dem Server an.</translation>
+        <source>Give the user name on the server</source>
+        <translation>Geben Sie den Benutzernamen auf dem Server an</translation>
     </message>
     <message>
-        <source>Give the password.</source>
-        <translation>Geben Sie das Passwort an.</translation>
+        <source>Give the password</source>
+        <translation>Geben Sie das Passwort an</translation>
     </message>
     <message>
         <source>Looking for calendars at %1…</source>

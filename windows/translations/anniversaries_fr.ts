@@ -485,16 +485,16 @@
         <translation>État</translation>
     </message>
     <message>
-        <source>Give the server&apos;s address.</source>
-        <translation>Indiquez l’adresse du serveur.</translation>
+        <source>Give the server&apos;s address</source>
+        <translation>Indiquez l’adresse du serveur</translation>
     </message>
     <message>
-        <source>Give the user name on the server.</source>
-        <translation>Indiquez le nom d’utilisateur sur le serveur.</translation>
+        <source>Give the user name on the server</source>
+        <translation>Indiquez le nom d’utilisateur sur le serveur</translation>
     </message>
     <message>
-        <source>Give the password.</source>
-        <translation>Indiquez le mot de passe.</translation>
+        <source>Give the password</source>
+        <translation>Indiquez le mot de passe</translation>
     </message>
     <message>
         <source>Looking for calendars at %1…</source>
