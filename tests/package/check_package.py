@@ -40,6 +40,7 @@ def expected_files():
         f"./usr/lib/{multiarch()}/anniversaries/anniversaries-windows.so": "-rw-r--r--",
         f"./usr/lib/{multiarch()}/anniversaries/anniversaries-background": "-rwxr-xr-x",
         f"./usr/lib/{multiarch()}/anniversaries/anniversaries-sync.so": "-rw-r--r--",
+        f"./usr/lib/{multiarch()}/anniversaries/anniversaries-sync-ui.so": "-rw-r--r--",
         "./usr/share/applications/anniversaries.desktop": "-rw-r--r--",
         "./usr/share/icons/hicolor/scalable/apps/anniversaries.svg": "-rw-r--r--",
         metainfo_path(): "-rw-r--r--",
@@ -51,7 +52,8 @@ def expected_files():
 
 # The ELF files of the package.
 PROGRAMS = ["./usr/bin/anniversaries",
-            "./usr/lib/{multiarch}/anniversaries/anniversaries-windows.so"]
+            "./usr/lib/{multiarch}/anniversaries/anniversaries-windows.so",
+            "./usr/lib/{multiarch}/anniversaries/anniversaries-sync-ui.so"]
 
 # The libraries dpkg-shlibdeps must have found for a Qt Widgets program.
 EXPECTED_DEPENDS = ["libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6",
