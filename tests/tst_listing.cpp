@@ -91,6 +91,8 @@ private slots:
     void humanLayout();
     void humanLayoutLongText();
     void emptyListingIsEmpty();
+    void writtenInPiecesOfWholeLines_data();
+    void writtenInPiecesOfWholeLines();
     void occurrenceSummary_data();
     void occurrenceSummary();
     void notificationSummary_data();
@@ -352,7 +354,8 @@ void TestListing::filterAgreesWithIsListed()
     // Every day of the years around today and before it, and dates that are no days.
     QList<double> dates = { 0.0, -1.0, 0.5, 1.0, today, today - 0.25, today + 0.25, today - 1e-10,
         1e12, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-        -std::numeric_limits<double>::infinity() };
+        -std::numeric_limits<double>::infinity(), 1.0 - 1e-9, 3652059.0, 3652059.75, 3652060.0,
+        3652060.0 - 1e-9 };
     for (double d = std::max(1.0, today - 3 * 366); d < today + 400; d += 1) {
         dates.append(d);
     }
@@ -469,6 +472,49 @@ void TestListing::emptyListingIsEmpty()
 {
     QCOMPARE(FormatListing({}, ListingFormat::Human), QByteArray());
     QCOMPARE(FormatListing({}, ListingFormat::Tsv), QByteArray());
+}
+
+void TestListing::writtenInPiecesOfWholeLines_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::newRow("human") << int(ListingFormat::Human);
+    QTest::newRow("tsv") << int(ListingFormat::Tsv);
+}
+
+void TestListing::writtenInPiecesOfWholeLines()
+{
+    // Enough lines for several pieces, on many days, with accents that take two bytes.
+    QFETCH(int, format);
+    const ScopedDateSettings dates(QStringLiteral("dd/mm/yyyy"), u'/');
+    std::vector<ListingEntry> entries;
+    for (int i = 0; i < 6000; ++i) {
+        const DayNumber date = day(1997, 3, 1) + i / 20;
+        entries.push_back(
+            entry(date, i / 20, 1 + i % 90, QStringLiteral("Fran\u00E7oise's day %1").arg(i)));
+    }
+    const QByteArray whole = FormatListing(entries, ListingFormat(format));
+    QCOMPARE(whole.count('\n'), 6000);
+
+    QList<QByteArray> pieces;
+    QVERIFY(WriteListing(entries, ListingFormat(format), [&pieces](QByteArrayView piece) {
+        pieces.append(piece.toByteArray());
+        return true;
+    }));
+    QVERIFY(pieces.size() > 2);
+    QByteArray joined;
+    for (const QByteArray &piece : std::as_const(pieces)) {
+        QVERIFY(piece.endsWith('\n'));
+        joined += piece;
+    }
+    QCOMPARE(joined, whole);
+
+    // A sink that fails is not asked again.
+    int asked = 0;
+    QVERIFY(!WriteListing(entries, ListingFormat(format), [&asked](QByteArrayView) {
+        ++asked;
+        return asked < 2;
+    }));
+    QCOMPARE(asked, 2);
 }
 
 void TestListing::occurrenceSummary_data()
