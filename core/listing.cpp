@@ -411,26 +411,27 @@ void buildListing(
     Events &events, const ListingRange &range, DayNumber today, std::vector<ListingEntry> &entries)
 {
     // The due ones first, scanned as the window scans them (RebuildReminders), so that a bad
-    // date stops the listing where it stops the window's list. The entries are made once, in
-    // the order the window's sort leaves them, from the list's own descriptions.
+    // date stops the listing where it stops the window's list. Each entry is made in that scan,
+    // through the list in its order, and the entries are then put in the order the window's sort
+    // leaves them.
     std::vector<DayNumber> dueDates;
-    std::vector<int> dueEvents;
-    std::vector<const QString *> dueDateTexts;
-    // Each day's "date, " is made once, as formatting a date costs far more than finding it.
-    std::unordered_map<quint64, QString> dateTexts;
+    std::vector<ListingEntry> due;
     // Room for every event: untouched room costs no memory, and growing would copy what was
     // made and touch twice the pages.
     dueDates.reserve(static_cast<std::size_t>(countOf(events)));
-    dueEvents.reserve(static_cast<std::size_t>(countOf(events)));
-    dueDateTexts.reserve(static_cast<std::size_t>(countOf(events)));
+    due.reserve(static_cast<std::size_t>(countOf(events)));
+    // Each day's "date, " is made once, as formatting a date costs far more than finding it.
+    std::unordered_map<quint64, QString> dateTexts;
     std::exception_ptr failure;
     NextOccurrences nextOccurrence(today);
     try {
         for (int i = 0; i < countOf(events); ++i) {
             // One that would fall after the last day there is is left to the caller to tell.
-            const std::optional<DayNumber> found = nextOccurrence(entryOf(events, i).item.GetDate());
+            const DayNumber stored = entryOf(events, i).item.GetDate();
+            const std::optional<DayNumber> found = nextOccurrence(stored);
             const DayNumber next = found.value_or(0);
-            if (found && DayDistance(today, next) < range.period) {
+            const int days = found ? DayDistance(today, next) : 0;
+            if (found && days < range.period) {
                 auto text = dateTexts.find(std::bit_cast<quint64>(next));
                 if (text == dateTexts.end()) {
                     text = dateTexts
@@ -439,8 +440,10 @@ void buildListing(
                                .first;
                 }
                 dueDates.push_back(next);
-                dueEvents.push_back(i);
-                dueDateTexts.push_back(&text->second);
+                // The just missed ones, made after this scan, may need the description too.
+                due.push_back(ListingEntry { next, days, YearsAt(stored, next),
+                    range.past > 0 ? entryOf(events, i).description : takeDescription(events, i),
+                    text->second });
             }
         }
     } catch (const Exception &) {
@@ -473,33 +476,22 @@ void buildListing(
             std::make_move_iterator(missed.end()));
     }
 
-    const auto add = [&](std::size_t due) {
-        const DayNumber date = dueDates[due];
-        const int event = dueEvents[due];
-        entries.push_back(ListingEntry { date, DayDistance(today, date),
-            YearsAt(entryOf(events, event).item.GetDate(), date), takeDescription(events, event),
-            *dueDateTexts[due] });
-    };
-    entries.reserve(entries.size() + dueDates.size());
+    entries.reserve(entries.size() + due.size());
     if (failure) {
         // As the window keeps them: the ones made before the failure, unsorted.
-        for (std::size_t due = 0; due < dueDates.size(); ++due) {
-            add(due);
-        }
+        entries.insert(
+            entries.end(), std::make_move_iterator(due.begin()), std::make_move_iterator(due.end()));
         std::rethrow_exception(failure);
     }
-    // In date order the descriptions lie all over memory, and taking a reference to one writes
-    // to it: asked for ahead of time, they arrive while the ones before are worked on.
+    // In date order the entries lie all over memory: asked for ahead of time, each arrives while
+    // the ones before are moved. Moving them into a list of their own is faster than putting
+    // them in order where they lie, which follows each cycle of the order with no look ahead.
     const std::vector<std::size_t> order = ReminderOrder(dueDates);
-    // Twice as far ahead, the entries themselves, so that finding a text does not wait either.
     for (std::size_t k = 0; k < order.size(); ++k) {
-        if (k + 2 * PrefetchDistance < order.size()) {
-            __builtin_prefetch(&entryOf(events, dueEvents[order[k + 2 * PrefetchDistance]]));
-        }
         if (k + PrefetchDistance < order.size()) {
-            prefetchText(entryOf(events, dueEvents[order[k + PrefetchDistance]]).description);
+            __builtin_prefetch(&due[order[k + PrefetchDistance]]);
         }
-        add(order[k]);
+        entries.push_back(std::move(due[order[k]]));
     }
 }
 

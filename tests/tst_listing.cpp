@@ -77,6 +77,7 @@ private slots:
     void justMissed_data();
     void justMissed();
     void justMissedEarliestFirstThenListOrder();
+    void missedAndDueBothNamed();
     void badDateStopsWhereTheWindowDoes();
     void isListed_data();
     void isListed();
@@ -284,6 +285,20 @@ void TestListing::justMissedEarliestFirstThenListOrder()
     QCOMPARE(textsOf(listingOf(list, 1, 7, today)),
         (QStringList { "02/03/1997, c three ago", "04/03/1997, a yesterday",
             "04/03/1997, b yesterday", "04/03/1997, d yesterday", "05/03/1997, e due today" }));
+}
+
+void TestListing::missedAndDueBothNamed()
+{
+    // Fell two days ago and falls again within the year: listed twice, named both times, also
+    // when the listing takes the descriptions out of the list.
+    const ScopedDateSettings dates(QStringLiteral("dd/mm/yyyy"), u'/');
+    const DayNumber today = day(1997, 3, 5);
+    const QStringList expected { "03/03/1997, Ann", "03/03/1998, Ann" };
+    QCOMPARE(textsOf(listingOf(eventsOf({ { "Ann", day(1990, 3, 3) } }), 365, 7, today)), expected);
+    std::vector<ListingEntry> entries;
+    BuildListing(eventsOf({ { "Ann", day(1990, 3, 3) } }).TakeEntries(), ListingRange { 365, 7 },
+        today, entries);
+    QCOMPARE(textsOf(entries), expected);
 }
 
 void TestListing::badDateStopsWhereTheWindowDoes()
