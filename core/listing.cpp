@@ -15,6 +15,10 @@
 #include <exception>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tavio {
 
 namespace {
@@ -66,7 +70,24 @@ void prefetchText(const QString &text)
 // the end of what it wrote.
 char *writeClean(char *at, QStringView text)
 {
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Eight units at a time while all are printable ASCII, as nearly every description is. The
+    // comparisons are signed, so units from U+8000 up fail them too and go the long way.
+    const __m128i aboveControls = _mm_set1_epi16(0x1F);
+    const __m128i belowDelete = _mm_set1_epi16(0x7F);
+    for (; i + 8 <= text.size(); i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text.utf16() + i));
+        const __m128i printable = _mm_and_si128(
+            _mm_cmpgt_epi16(units, aboveControls), _mm_cmplt_epi16(units, belowDelete));
+        if (_mm_movemask_epi8(printable) != 0xFFFF) {
+            break;
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(at), _mm_packus_epi16(units, units));
+        at += 8;
+    }
+#endif
+    for (; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
         if (c < 0x80) {
             *at++ = c < 0x20 || c == 0x7F ? ' ' : char(c);
@@ -479,8 +500,8 @@ void buildListing(
     entries.reserve(entries.size() + due.size());
     if (failure) {
         // As the window keeps them: the ones made before the failure, unsorted.
-        entries.insert(
-            entries.end(), std::make_move_iterator(due.begin()), std::make_move_iterator(due.end()));
+        entries.insert(entries.end(), std::make_move_iterator(due.begin()),
+            std::make_move_iterator(due.end()));
         std::rethrow_exception(failure);
     }
     // In date order the entries lie all over memory: asked for ahead of time, each arrives while

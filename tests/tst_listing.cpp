@@ -406,6 +406,14 @@ void TestListing::linesInUtf8WithoutControls_data()
     QTest::newRow("surrogate pair") << QStringLiteral("cake \U0001F382\x01 at four");
     QTest::newRow("lone high surrogate") << QString::fromUtf16(u"x\xD83D y\x02");
     QTest::newRow("lone low surrogate last") << QString::fromUtf16(u"x\x03\xDF82");
+    // Long texts go eight units at a time while they are printable ASCII.
+    QTest::newRow("printable ascii, blocks and a tail")
+        << QStringLiteral("Grandfather's 90th birthday party");
+    QTest::newRow("control in the second block") << QStringLiteral("abcdefghij\x1fklmnopqrstu");
+    QTest::newRow("DEL closing a block") << QStringLiteral("abcdefg\x7fhijklmnop");
+    QTest::newRow("space and tilde, the edges") << QStringLiteral(" ~ ~ ~ ~~ ~ ~ ~ ");
+    QTest::newRow("accent in the third block") << QStringLiteral("abcdefghijklmnopqr\u00E9stuvwx");
+    QTest::newRow("above U+7FFF in a block") << QStringLiteral("abcdefghijk\uFF21lmnop");
 }
 
 // Each line's text as WithoutControls gives it, in UTF-8 as Qt converts it.
