@@ -344,21 +344,35 @@ private slots:
     }
 
     // The module as the program has it, loaded from its file: the dialog it opens is the one
-    // the menu names, and Cancel changes nothing.
+    // the menu names, in the language the windows installed, and Cancel changes nothing.
+    void theLoadedModuleOpensTheAccountDialog_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedKingdom)
+                                 << "Sync with a calendar server";
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany)
+                                << "Mit einem Kalenderserver synchronisieren";
+        QTest::newRow("French") << QLocale(QLocale::French, QLocale::France)
+                                << QString::fromUtf8("Synchroniser avec un serveur d’agenda");
+    }
     void theLoadedModuleOpensTheAccountDialog()
     {
+        QFETCH(const QLocale, locale);
+        QFETCH(const QString, title);
+        const ui::Translations translations(locale);
         SyncFixture f;
         f.syncUi = []() -> ui::SyncUi & {
             return ui::LoadSyncUiModule(QStringLiteral(SYNC_UI_MODULE_DIRECTORY));
         };
         f.start();
-        QString title;
+        QString shown;
         WhenModal([&](QWidget *modal) {
-            title = modal->objectName() + u':' + modal->windowTitle();
+            shown = modal->objectName() + u':' + modal->windowTitle();
             modal->findChild<QPushButton *>(QStringLiteral("CancelBtn"))->click();
         });
         f.main().findChild<QAction *>(QStringLiteral("SyncSetupAction"))->trigger();
-        QCOMPARE(title, QStringLiteral("SyncDialog:Sync with a calendar server"));
+        QCOMPARE(shown, QStringLiteral("SyncDialog:") + title);
         QVERIFY(!f.windowSync().hasAccount());
         QVERIFY(!f.windowSync().isRunning());
         QCOMPARE(f.recorder.texts(), QStringList());
