@@ -32,6 +32,8 @@ extern "C" Q_DECL_EXPORT int anniversaries_run_calendar(int count, const char *c
         PrintError(error.message() + u'.');
     } catch (const std::bad_alloc &) {
         PrintError(EOutOfMemory().message() + u'.');
+    } catch (...) {
+        PrintError(QStringLiteral("Unknown error."));
     }
     return ExitFailure;
 }
