@@ -3,6 +3,7 @@
 #include "core/autostart.h"
 #include "core/dates.h"
 #include "core/events.h"
+#include "core/listing.h"
 #include "core/settings.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
@@ -23,6 +24,7 @@
 using namespace tavio;
 using tavio::test::otherFilesIn;
 using tavio::test::readFile;
+using tavio::test::ScopedDateSettings;
 using tavio::test::ScopedWorkspace;
 using tavio::test::writeFile;
 
@@ -505,6 +507,32 @@ private slots:
                        "1997-03-04\t3\t17\tWedding\n1997-03-10\t9\t\t\xC3\x89mile\n"));
     }
 
+    void longListingAsFormatted()
+    {
+        // Many pieces of output: what the program writes is the listing FormatListing makes.
+        ProgramFixture f;
+        QList<Event> events;
+        for (int i = 0; i < 6000; ++i) {
+            events.append({ QStringLiteral("Fran\u00E7oise's day %1").arg(i),
+                day(1950 + i % 40, 1 + i % 12, 1 + i % 28) });
+        }
+        f.writeData(events);
+        const FixedToday today(day(1997, 3, 1));
+        const ScopedDateSettings dates(QStringLiteral("dd/mm/yyyy"), u'/');
+        const DueListing listing = ListDue(f.path(DataFileName), 365);
+        QCOMPARE(listing.entries.size(), std::size_t(6000));
+        for (const ListingFormat format : { ListingFormat::Tsv, ListingFormat::Human }) {
+            QStringList arguments { QStringLiteral("--list"), QStringLiteral("--days=365") };
+            if (format == ListingFormat::Tsv) {
+                arguments.append(QStringLiteral("--tsv"));
+            }
+            const Run run = f.run(arguments);
+            QCOMPARE(run.exitCode, 0);
+            QVERIFY(run.out.size() > 3 * 64 * 1024);
+            QCOMPARE(run.out, FormatListing(listing.entries, format));
+        }
+    }
+
     void unplaceableDateStopsTheListing()
     {
         ProgramFixture f;
@@ -731,8 +759,8 @@ private slots:
             QStringLiteral("Anniversaries will start at login with the events of %1 (wrote %2).\n")
                 .arg(dataFile, f.autostartPath()));
         const QByteArray entry = readFile(f.autostartPath());
-        QVERIFY2(
-            entry.contains("\nExec=anniversaries --background --file \"" + dataFile.toUtf8() + "\"\n"),
+        QVERIFY2(entry.contains(
+                     "\nExec=anniversaries --background --file \"" + dataFile.toUtf8() + "\"\n"),
             entry);
         QVERIFY2(
             entry.contains("\nPath=" + f.path(QStringLiteral("my events")).toUtf8() + '\n'), entry);
@@ -938,8 +966,8 @@ private slots:
                           "from standard input to ")
             << 6 << "";
         QTest::newRow("--export - writes standard output")
-            << QStringList { "--export", "-" } << QByteArray()
-            << QByteArray("BEGIN:VCALENDAR\r\n") << 6 << "";
+            << QStringList { "--export", "-" } << QByteArray() << QByteArray("BEGIN:VCALENDAR\r\n")
+            << 6 << "";
         QTest::newRow("--export ./- writes the file -")
             << QStringList { "--export", "./-" } << QByteArray() << QByteArray("Wrote 6 events to ")
             << 6 << "-";
@@ -993,19 +1021,19 @@ private slots:
         QTest::newRow("--list, period 0 stored") << list << 0 << true;
         QTest::newRow("--list, period 1") << list << 1 << false;
         QTest::newRow("--list --tsv, period 0") << QStringList { "--list", "--tsv" } << 0 << true;
-        QTest::newRow("--list --days 0 asks for it") << QStringList { "--list", "--days", "0" }
-                                                     << 0 << false;
+        QTest::newRow("--list --days 0 asks for it")
+            << QStringList { "--list", "--days", "0" } << 0 << false;
         QTest::newRow("--list --days 5 over period 0")
             << QStringList { "--list", "--days", "5" } << 0 << false;
         QTest::newRow("--if-due, period 0") << QStringList { "--if-due" } << 0 << true;
         QTest::newRow("--notify, period 0") << QStringList { "--notify" } << 0 << true;
         QTest::newRow("--notify, period 30") << QStringList { "--notify" } << 30 << false;
-        QTest::newRow("--autostart on, period 0") << QStringList { "--autostart", "on" } << 0
-                                                  << true;
-        QTest::newRow("--autostart on, period 7") << QStringList { "--autostart", "on" } << 7
-                                                  << false;
-        QTest::newRow("--autostart off, period 0") << QStringList { "--autostart", "off" } << 0
-                                                   << false;
+        QTest::newRow("--autostart on, period 0")
+            << QStringList { "--autostart", "on" } << 0 << true;
+        QTest::newRow("--autostart on, period 7")
+            << QStringList { "--autostart", "on" } << 7 << false;
+        QTest::newRow("--autostart off, period 0")
+            << QStringList { "--autostart", "off" } << 0 << false;
         QTest::newRow("--import, period 0") << QStringList { "--import", "c.vcf" } << 0 << true;
         QTest::newRow("--import --dry-run, period 0")
             << QStringList { "--import", "c.vcf", "--dry-run" } << 0 << true;
