@@ -10,10 +10,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -599,6 +601,80 @@ private slots:
         QCOMPARE(run.out, QByteArray());
     }
 
+    // The modes that write a calendar file live in a module: without it they say so, and touch
+    // neither the data file nor the calendar.
+    void calendarModesNeedTheirModule_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("export") << QStringList { "--export", "all.ics" };
+        QTest::newRow("export to standard output") << QStringList { "--export", "-" };
+        QTest::newRow("import") << QStringList { "--import", "guest.vcf" };
+        QTest::newRow("import, dry run") << QStringList { "--import", "guest.vcf", "--dry-run" };
+    }
+
+    void calendarModesNeedTheirModule()
+    {
+        QFETCH(QStringList, arguments);
+        ProgramFixture f;
+        const QString alone = f.path(QStringLiteral("bin/anniversaries"));
+        QVERIFY(QDir().mkpath(f.path(QStringLiteral("bin"))));
+        QVERIFY(QFile::copy(Program, alone));
+        f.writeData(Events);
+        const QByteArray data = readFile(f.path(DataFileName));
+        writeFile(f.path(QStringLiteral("guest.vcf")), contactCards(1, 1));
+        SaveCalendarFile(f.path(QStringLiteral("kept.ics")), f.settingsPath());
+        const Run run = f.run(arguments, FakeNow, alone);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.startsWith("anniversaries: Unable to load anniversaries-calendar.so: "),
+            run.err);
+        QVERIFY2(run.err.endsWith(".\n") && run.err.count('\n') == 1, run.err);
+        QCOMPARE(run.out, QByteArray());
+        QCOMPARE(readFile(f.path(DataFileName)), data);
+        QVERIFY(!QFile::exists(f.path(QStringLiteral("all.ics"))));
+        QVERIFY(!QFile::exists(f.path(QStringLiteral("kept.ics"))));
+    }
+
+    // Each start maps what the modes need and no more: the terminal modes' libraries are Qt Core
+    // and what the listing itself calls; the calendar library comes with the module that writes
+    // calendars, the windows' with theirs.
+    void loadsOnlyTheLibrariesItNeeds_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("library");
+        QTest::addColumn<bool>("needed");
+        const QString calendarModule
+            = QFileInfo(Program).absolutePath() + QStringLiteral("/anniversaries-calendar.so");
+        QTest::newRow("the program: Qt Core") << Program << "libQt6Core.so" << true;
+        QTest::newRow("the program: no libical") << Program << "libical.so" << false;
+        QTest::newRow("the program: no Qt Gui") << Program << "libQt6Gui.so" << false;
+        QTest::newRow("the program: no Qt Network") << Program << "libQt6Network.so" << false;
+        QTest::newRow("the program: no Qt D-Bus") << Program << "libQt6DBus.so" << false;
+        QTest::newRow("the calendar module: libical") << calendarModule << "libical.so" << true;
+    }
+
+    void loadsOnlyTheLibrariesItNeeds()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, library);
+        QFETCH(bool, needed);
+        QProcess readelf;
+        readelf.start(QStringLiteral("readelf"), { "--dynamic", "--wide", file });
+        QVERIFY2(readelf.waitForFinished(60000) && readelf.exitCode() == 0,
+            readelf.readAllStandardError().constData());
+        QStringList libraries;
+        for (const QByteArray &line : readelf.readAllStandardOutput().split('\n')) {
+            const qsizetype open = line.indexOf("(NEEDED)") < 0 ? -1 : line.indexOf('[');
+            if (open >= 0) {
+                libraries.append(
+                    QString::fromUtf8(line.mid(open + 1, line.indexOf(']') - open - 1)));
+            }
+        }
+        QVERIFY2(!libraries.isEmpty(), qPrintable(file));
+        const bool found = std::any_of(libraries.cbegin(), libraries.cend(),
+            [&](const QString &name) { return name.startsWith(library); });
+        QVERIFY2(found == needed, qPrintable(libraries.join(u' ')));
+    }
+
     void ifDueWithNothingDueShowsNothing()
     {
         // No display at all: a window would fail to open, so this ends only by opening none.
@@ -842,6 +918,30 @@ private slots:
         QCOMPARE(refused.exitCode, 1);
         QCOMPARE(refused.out, QByteArray());
         QCOMPARE(refused.err, QByteArray("anniversaries: missing/all.ics: File not found.\n"));
+    }
+
+    // A save of --import rewrites the calendar file kept up to date, as --export writes it.
+    void importKeepsTheCalendarUpToDate()
+    {
+        ProgramFixture f;
+        f.writeData(Events);
+        writeFile(f.path(QStringLiteral("guest.vcf")), contactCards(1, 1));
+        SaveCalendarFile(f.path(QStringLiteral("kept.ics")), f.settingsPath());
+        const Run import = f.run({ "--import", "guest.vcf" });
+        QCOMPARE(import.err, QByteArray());
+        QCOMPARE(import.exitCode, 0);
+        const QByteArray kept = readFile(f.path(QStringLiteral("kept.ics")));
+        QCOMPARE(kept.count("BEGIN:VEVENT"), Events.size() + 1);
+        QVERIFY2(kept.contains("\r\nSUMMARY:Guest 1-0's birthday\r\n"), kept.constData());
+
+        const Run exported = f.run({ "--export", "-" });
+        QCOMPARE(exported.exitCode, 0);
+        const auto withoutStamps = [](const QByteArray &calendar) {
+            QList<QByteArray> lines = calendar.split('\n');
+            lines.removeIf([](const QByteArray &line) { return line.startsWith("DTSTAMP:"); });
+            return lines;
+        };
+        QCOMPARE(withoutStamps(kept), withoutStamps(exported.out));
     }
 
     // "-" is standard input for --import and standard output for --export; any other
