@@ -16,7 +16,7 @@
 
 namespace tavio::ui {
 
-Application::Application(EventStore store)
+Application::Application(EventStore store, SyncUiSource syncUi)
     : m_document(std::move(store))
 {
     // The title alone: a display name would be appended to every window caption on X11. In
@@ -29,7 +29,7 @@ Application::Application(EventStore store)
         QStringLiteral("anniversaries"), QIcon(QStringLiteral(":/anniversaries/anniversaries.svg"))));
     InstallAccessibility();
 
-    m_reminderFrm = std::make_unique<TReminderFrm>(m_document);
+    m_reminderFrm = std::make_unique<TReminderFrm>(m_document, nullptr, std::move(syncUi));
     m_setUpFrm = new TSetUpFrm(m_document, m_reminderFrm.get());
     m_calForm = new TCalForm(m_setUpFrm);
     m_setUpFrm->setCalendarForm(*m_calForm);

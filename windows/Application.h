@@ -2,6 +2,7 @@
 
 #include "core/eventdocument.h"
 #include "core/eventstore.h"
+#include "windows/SyncUiModule.h"
 
 #include <memory>
 
@@ -18,7 +19,9 @@ class TSetUpFrm;
 class Application
 {
 public:
-    explicit Application(EventStore store = EventStore());
+    // The calendar sync's window parts come from `syncUi` when first needed.
+    explicit Application(
+        EventStore store = EventStore(), SyncUiSource syncUi = SyncUiBesideWindows);
     ~Application();
     Application(const Application &) = delete;
     Application &operator=(const Application &) = delete;

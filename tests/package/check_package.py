@@ -40,6 +40,7 @@ def expected_files():
         f"./usr/lib/{multiarch()}/anniversaries/anniversaries-windows.so": "-rw-r--r--",
         f"./usr/lib/{multiarch()}/anniversaries/anniversaries-background": "-rwxr-xr-x",
         f"./usr/lib/{multiarch()}/anniversaries/anniversaries-sync.so": "-rw-r--r--",
+        f"./usr/lib/{multiarch()}/anniversaries/anniversaries-sync-ui.so": "-rw-r--r--",
         f"./usr/lib/{multiarch()}/anniversaries/anniversaries-calendar.so": "-rw-r--r--",
         "./usr/share/applications/anniversaries.desktop": "-rw-r--r--",
         "./usr/share/icons/hicolor/scalable/apps/anniversaries.svg": "-rw-r--r--",
@@ -53,6 +54,7 @@ def expected_files():
 # The ELF files of the package.
 PROGRAMS = ["./usr/bin/anniversaries",
             "./usr/lib/{multiarch}/anniversaries/anniversaries-windows.so",
+            "./usr/lib/{multiarch}/anniversaries/anniversaries-sync-ui.so",
             "./usr/lib/{multiarch}/anniversaries/anniversaries-calendar.so"]
 
 # The libraries dpkg-shlibdeps must have found for a Qt Widgets program.

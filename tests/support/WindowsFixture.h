@@ -55,7 +55,7 @@ struct WindowsFixture
 
     void start()
     {
-        windows = std::make_unique<ui::Application>();
+        windows = std::make_unique<ui::Application>(EventStore(), syncUi);
         ui::TReminderFrm &main = windows->reminderFrm();
         main.show();
         main.activateWindow();
@@ -76,6 +76,8 @@ struct WindowsFixture
     FixedToday today { day(1997, 3, 1) };
     MessageRecorder recorder;
     ui::ScopedMessageSink sink { recorder };
+    // As the program has it, the module beside the windows (here, beside the test: none).
+    ui::SyncUiSource syncUi = ui::SyncUiBesideWindows;
     std::unique_ptr<ui::Application> windows;
 };
 
