@@ -23,10 +23,11 @@ Application::Application(EventStore store, SyncUiSource syncUi)
     // English whatever the language: the desktop knows the program by this name.
     QApplication::setApplicationName(QStringLiteral("Anniversaries"));
     QGuiApplication::setDesktopFileName(QStringLiteral("anniversaries"));
-    // Every window shows the program's icon (_NET_WM_ICON on X11): the installed one of the
-    // icon theme, else the one built in. Drawing the SVG takes Qt's SVG plugins (libqt6svg6).
-    QApplication::setWindowIcon(QIcon::fromTheme(
-        QStringLiteral("anniversaries"), QIcon(QStringLiteral(":/anniversaries/anniversaries.svg"))));
+    // Every window shows the program's icon (_NET_WM_ICON on X11), the one built in, which is
+    // the one the package installs in the icon theme: looking it up in the theme first made Qt
+    // read the theme's whole index at every start, a fifth of the start-up's instructions.
+    // Drawing the SVG takes Qt's SVG plugins (libqt6svg6).
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/anniversaries/anniversaries.svg")));
     InstallAccessibility();
 
     m_reminderFrm = std::make_unique<TReminderFrm>(m_document, nullptr, std::move(syncUi));
