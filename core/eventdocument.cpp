@@ -94,7 +94,12 @@ void EventDocument::load()
     m_period = m_store.loadPeriod();
     emit periodChanged(m_period);
     try {
-        m_store.loadEvents();
+        const bool adopted = m_preloaded && m_preloaded->dataFilePath() == dataFilePath()
+            && m_store.adoptEvents(m_preloaded->take());
+        m_preloaded = nullptr;
+        if (!adopted) {
+            m_store.loadEvents();
+        }
     } catch (...) {
         watch();
         emit eventsChanged();

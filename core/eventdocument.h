@@ -2,6 +2,7 @@
 
 #include "core/events.h"
 #include "core/eventstore.h"
+#include "core/preloadedevents.h"
 
 #include <QHash>
 #include <QObject>
@@ -66,6 +67,9 @@ public:
     // events, each announced, and from then on the file is watched. Throws what loading the
     // events throws, after announcing those read before the failure.
     void load();
+    // The events load() takes, read ahead, when the data file is still the one they were read
+    // from; else it reads the file as ever. `preloaded` must outlive load(); null for none.
+    void setPreloaded(PreloadedEvents *preloaded) { m_preloaded = preloaded; }
     bool isLoaded() const { return m_loaded; }
 
     // Saves `events` as EventStore::saveEvents does and announces the result. Throws what it
@@ -95,6 +99,7 @@ private:
     EventStore m_store;
     int m_period = -1;
     bool m_loaded = false;
+    PreloadedEvents *m_preloaded = nullptr;
     QFileSystemWatcher *m_watcher;
     // Coalesces the notifications one save gives (a temporary file, a rename, a chmod).
     QTimer *m_reloadTimer;

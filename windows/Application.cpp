@@ -16,17 +16,18 @@
 
 namespace tavio::ui {
 
-Application::Application(EventStore store)
+Application::Application(EventStore store, PreloadedEvents *preloaded)
     : m_document(std::move(store))
 {
+    m_document.setPreloaded(preloaded);
     // The title alone: a display name would be appended to every window caption on X11. In
     // English whatever the language: the desktop knows the program by this name.
     QApplication::setApplicationName(QStringLiteral("Anniversaries"));
     QGuiApplication::setDesktopFileName(QStringLiteral("anniversaries"));
     // Every window shows the program's icon (_NET_WM_ICON on X11): the installed one of the
     // icon theme, else the one built in. Drawing the SVG takes Qt's SVG plugins (libqt6svg6).
-    QApplication::setWindowIcon(QIcon::fromTheme(
-        QStringLiteral("anniversaries"), QIcon(QStringLiteral(":/anniversaries/anniversaries.svg"))));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("anniversaries"),
+        QIcon(QStringLiteral(":/anniversaries/anniversaries.svg"))));
     InstallAccessibility();
 
     m_reminderFrm = std::make_unique<TReminderFrm>(m_document);
@@ -44,11 +45,11 @@ int Application::run()
     return QApplication::exec();
 }
 
-int RunMainWindow(const QString &dataFilePath)
+int RunMainWindow(const QString &dataFilePath, PreloadedEvents *preloaded)
 {
     QApplication::setApplicationVersion(QStringLiteral(TAVIO_VERSION));
     const Translations translations;
-    Application anniversaries { EventStore(dataFilePath) };
+    Application anniversaries { EventStore(dataFilePath), preloaded };
     return anniversaries.run();
 }
 

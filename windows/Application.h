@@ -18,7 +18,8 @@ class TSetUpFrm;
 class Application
 {
 public:
-    explicit Application(EventStore store = EventStore());
+    // `preloaded`: see EventDocument::setPreloaded.
+    explicit Application(EventStore store = EventStore(), PreloadedEvents *preloaded = nullptr);
     ~Application();
     Application(const Application &) = delete;
     Application &operator=(const Application &) = delete;
