@@ -153,7 +153,7 @@ int RunWindowMode(Start &start)
     // every way out the read is waited for, and it never waits for a writer.
     std::optional<PreloadedEvents> preloaded;
     if (DisplayAvailable()) {
-        preloaded.emplace(start.dataFilePath());
+        preloaded.emplace(start.dataFilePath(), SettingsFilePath());
     }
     // A module that is missing is the graver fault, and reported first.
     start.loadWindows();

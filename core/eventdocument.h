@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -70,6 +71,11 @@ public:
     // The events load() takes, read ahead, when the data file is still the one they were read
     // from; else it reads the file as ever. `preloaded` must outlive load(); null for none.
     void setPreloaded(PreloadedEvents *preloaded) { m_preloaded = preloaded; }
+    // The reminders scanned ahead from the events load() took, once, when they were scanned
+    // for `period` and `today` and the events have not changed since: what
+    // store().rebuildReminders() would append to an empty list, without the caption. Else
+    // nothing, and the caller scans.
+    std::optional<ReminderList> takeScannedReminders(int period, DayNumber today);
     bool isLoaded() const { return m_loaded; }
 
     // Saves `events` as EventStore::saveEvents does and announces the result. Throws what it
@@ -100,6 +106,7 @@ private:
     int m_period = -1;
     bool m_loaded = false;
     PreloadedEvents *m_preloaded = nullptr;
+    std::optional<ScannedReminders> m_scanned;
     QFileSystemWatcher *m_watcher;
     // Coalesces the notifications one save gives (a temporary file, a rename, a chmod).
     QTimer *m_reloadTimer;

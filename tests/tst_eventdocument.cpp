@@ -6,8 +6,11 @@
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <cmath>
 
 using namespace tavio;
 using namespace tavio::test;
@@ -186,6 +189,77 @@ private slots:
         QVERIFY(!again.take());
         SaveList(listOf({ { "Cy", day(1992, 7, 3) } }), DataFileName);
         QTRY_COMPARE(eventsOf(document.events()), (Events { { "Cy", day(1992, 7, 3) } }));
+    }
+
+    // The reminders scanned ahead are the scan's own, in its order (equal dates included, which
+    // the sort leaves in the order its exchanges give), for the period and day they were
+    // scanned for, and only once; the events unchanged.
+    void scannedRemindersAreTheScansOwn()
+    {
+        const ScopedWorkspace workspace;
+        const ScopedDateSettings dates(QStringLiteral("dd/mm/yyyy"), u'/');
+        const FixedToday today(day(1997, 3, 1));
+        QRandomGenerator random(1997);
+        std::vector<EventEntry> entries;
+        for (int i = 0; i < 3000; ++i) {
+            const int year = 1950 + int(random.bounded(60));
+            const DayNumber date = day(year, 1, 1) + random.bounded(365);
+            entries.push_back(EventEntry {
+                QStringLiteral("Event %1").arg(random.bounded(500)), TavioItem(date) });
+        }
+        EventList list;
+        list.InsertAll(std::move(entries));
+        SaveList(list, DataFileName);
+        SavePeriod(200);
+
+        PreloadedEvents preloaded(DataFileName);
+        EventDocument document;
+        document.setPreloaded(&preloaded);
+        document.load();
+        ReminderList expected;
+        const QString caption = document.store().rebuildReminders(expected, 200);
+        QCOMPARE(caption, QStringLiteral("Anniversaries: 200 days ahead"));
+        QVERIFY(expected.Count() > 1000);
+        QVERIFY(!document.takeScannedReminders(199, day(1997, 3, 1)));
+        QVERIFY(!document.takeScannedReminders(200, day(1997, 3, 1)));
+
+        PreloadedEvents again(DataFileName);
+        EventDocument second;
+        second.setPreloaded(&again);
+        second.load();
+        QVERIFY(!second.takeScannedReminders(200, day(1997, 3, 2)));
+
+        PreloadedEvents third(DataFileName);
+        EventDocument document3;
+        document3.setPreloaded(&third);
+        document3.load();
+        const std::optional<ReminderList> scanned
+            = document3.takeScannedReminders(200, day(1997, 3, 1));
+        QVERIFY(scanned);
+        QCOMPARE(scanned->Count(), expected.Count());
+        for (int i = 0; i < expected.Count(); ++i) {
+            QCOMPARE(scanned->Text(i), expected.Text(i));
+            QCOMPARE(scanned->EventDate(i), expected.EventDate(i));
+        }
+        QVERIFY(!document3.takeScannedReminders(200, day(1997, 3, 1)));
+    }
+
+    // Nothing is scanned ahead for a date the scan would fail on: the window's own scan
+    // reports it.
+    void noScanAheadForADateThatDoesNotDecode()
+    {
+        const ScopedWorkspace workspace;
+        const FixedToday today(day(1997, 3, 1));
+        SaveList(listOf({ { "Ann", day(1990, 5, 1) }, { "Bad", std::nan("") } }), DataFileName);
+        SavePeriod(200);
+        PreloadedEvents preloaded(DataFileName);
+        EventDocument document;
+        document.setPreloaded(&preloaded);
+        document.load();
+        QCOMPARE(document.events().Count(), 2);
+        QVERIFY(!document.takeScannedReminders(200, day(1997, 3, 1)));
+        ReminderList reminders;
+        QVERIFY_THROWS_EXCEPTION(EConvertError, document.store().rebuildReminders(reminders, 200));
     }
 
     // A file changed after it was read ahead loads as it is when the load comes, with the same
