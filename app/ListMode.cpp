@@ -38,7 +38,9 @@ Mode ListMode()
             return [period, missed, format](Start &start) -> int {
                 start.useTerminal();
                 const DueListing listing = ListDue(start.dataFilePath(), period, missed);
-                const bool written = PrintOut(FormatListing(listing.entries, format));
+                // Written as it is made: a long listing is never held whole.
+                const bool listed = WriteListing(listing.entries, format, &WriteOut);
+                const bool written = FlushOut() && listed;
                 for (const QString &failure : listing.failures) {
                     PrintError(failure + u'.');
                 }

@@ -473,12 +473,17 @@ std::optional<DayNumber> NextOccurrenceInRange(DayNumber d, DayNumber today)
     if (today < d) {
         return d;
     }
+    // NextOccurrence's steps, each date decoded once: every listing asks this of every event.
     const DecodedDate event = DecodeDayNumber(d);
-    const int year = DateElement(today, 1);
-    if (year == MaxYear && today > encodeYearlyOccurrence(year, event.month, event.day)) {
+    const int year = YearOf(today);
+    const DayNumber thisYear = encodeYearlyOccurrence(year, event.month, event.day);
+    if (!(today > thisYear)) {
+        return thisYear;
+    }
+    if (year == MaxYear) {
         return std::nullopt;
     }
-    return NextOccurrence(d, today);
+    return encodeYearlyOccurrence(year + 1, event.month, event.day);
 }
 
 std::optional<DayNumber> NextOccurrences::operator()(DayNumber d)
@@ -517,7 +522,7 @@ std::optional<int> YearsAt(DayNumber stored, DayNumber occurrence)
 {
     const int storedYear = YearOf(stored);
     const int occurrenceYear = YearOf(occurrence);
-    if (storedYear == 0 || occurrenceYear == 0 || IsYearUnknown(stored)) {
+    if (storedYear == 0 || occurrenceYear == 0 || storedYear == YearUnknown) {
         return std::nullopt;
     }
     const int years = occurrenceYear - storedYear;

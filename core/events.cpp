@@ -41,7 +41,7 @@ constexpr std::size_t DateOffset = 256;
 // Records handled per read or write call, so huge files neither cost one call per record nor
 // a buffer the size of the file.
 constexpr std::size_t RecordsPerChunk = 4096;
-constexpr std::size_t MinRecordsPerChunk = 16;
+constexpr std::size_t MinRecordsPerChunk = 128;
 
 constexpr auto MaxEntries = static_cast<std::size_t>(EventList::Capacity);
 
@@ -233,11 +233,12 @@ ReadFailure readRecords(
         return {};
     }
     // Nothing is reserved from the stated size: a sparse or huge file would ask for memory it
-    // may never fill. The records come in bounded chunks, and the list grows as they arrive. A
-    // small file gets a buffer no larger than itself, one byte over so that a single read finds
-    // its end, and a buffer is not cleared first: every page of it would be touched for nothing.
+    // may never fill. The records come in bounded chunks, and the list grows as they arrive.
+    // The buffer is an eighth of the file, within bounds: each page of it costs a fault when
+    // first written, which for a small file costs more than the few more reads, and it is not
+    // cleared first, which would touch every page for nothing.
     const auto stated = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
-    const std::size_t bufferSize = std::clamp((stated / RecordSize + 1) * RecordSize,
+    const std::size_t bufferSize = std::clamp((stated / RecordSize / 8 + 1) * RecordSize,
         RecordSize * MinRecordsPerChunk, RecordSize * RecordsPerChunk);
     const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(bufferSize);
     std::size_t records = 0;

@@ -10,9 +10,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <exception>
 #include <unordered_map>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tavio {
 
@@ -26,12 +31,13 @@ bool isDue(DayNumber date, int period, DayNumber today)
 
 // Whether the event would be due in the year 10000, past the last day there is. Throws as
 // NextOccurrenceInRange does.
+constexpr int LastYear = 9999;
+
 bool isDueAfterLastDay(DayNumber date, int period, DayNumber today)
 {
     if (NextOccurrenceInRange(date, today)) {
         return false;
     }
-    constexpr int LastYear = 9999;
     // 10000 is a leap year, as 2000 is.
     constexpr int LeapYear = 2000;
     const DecodedDate event = DecodeDayNumber(date);
@@ -59,14 +65,29 @@ void prefetchText(const QString &text)
     __builtin_prefetch(reinterpret_cast<const char *>(characters) - 16, 1);
 }
 
-// Appends `text` in UTF-8 with every control character written as a space: the bytes of
-// WithoutControls(text).toUtf8(), in one pass and without a text in between.
-void appendClean(QByteArray &out, QStringView text)
+// Writes `text` in UTF-8 with every control character written as a space, the bytes of
+// WithoutControls(text).toUtf8(), at `at`, which has room for three bytes per UTF-16 unit; returns
+// the end of what it wrote.
+char *writeClean(char *at, QStringView text)
 {
-    const qsizetype start = out.size();
-    out.resize(start + 3 * text.size()); // UTF-8 takes at most 3 bytes per UTF-16 unit
-    char *at = out.data() + start;
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Eight units at a time while all are printable ASCII, as nearly every description is. The
+    // comparisons are signed, so units from U+8000 up fail them too and go the long way.
+    const __m128i aboveControls = _mm_set1_epi16(0x1F);
+    const __m128i belowDelete = _mm_set1_epi16(0x7F);
+    for (; i + 8 <= text.size(); i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text.utf16() + i));
+        const __m128i printable = _mm_and_si128(
+            _mm_cmpgt_epi16(units, aboveControls), _mm_cmplt_epi16(units, belowDelete));
+        if (_mm_movemask_epi8(printable) != 0xFFFF) {
+            break;
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(at), _mm_packus_epi16(units, units));
+        at += 8;
+    }
+#endif
+    for (; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
         if (c < 0x80) {
             *at++ = c < 0x20 || c == 0x7F ? ' ' : char(c);
@@ -76,41 +97,114 @@ void appendClean(QByteArray &out, QStringView text)
             *at++ = char(0xC0 | (c >> 6));
             *at++ = char(0x80 | (c & 0x3F));
         } else if (QChar::isSurrogate(c)) {
-            // Pairs and lone halves as Qt converts them; descriptions from the data file have
-            // none.
-            out.truncate(at - out.constData());
-            out += WithoutControls(text.sliced(i).toString()).toUtf8();
-            return;
+            // Pairs and lone halves as Qt converts them (never more than three bytes a unit);
+            // descriptions from the data file have none.
+            const QByteArray rest = WithoutControls(text.sliced(i).toString()).toUtf8();
+            return std::copy(rest.cbegin(), rest.cend(), at);
         } else {
             *at++ = char(0xE0 | (c >> 12));
             *at++ = char(0x80 | ((c >> 6) & 0x3F));
             *at++ = char(0x80 | (c & 0x3F));
         }
     }
-    out.truncate(at - out.constData());
+    return at;
 }
 
-void appendSpaces(QByteArray &out, qsizetype count)
+// The most bytes writeClean writes for `text`.
+qsizetype cleanRoom(QStringView text)
 {
-    if (count > 0) {
-        out.append(count, ' ');
+    return 3 * text.size();
+}
+
+void appendClean(QByteArray &out, QStringView text)
+{
+    const qsizetype start = out.size();
+    out.resize(start + cleanRoom(text));
+    out.truncate(writeClean(out.data() + start, text) - out.constData());
+}
+
+// Collects lines in a buffer of its own, asking room for each line first so that its bytes are
+// plain stores (QByteArray's appends check and may reallocate on every call), and hands the
+// buffer on whenever the next line would not fit: a listing may run to many thousands of lines,
+// and is never held whole.
+class LineWriter
+{
+public:
+    explicit LineWriter(const ListingSink &sink)
+        : m_sink(sink)
+    {
+        m_bytes.resize(PieceSize);
     }
-}
 
-void appendIsoDate(QByteArray &out, DayNumber date)
-{
-    const DecodedDate d = DecodeDayNumber(date);
-    const auto digits = [&out](int value, int count) {
-        for (int unit = count == 4 ? 1000 : 10; unit > 0; unit /= 10) {
-            out += char('0' + value / unit % 10);
+    // Makes room for `bytes` more. False when the sink refused what was handed on to make it.
+    [[nodiscard]] bool reserve(qsizetype bytes)
+    {
+        if (m_used + bytes <= m_bytes.size()) {
+            return true;
         }
-    };
-    digits(d.year, 4);
-    out += '-';
-    digits(d.month, 2);
-    out += '-';
-    digits(d.day, 2);
-}
+        if (!flush()) {
+            return false;
+        }
+        if (bytes > m_bytes.size()) {
+            m_bytes.resize(bytes);
+        }
+        return true;
+    }
+    // Hands on what is written. False when the sink refused it.
+    [[nodiscard]] bool flush()
+    {
+        const bool taken = m_used == 0 || m_sink(QByteArrayView(m_bytes.constData(), m_used));
+        m_used = 0;
+        return taken;
+    }
+
+    void clean(QStringView text) { advanceTo(writeClean(cursor(), text)); }
+    void bytes(const QByteArray &bytes)
+    {
+        advanceTo(std::copy(bytes.cbegin(), bytes.cend(), cursor()));
+    }
+    void repeat(char c, qsizetype count)
+    {
+        if (count > 0) {
+            advanceTo(std::fill_n(cursor(), count, c));
+        }
+    }
+    void character(char c) { m_bytes.data()[m_used++] = c; }
+    void number(int value)
+    {
+        advanceTo(std::to_chars(cursor(), m_bytes.data() + m_bytes.size(), value).ptr);
+    }
+    // YYYY-MM-DD.
+    void isoDate(DayNumber date)
+    {
+        const DecodedDate d = DecodeDayNumber(date);
+        const auto digits = [this](int value, int count) {
+            for (int unit = count == 4 ? 1000 : 10; unit > 0; unit /= 10) {
+                character(char('0' + value / unit % 10));
+            }
+        };
+        digits(d.year, 4);
+        character('-');
+        digits(d.month, 2);
+        character('-');
+        digits(d.day, 2);
+    }
+
+    // The most bytes number() and isoDate() write.
+    static constexpr qsizetype NumberRoom = 11;
+    static constexpr qsizetype IsoDateRoom = 10;
+
+private:
+    // Large enough that handing a piece on costs little per line, small enough to stay in cache.
+    static constexpr qsizetype PieceSize = 64 * 1024;
+
+    char *cursor() { return m_bytes.data() + m_used; }
+    void advanceTo(char *end) { m_used = end - m_bytes.constData(); }
+
+    const ListingSink &m_sink;
+    QByteArray m_bytes;
+    qsizetype m_used = 0;
+};
 
 // The words for a number in UTF-8 and their length in UTF-16 units (the listing's columns are
 // counted in those), made once for each number a listing meets: a long listing has many
@@ -144,7 +238,7 @@ private:
 };
 
 // Written straight into UTF-8: a listing may run to many thousands of lines.
-QByteArray humanLines(const std::vector<ListingEntry> &entries)
+bool humanLines(const std::vector<ListingEntry> &entries, const ListingSink &sink)
 {
     WordsCache daysInWords([](int days) { return DaysInWords(days); });
     WordsCache yearsInWords(&YearsInWords);
@@ -155,50 +249,67 @@ QByteArray humanLines(const std::vector<ListingEntry> &entries)
         textWidth = std::max(textWidth, std::min<qsizetype>(size, HumanTextColumn));
         daysWidth = std::max(daysWidth, daysInWords(entry.days).width);
     }
-    QByteArray out;
-    out.reserve(static_cast<qsizetype>(entries.size()) * (textWidth + daysWidth + 16));
+    LineWriter out(sink);
+    // The entries of a day share one date text, and days come in order: it is written in UTF-8
+    // once per day and copied for the rest.
+    const QString *cleanDateOf = nullptr;
+    QByteArray cleanDate;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const ListingEntry &entry = entries[i];
         if (i + PrefetchDistance < entries.size()) {
             prefetchText(entries[i + PrefetchDistance].description);
         }
-        appendClean(out, entry.dateText);
-        appendClean(out, entry.description);
-        appendSpaces(out, textWidth - entry.dateText.size() - entry.description.size());
-        out += "  ";
-        const WordsCache::Words &days = daysInWords(entry.days);
-        out += days.utf8;
-        if (entry.years) {
-            appendSpaces(out, daysWidth - days.width);
-            out += "  ";
-            out += yearsInWords(*entry.years).utf8;
+        if (!cleanDateOf || entry.dateText.constData() != cleanDateOf->constData()
+            || entry.dateText.size() != cleanDateOf->size()) {
+            cleanDate.clear();
+            appendClean(cleanDate, entry.dateText);
+            cleanDateOf = &entry.dateText;
         }
-        out += '\n';
+        const WordsCache::Words &days = daysInWords(entry.days);
+        const WordsCache::Words *years = entry.years ? &yearsInWords(*entry.years) : nullptr;
+        const qsizetype padding
+            = std::max<qsizetype>(textWidth - entry.dateText.size() - entry.description.size(), 0);
+        if (!out.reserve(cleanDate.size() + cleanRoom(entry.description) + padding + 2
+                + days.utf8.size() + (years ? daysWidth + 2 + years->utf8.size() : 0) + 1)) {
+            return false;
+        }
+        out.bytes(cleanDate);
+        out.clean(entry.description);
+        out.repeat(' ', padding + 2);
+        out.bytes(days.utf8);
+        if (years) {
+            out.repeat(' ', daysWidth - days.width + 2);
+            out.bytes(years->utf8);
+        }
+        out.character('\n');
     }
-    return out;
+    return out.flush();
 }
 
-QByteArray tsvLines(const std::vector<ListingEntry> &entries)
+bool tsvLines(const std::vector<ListingEntry> &entries, const ListingSink &sink)
 {
-    QByteArray out;
-    out.reserve(static_cast<qsizetype>(entries.size()) * 40);
+    LineWriter out(sink);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const ListingEntry &entry = entries[i];
         if (i + PrefetchDistance < entries.size()) {
             prefetchText(entries[i + PrefetchDistance].description);
         }
-        appendIsoDate(out, entry.date);
-        out += '\t';
-        out += QByteArray::number(entry.days);
-        out += '\t';
-        if (entry.years) {
-            out += QByteArray::number(*entry.years);
+        if (!out.reserve(LineWriter::IsoDateRoom + 2 * LineWriter::NumberRoom + 4
+                + cleanRoom(entry.description))) {
+            return false;
         }
-        out += '\t';
-        appendClean(out, entry.description);
-        out += '\n';
+        out.isoDate(entry.date);
+        out.character('\t');
+        out.number(entry.days);
+        out.character('\t');
+        if (entry.years) {
+            out.number(*entry.years);
+        }
+        out.character('\t');
+        out.clean(entry.description);
+        out.character('\n');
     }
-    return out;
+    return out.flush();
 }
 
 } // namespace
@@ -222,8 +333,10 @@ constexpr qint64 DaysPerCycle = 146097;
 // DayOfYearFromMarch reads a number; -1 for a number that decodes to no date.
 qint64 dayOfCycle(DayNumber n)
 {
-    const double t = std::trunc(n + 1.0 / 172800000.0);
-    if (!(t > 0 && t <= 3652059)) {
+    // The conversion truncates as std::trunc would for the numbers this range lets through, and
+    // costs a fraction of it on processors without a rounding instruction.
+    const double t = n + 1.0 / 172800000.0;
+    if (!(t >= 1 && t < 3652060)) {
         return -1;
     }
     return (static_cast<qint64>(t) + 305) % DaysPerCycle;
@@ -249,12 +362,20 @@ ListingFilter::ListingFilter(const ListingRange &range, DayNumber today)
 
 bool ListingFilter::operator()(DayNumber date) const
 {
-    if (!m_tabled || !(date < m_today)) {
-        return IsListed(date, m_range, m_today);
-    }
-    if (m_cycle) {
+    // Nearly every record of a large file is answered here, so this path is kept apart from the
+    // rest, which would make every call save and restore registers.
+    if (m_cycle && date < m_today) {
         const qint64 day = dayOfCycle(date);
         return day < 0 || ((*m_cycle)[std::size_t(day) / 64] >> (day % 64) & 1) != 0;
+    }
+    return answerWithoutCycle(date);
+}
+
+// Not inlined: see operator().
+[[gnu::noinline]] bool ListingFilter::answerWithoutCycle(DayNumber date) const
+{
+    if (!m_tabled || !(date < m_today)) {
+        return IsListed(date, m_range, m_today);
     }
     if (++m_calls == CycleTableAfter) {
         // The years of the cycle from 1 March: a year holds 29 February when the calendar year
@@ -311,21 +432,27 @@ void buildListing(
     Events &events, const ListingRange &range, DayNumber today, std::vector<ListingEntry> &entries)
 {
     // The due ones first, scanned as the window scans them (RebuildReminders), so that a bad
-    // date stops the listing where it stops the window's list. The entries are made once, in
-    // the order the window's sort leaves them, from the list's own descriptions.
+    // date stops the listing where it stops the window's list. Each entry is made in that scan,
+    // through the list in its order, and the entries are then put in the order the window's sort
+    // leaves them.
     std::vector<DayNumber> dueDates;
-    std::vector<int> dueEvents;
-    std::vector<const QString *> dueDateTexts;
+    std::vector<ListingEntry> due;
+    // Room for every event: untouched room costs no memory, and growing would copy what was
+    // made and touch twice the pages.
+    dueDates.reserve(static_cast<std::size_t>(countOf(events)));
+    due.reserve(static_cast<std::size_t>(countOf(events)));
     // Each day's "date, " is made once, as formatting a date costs far more than finding it.
     std::unordered_map<quint64, QString> dateTexts;
     std::exception_ptr failure;
+    NextOccurrences nextOccurrence(today);
     try {
         for (int i = 0; i < countOf(events); ++i) {
             // One that would fall after the last day there is is left to the caller to tell.
-            const std::optional<DayNumber> found
-                = NextOccurrenceInRange(entryOf(events, i).item.GetDate(), today);
+            const DayNumber stored = entryOf(events, i).item.GetDate();
+            const std::optional<DayNumber> found = nextOccurrence(stored);
             const DayNumber next = found.value_or(0);
-            if (found && DayDistance(today, next) < range.period) {
+            const int days = found ? DayDistance(today, next) : 0;
+            if (found && days < range.period) {
                 auto text = dateTexts.find(std::bit_cast<quint64>(next));
                 if (text == dateTexts.end()) {
                     text = dateTexts
@@ -334,8 +461,10 @@ void buildListing(
                                .first;
                 }
                 dueDates.push_back(next);
-                dueEvents.push_back(i);
-                dueDateTexts.push_back(&text->second);
+                // The just missed ones, made after this scan, may need the description too.
+                due.push_back(ListingEntry { next, days, YearsAt(stored, next),
+                    range.past > 0 ? entryOf(events, i).description : takeDescription(events, i),
+                    text->second });
             }
         }
     } catch (const Exception &) {
@@ -368,33 +497,22 @@ void buildListing(
             std::make_move_iterator(missed.end()));
     }
 
-    const auto add = [&](std::size_t due) {
-        const DayNumber date = dueDates[due];
-        const int event = dueEvents[due];
-        entries.push_back(ListingEntry { date, DayDistance(today, date),
-            YearsAt(entryOf(events, event).item.GetDate(), date), takeDescription(events, event),
-            *dueDateTexts[due] });
-    };
-    entries.reserve(entries.size() + dueDates.size());
+    entries.reserve(entries.size() + due.size());
     if (failure) {
         // As the window keeps them: the ones made before the failure, unsorted.
-        for (std::size_t due = 0; due < dueDates.size(); ++due) {
-            add(due);
-        }
+        entries.insert(entries.end(), std::make_move_iterator(due.begin()),
+            std::make_move_iterator(due.end()));
         std::rethrow_exception(failure);
     }
-    // In date order the descriptions lie all over memory, and taking a reference to one writes
-    // to it: asked for ahead of time, they arrive while the ones before are worked on.
+    // In date order the entries lie all over memory: asked for ahead of time, each arrives while
+    // the ones before are moved. Moving them into a list of their own is faster than putting
+    // them in order where they lie, which follows each cycle of the order with no look ahead.
     const std::vector<std::size_t> order = ReminderOrder(dueDates);
-    // Twice as far ahead, the entries themselves, so that finding a text does not wait either.
     for (std::size_t k = 0; k < order.size(); ++k) {
-        if (k + 2 * PrefetchDistance < order.size()) {
-            __builtin_prefetch(&entryOf(events, dueEvents[order[k + 2 * PrefetchDistance]]));
-        }
         if (k + PrefetchDistance < order.size()) {
-            prefetchText(entryOf(events, dueEvents[order[k + PrefetchDistance]]).description);
+            __builtin_prefetch(&due[order[k + PrefetchDistance]]);
         }
-        add(order[k]);
+        entries.push_back(std::move(due[order[k]]));
     }
 }
 
@@ -436,7 +554,9 @@ DueListing ListDue(const QString &dataFilePath, std::optional<int> days, int pas
     } catch (const Exception &error) {
         fail(error);
     }
-    for (int i = 0; i < store.events().Count(); ++i) {
+    // Every event has an occurrence in range until the last year there is.
+    const bool lastYear = YearOf(today) == LastYear;
+    for (int i = 0; lastYear && i < store.events().Count(); ++i) {
         try {
             listing.beyondLastDay
                 += isDueAfterLastDay(store.events().Item(i).GetDate(), listing.period, today);
@@ -471,9 +591,20 @@ QString WithoutControls(const QString &text)
     return clean;
 }
 
+bool WriteListing(
+    const std::vector<ListingEntry> &entries, ListingFormat format, const ListingSink &sink)
+{
+    return format == ListingFormat::Tsv ? tsvLines(entries, sink) : humanLines(entries, sink);
+}
+
 QByteArray FormatListing(const std::vector<ListingEntry> &entries, ListingFormat format)
 {
-    return format == ListingFormat::Tsv ? tsvLines(entries) : humanLines(entries);
+    QByteArray lines;
+    WriteListing(entries, format, [&lines](QByteArrayView piece) {
+        lines.append(piece);
+        return true;
+    });
+    return lines;
 }
 
 QString NotificationSummary(int count, int period)

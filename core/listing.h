@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -57,6 +58,8 @@ public:
     static constexpr unsigned CycleTableAfter = 65536;
 
 private:
+    bool answerWithoutCycle(DayNumber date) const;
+
     ListingRange m_range;
     DayNumber m_today;
     bool m_tabled = false; // false only for a today in the first years of the calendar
@@ -120,6 +123,14 @@ constexpr int HumanTextColumn = 48;
 // The listing in UTF-8, one line per entry, each ending in "\n", control characters written
 // as spaces.
 QByteArray FormatListing(const std::vector<ListingEntry> &entries, ListingFormat format);
+
+// Takes the next piece of a listing's bytes; false when it could not.
+using ListingSink = std::function<bool(QByteArrayView)>;
+// FormatListing's bytes handed to `sink` in pieces of whole lines as they are made, so that a
+// long listing is never held whole. Stops at the first piece the sink refuses, and returns
+// false then.
+bool WriteListing(
+    const std::vector<ListingEntry> &entries, ListingFormat format, const ListingSink &sink);
 
 // The desktop notification's summary: "<count> anniversaries in the next <period> days", "1
 // anniversary" for one, "today" for a period of 1 (which lists today's only).

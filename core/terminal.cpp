@@ -17,6 +17,17 @@ bool PrintOut(const QByteArray &bytes)
     return std::fflush(stdout) == 0 && written;
 }
 
+bool WriteOut(QByteArrayView bytes)
+{
+    return std::fwrite(bytes.data(), 1, static_cast<std::size_t>(bytes.size()), stdout)
+        == static_cast<std::size_t>(bytes.size());
+}
+
+bool FlushOut()
+{
+    return std::fflush(stdout) == 0;
+}
+
 void PrintError(const QString &message)
 {
     const QByteArray line = (ProgramName() + QStringLiteral(": ") + message + u'\n').toLocal8Bit();

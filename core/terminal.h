@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace tavio {
@@ -19,5 +20,9 @@ QString ProgramName();
 // False when stdout could not take them all.
 bool PrintOut(const QByteArray &bytes);
 void PrintError(const QString &message);
+// PrintOut in pieces: WriteOut hands bytes to stdout's buffer, FlushOut flushes it. False when
+// stdout could not take them.
+bool WriteOut(QByteArrayView bytes);
+bool FlushOut();
 
 } // namespace tavio

@@ -537,6 +537,26 @@ void TestDates::nextOccurrencesAsEachAlone()
     const double infinity = std::numeric_limits<double>::infinity();
     dates << 0.0 << -1.0 << std::numeric_limits<double>::quiet_NaN() << infinity << -infinity
           << day(9999, 12, 31) + 1 << 1e300;
+    // NextOccurrenceInRange is NextOccurrence, with nothing where that would need the year after
+    // the last one.
+    const auto asDefined = [today](double d) -> std::optional<DayNumber> {
+        try {
+            return NextOccurrence(d, today);
+        } catch (const EConvertError &) {
+            if (YearOf(today) == 9999 && DecodeDayNumber(d).month != 0) {
+                return std::nullopt;
+            }
+            throw;
+        }
+    };
+    for (const double d : std::as_const(dates)) {
+        const auto expected = answer([&] { return asDefined(d); });
+        const auto actual = answer([&] { return NextOccurrenceInRange(d, today); });
+        if (actual.has_value() != expected.has_value()
+            || (expected && actual->value_or(-1) != expected->value_or(-1))) {
+            QFAIL(qPrintable(QStringLiteral("in range differs for %1").arg(d)));
+        }
+    }
     for (int round = 0; round < 2; ++round) {
         for (const double d : std::as_const(dates)) {
             const auto expected = answer([&] { return NextOccurrenceInRange(d, today); });

@@ -77,6 +77,7 @@ private slots:
     void justMissed_data();
     void justMissed();
     void justMissedEarliestFirstThenListOrder();
+    void missedAndDueBothNamed();
     void badDateStopsWhereTheWindowDoes();
     void isListed_data();
     void isListed();
@@ -91,6 +92,8 @@ private slots:
     void humanLayout();
     void humanLayoutLongText();
     void emptyListingIsEmpty();
+    void writtenInPiecesOfWholeLines_data();
+    void writtenInPiecesOfWholeLines();
     void occurrenceSummary_data();
     void occurrenceSummary();
     void notificationSummary_data();
@@ -284,6 +287,20 @@ void TestListing::justMissedEarliestFirstThenListOrder()
             "04/03/1997, b yesterday", "04/03/1997, d yesterday", "05/03/1997, e due today" }));
 }
 
+void TestListing::missedAndDueBothNamed()
+{
+    // Fell two days ago and falls again within the year: listed twice, named both times, also
+    // when the listing takes the descriptions out of the list.
+    const ScopedDateSettings dates(QStringLiteral("dd/mm/yyyy"), u'/');
+    const DayNumber today = day(1997, 3, 5);
+    const QStringList expected { "03/03/1997, Ann", "03/03/1998, Ann" };
+    QCOMPARE(textsOf(listingOf(eventsOf({ { "Ann", day(1990, 3, 3) } }), 365, 7, today)), expected);
+    std::vector<ListingEntry> entries;
+    BuildListing(eventsOf({ { "Ann", day(1990, 3, 3) } }).TakeEntries(), ListingRange { 365, 7 },
+        today, entries);
+    QCOMPARE(textsOf(entries), expected);
+}
+
 void TestListing::badDateStopsWhereTheWindowDoes()
 {
     const ScopedDateSettings dates(QStringLiteral("dd/mm/yyyy"), u'/');
@@ -352,7 +369,8 @@ void TestListing::filterAgreesWithIsListed()
     // Every day of the years around today and before it, and dates that are no days.
     QList<double> dates = { 0.0, -1.0, 0.5, 1.0, today, today - 0.25, today + 0.25, today - 1e-10,
         1e12, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-        -std::numeric_limits<double>::infinity() };
+        -std::numeric_limits<double>::infinity(), 1.0 - 1e-9, 3652059.0, 3652059.75, 3652060.0,
+        3652060.0 - 1e-9 };
     for (double d = std::max(1.0, today - 3 * 366); d < today + 400; d += 1) {
         dates.append(d);
     }
@@ -388,6 +406,14 @@ void TestListing::linesInUtf8WithoutControls_data()
     QTest::newRow("surrogate pair") << QStringLiteral("cake \U0001F382\x01 at four");
     QTest::newRow("lone high surrogate") << QString::fromUtf16(u"x\xD83D y\x02");
     QTest::newRow("lone low surrogate last") << QString::fromUtf16(u"x\x03\xDF82");
+    // Long texts go eight units at a time while they are printable ASCII.
+    QTest::newRow("printable ascii, blocks and a tail")
+        << QStringLiteral("Grandfather's 90th birthday party");
+    QTest::newRow("control in the second block") << QStringLiteral("abcdefghij\x1fklmnopqrstu");
+    QTest::newRow("DEL closing a block") << QStringLiteral("abcdefg\x7fhijklmnop");
+    QTest::newRow("space and tilde, the edges") << QStringLiteral(" ~ ~ ~ ~~ ~ ~ ~ ");
+    QTest::newRow("accent in the third block") << QStringLiteral("abcdefghijklmnopqr\u00E9stuvwx");
+    QTest::newRow("above U+7FFF in a block") << QStringLiteral("abcdefghijk\uFF21lmnop");
 }
 
 // Each line's text as WithoutControls gives it, in UTF-8 as Qt converts it.
@@ -469,6 +495,49 @@ void TestListing::emptyListingIsEmpty()
 {
     QCOMPARE(FormatListing({}, ListingFormat::Human), QByteArray());
     QCOMPARE(FormatListing({}, ListingFormat::Tsv), QByteArray());
+}
+
+void TestListing::writtenInPiecesOfWholeLines_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::newRow("human") << int(ListingFormat::Human);
+    QTest::newRow("tsv") << int(ListingFormat::Tsv);
+}
+
+void TestListing::writtenInPiecesOfWholeLines()
+{
+    // Enough lines for several pieces, on many days, with accents that take two bytes.
+    QFETCH(int, format);
+    const ScopedDateSettings dates(QStringLiteral("dd/mm/yyyy"), u'/');
+    std::vector<ListingEntry> entries;
+    for (int i = 0; i < 6000; ++i) {
+        const DayNumber date = day(1997, 3, 1) + i / 20;
+        entries.push_back(
+            entry(date, i / 20, 1 + i % 90, QStringLiteral("Fran\u00E7oise's day %1").arg(i)));
+    }
+    const QByteArray whole = FormatListing(entries, ListingFormat(format));
+    QCOMPARE(whole.count('\n'), 6000);
+
+    QList<QByteArray> pieces;
+    QVERIFY(WriteListing(entries, ListingFormat(format), [&pieces](QByteArrayView piece) {
+        pieces.append(piece.toByteArray());
+        return true;
+    }));
+    QVERIFY(pieces.size() > 2);
+    QByteArray joined;
+    for (const QByteArray &piece : std::as_const(pieces)) {
+        QVERIFY(piece.endsWith('\n'));
+        joined += piece;
+    }
+    QCOMPARE(joined, whole);
+
+    // A sink that fails is not asked again.
+    int asked = 0;
+    QVERIFY(!WriteListing(entries, ListingFormat(format), [&asked](QByteArrayView) {
+        ++asked;
+        return asked < 2;
+    }));
+    QCOMPARE(asked, 2);
 }
 
 void TestListing::occurrenceSummary_data()
