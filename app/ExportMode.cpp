@@ -1,9 +1,6 @@
 #include "app/Modes.h"
 
-#include "core/calendarexport.h"
-#include "core/eventstore.h"
-#include "core/listing.h"
-#include "core/workflows.h"
+#include "app/CalendarModule.h"
 
 #include <QCommandLineParser>
 
@@ -15,47 +12,15 @@ Mode ExportMode()
         QStringLiteral("Writes every event to FILE.ics as a yearly all-day event (iCalendar), "
                        "for any calendar to read; - writes it to standard output."),
         QStringLiteral("FILE.ics"));
-    return Mode { option, {},
-        [option](const QCommandLineParser &parser) -> ModeRun {
-            const QString calendar = parser.value(option);
-            return [calendar](Start &start) {
-                start.useTerminal();
-                EventStore store(start.dataFilePath());
-                // A calendar of part of the list would take the rest out of the user's
-                // calendar.
-                WithFileName(start.dataFilePath(), [&] { store.loadEvents(); });
-                if (calendar == StandardStream) {
-                    // The calendar alone on standard output, for a pipe; what was left out goes
-                    // to standard error.
-                    const CalendarText built = BuildCalendar(store.events());
-                    const bool written = PrintOut(built.text);
-                    for (const int position : built.skipped) {
-                        PrintError(WithoutControls(
-                            QStringLiteral("Left out, as its date is outside the range this "
-                                           "program can export: %1")
-                                .arg(store.events().Description(position))));
-                    }
-                    return Printed(written);
-                }
-                // Refusals name the file themselves.
-                store.checkCalendarFile(calendar);
-                const ExportReport exported
-                    = WithFileName(calendar, [&] { return ExportEvents(store, calendar); });
-                QByteArray report
-                    = WithoutControls(QStringLiteral("Wrote %1 to %2.")
-                                          .arg(EventCount(exported.written), exported.calendarFile))
-                          .toUtf8()
-                    + '\n';
-                for (const QString &description : exported.leftOut) {
-                    report += WithoutControls(QStringLiteral("Left out, as its date is outside the "
-                                                             "range this program can export: %1")
-                                                  .arg(description))
-                                  .toUtf8()
-                        + '\n';
-                }
-                return Printed(PrintOut(report));
-            };
-        } };
+    return Mode { option, {}, [option](const QCommandLineParser &parser) -> ModeRun {
+                     const QString calendar = parser.value(option);
+                     return [calendar](Start &start) {
+                         start.useTerminal();
+                         return start.runModule(CalendarModuleFile, CalendarEntryName,
+                             CalendarArguments(
+                                 start.dataFilePath(), { QStringLiteral("export"), calendar }));
+                     };
+                 } };
 }
 
 } // namespace tavio::ui

@@ -1,6 +1,5 @@
 #include "core/eventstore.h"
 
-#include "core/calendarexport.h"
 #include "core/errors.h"
 #include "core/reminders.h"
 #include "core/safefile.h"
@@ -297,45 +296,6 @@ QString EventStore::keepOldFile(const QString &target)
     return backup;
 }
 
-SaveOutcome EventStore::saveEvents(const EventList &events)
-{
-    const QString target = resolvedDataFile();
-    FileLock lock(target, FileLock::Kind::Exclusive, m_lockTimeout);
-    SaveOutcome outcome;
-    outcome.mergedChangesFromElsewhere = changedElsewhere();
-    const EventList result = outcome.mergedChangesFromElsewhere ? merged(events) : events;
-    // Before the old file moves aside, so that a list the file cannot hold leaves it in place.
-    CheckSavable(result);
-    if (m_loadIncomplete && stateOfDataFile().exists) {
-        // Between the move and the new file there is no file to hold the lock by.
-        lock.holdDirectory();
-        outcome.backupPath = keepOldFile(target);
-    }
-    try {
-        SaveList(result, target, &lock);
-    } catch (...) {
-        if (!outcome.backupPath.isEmpty() && QFileInfo::exists(target)) {
-            QFile::remove(outcome.backupPath); // a copy; the old file is still in its place
-        } else if (!outcome.backupPath.isEmpty()) {
-            std::rename(QFile::encodeName(outcome.backupPath).constData(),
-                QFile::encodeName(target).constData());
-        }
-        throw;
-    }
-    m_events = result;
-    m_lastState = stateOfDataFile();
-    m_loadIncomplete = false;
-    outcome.calendarFile = calendarFile();
-    if (!outcome.calendarFile.isEmpty()) {
-        try {
-            exportCalendar(outcome.calendarFile);
-        } catch (const Exception &error) {
-            outcome.calendarError = error.message();
-        }
-    }
-    return outcome;
-}
-
 void EventStore::checkCalendarFile(const QString &fileName) const
 {
     struct stat calendar
@@ -374,15 +334,6 @@ void EventStore::checkCalendarFile(const QString &fileName) const
             "%1 is not an iCalendar file; it was left as it is, and no calendar written")
                                        .arg(fileName));
     }
-}
-
-std::vector<int> EventStore::exportCalendar(const QString &fileName) const
-{
-    checkCalendarFile(fileName);
-    FileLock lock(fileName, FileLock::Kind::Exclusive, m_lockTimeout);
-    // Again under the lock: another program may have put something there meanwhile.
-    checkCalendarFile(fileName);
-    return ExportCalendar(m_events, fileName, &lock);
 }
 
 QString EventStore::calendarFile() const

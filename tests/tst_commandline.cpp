@@ -3,16 +3,19 @@
 #include "core/autostart.h"
 #include "core/dates.h"
 #include "core/events.h"
+#include "core/listing.h"
 #include "core/settings.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +24,7 @@
 using namespace tavio;
 using tavio::test::otherFilesIn;
 using tavio::test::readFile;
+using tavio::test::ScopedDateSettings;
 using tavio::test::ScopedWorkspace;
 using tavio::test::writeFile;
 
@@ -503,6 +507,32 @@ private slots:
                        "1997-03-04\t3\t17\tWedding\n1997-03-10\t9\t\t\xC3\x89mile\n"));
     }
 
+    void longListingAsFormatted()
+    {
+        // Many pieces of output: what the program writes is the listing FormatListing makes.
+        ProgramFixture f;
+        QList<Event> events;
+        for (int i = 0; i < 6000; ++i) {
+            events.append({ QStringLiteral("Fran\u00E7oise's day %1").arg(i),
+                day(1950 + i % 40, 1 + i % 12, 1 + i % 28) });
+        }
+        f.writeData(events);
+        const FixedToday today(day(1997, 3, 1));
+        const ScopedDateSettings dates(QStringLiteral("dd/mm/yyyy"), u'/');
+        const DueListing listing = ListDue(f.path(DataFileName), 365);
+        QCOMPARE(listing.entries.size(), std::size_t(6000));
+        for (const ListingFormat format : { ListingFormat::Tsv, ListingFormat::Human }) {
+            QStringList arguments { QStringLiteral("--list"), QStringLiteral("--days=365") };
+            if (format == ListingFormat::Tsv) {
+                arguments.append(QStringLiteral("--tsv"));
+            }
+            const Run run = f.run(arguments);
+            QCOMPARE(run.exitCode, 0);
+            QVERIFY(run.out.size() > 3 * 64 * 1024);
+            QCOMPARE(run.out, FormatListing(listing.entries, format));
+        }
+    }
+
     void unplaceableDateStopsTheListing()
     {
         ProgramFixture f;
@@ -569,6 +599,80 @@ private slots:
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.startsWith("anniversaries: Unable to load the windows: "), run.err);
         QCOMPARE(run.out, QByteArray());
+    }
+
+    // The modes that write a calendar file live in a module: without it they say so, and touch
+    // neither the data file nor the calendar.
+    void calendarModesNeedTheirModule_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("export") << QStringList { "--export", "all.ics" };
+        QTest::newRow("export to standard output") << QStringList { "--export", "-" };
+        QTest::newRow("import") << QStringList { "--import", "guest.vcf" };
+        QTest::newRow("import, dry run") << QStringList { "--import", "guest.vcf", "--dry-run" };
+    }
+
+    void calendarModesNeedTheirModule()
+    {
+        QFETCH(QStringList, arguments);
+        ProgramFixture f;
+        const QString alone = f.path(QStringLiteral("bin/anniversaries"));
+        QVERIFY(QDir().mkpath(f.path(QStringLiteral("bin"))));
+        QVERIFY(QFile::copy(Program, alone));
+        f.writeData(Events);
+        const QByteArray data = readFile(f.path(DataFileName));
+        writeFile(f.path(QStringLiteral("guest.vcf")), contactCards(1, 1));
+        SaveCalendarFile(f.path(QStringLiteral("kept.ics")), f.settingsPath());
+        const Run run = f.run(arguments, FakeNow, alone);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.startsWith("anniversaries: Unable to load anniversaries-calendar.so: "),
+            run.err);
+        QVERIFY2(run.err.endsWith(".\n") && run.err.count('\n') == 1, run.err);
+        QCOMPARE(run.out, QByteArray());
+        QCOMPARE(readFile(f.path(DataFileName)), data);
+        QVERIFY(!QFile::exists(f.path(QStringLiteral("all.ics"))));
+        QVERIFY(!QFile::exists(f.path(QStringLiteral("kept.ics"))));
+    }
+
+    // Each start maps what the modes need and no more: the terminal modes' libraries are Qt Core
+    // and what the listing itself calls; the calendar library comes with the module that writes
+    // calendars, the windows' with theirs.
+    void loadsOnlyTheLibrariesItNeeds_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("library");
+        QTest::addColumn<bool>("needed");
+        const QString calendarModule
+            = QFileInfo(Program).absolutePath() + QStringLiteral("/anniversaries-calendar.so");
+        QTest::newRow("the program: Qt Core") << Program << "libQt6Core.so" << true;
+        QTest::newRow("the program: no libical") << Program << "libical.so" << false;
+        QTest::newRow("the program: no Qt Gui") << Program << "libQt6Gui.so" << false;
+        QTest::newRow("the program: no Qt Network") << Program << "libQt6Network.so" << false;
+        QTest::newRow("the program: no Qt D-Bus") << Program << "libQt6DBus.so" << false;
+        QTest::newRow("the calendar module: libical") << calendarModule << "libical.so" << true;
+    }
+
+    void loadsOnlyTheLibrariesItNeeds()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, library);
+        QFETCH(bool, needed);
+        QProcess readelf;
+        readelf.start(QStringLiteral("readelf"), { "--dynamic", "--wide", file });
+        QVERIFY2(readelf.waitForFinished(60000) && readelf.exitCode() == 0,
+            readelf.readAllStandardError().constData());
+        QStringList libraries;
+        for (const QByteArray &line : readelf.readAllStandardOutput().split('\n')) {
+            const qsizetype open = line.indexOf("(NEEDED)") < 0 ? -1 : line.indexOf('[');
+            if (open >= 0) {
+                libraries.append(
+                    QString::fromUtf8(line.mid(open + 1, line.indexOf(']') - open - 1)));
+            }
+        }
+        QVERIFY2(!libraries.isEmpty(), qPrintable(file));
+        const bool found = std::any_of(libraries.cbegin(), libraries.cend(),
+            [&](const QString &name) { return name.startsWith(library); });
+        QVERIFY2(found == needed, qPrintable(libraries.join(u' ')));
     }
 
     void ifDueWithNothingDueShowsNothing()
@@ -655,8 +759,8 @@ private slots:
             QStringLiteral("Anniversaries will start at login with the events of %1 (wrote %2).\n")
                 .arg(dataFile, f.autostartPath()));
         const QByteArray entry = readFile(f.autostartPath());
-        QVERIFY2(
-            entry.contains("\nExec=anniversaries --background --file \"" + dataFile.toUtf8() + "\"\n"),
+        QVERIFY2(entry.contains(
+                     "\nExec=anniversaries --background --file \"" + dataFile.toUtf8() + "\"\n"),
             entry);
         QVERIFY2(
             entry.contains("\nPath=" + f.path(QStringLiteral("my events")).toUtf8() + '\n'), entry);
@@ -816,6 +920,30 @@ private slots:
         QCOMPARE(refused.err, QByteArray("anniversaries: missing/all.ics: File not found.\n"));
     }
 
+    // A save of --import rewrites the calendar file kept up to date, as --export writes it.
+    void importKeepsTheCalendarUpToDate()
+    {
+        ProgramFixture f;
+        f.writeData(Events);
+        writeFile(f.path(QStringLiteral("guest.vcf")), contactCards(1, 1));
+        SaveCalendarFile(f.path(QStringLiteral("kept.ics")), f.settingsPath());
+        const Run import = f.run({ "--import", "guest.vcf" });
+        QCOMPARE(import.err, QByteArray());
+        QCOMPARE(import.exitCode, 0);
+        const QByteArray kept = readFile(f.path(QStringLiteral("kept.ics")));
+        QCOMPARE(kept.count("BEGIN:VEVENT"), Events.size() + 1);
+        QVERIFY2(kept.contains("\r\nSUMMARY:Guest 1-0's birthday\r\n"), kept.constData());
+
+        const Run exported = f.run({ "--export", "-" });
+        QCOMPARE(exported.exitCode, 0);
+        const auto withoutStamps = [](const QByteArray &calendar) {
+            QList<QByteArray> lines = calendar.split('\n');
+            lines.removeIf([](const QByteArray &line) { return line.startsWith("DTSTAMP:"); });
+            return lines;
+        };
+        QCOMPARE(withoutStamps(kept), withoutStamps(exported.out));
+    }
+
     // "-" is standard input for --import and standard output for --export; any other
     // spelling of a file by that name is the file.
     void standardStreams_data()
@@ -838,8 +966,8 @@ private slots:
                           "from standard input to ")
             << 6 << "";
         QTest::newRow("--export - writes standard output")
-            << QStringList { "--export", "-" } << QByteArray()
-            << QByteArray("BEGIN:VCALENDAR\r\n") << 6 << "";
+            << QStringList { "--export", "-" } << QByteArray() << QByteArray("BEGIN:VCALENDAR\r\n")
+            << 6 << "";
         QTest::newRow("--export ./- writes the file -")
             << QStringList { "--export", "./-" } << QByteArray() << QByteArray("Wrote 6 events to ")
             << 6 << "-";
@@ -893,19 +1021,19 @@ private slots:
         QTest::newRow("--list, period 0 stored") << list << 0 << true;
         QTest::newRow("--list, period 1") << list << 1 << false;
         QTest::newRow("--list --tsv, period 0") << QStringList { "--list", "--tsv" } << 0 << true;
-        QTest::newRow("--list --days 0 asks for it") << QStringList { "--list", "--days", "0" }
-                                                     << 0 << false;
+        QTest::newRow("--list --days 0 asks for it")
+            << QStringList { "--list", "--days", "0" } << 0 << false;
         QTest::newRow("--list --days 5 over period 0")
             << QStringList { "--list", "--days", "5" } << 0 << false;
         QTest::newRow("--if-due, period 0") << QStringList { "--if-due" } << 0 << true;
         QTest::newRow("--notify, period 0") << QStringList { "--notify" } << 0 << true;
         QTest::newRow("--notify, period 30") << QStringList { "--notify" } << 30 << false;
-        QTest::newRow("--autostart on, period 0") << QStringList { "--autostart", "on" } << 0
-                                                  << true;
-        QTest::newRow("--autostart on, period 7") << QStringList { "--autostart", "on" } << 7
-                                                  << false;
-        QTest::newRow("--autostart off, period 0") << QStringList { "--autostart", "off" } << 0
-                                                   << false;
+        QTest::newRow("--autostart on, period 0")
+            << QStringList { "--autostart", "on" } << 0 << true;
+        QTest::newRow("--autostart on, period 7")
+            << QStringList { "--autostart", "on" } << 7 << false;
+        QTest::newRow("--autostart off, period 0")
+            << QStringList { "--autostart", "off" } << 0 << false;
         QTest::newRow("--import, period 0") << QStringList { "--import", "c.vcf" } << 0 << true;
         QTest::newRow("--import --dry-run, period 0")
             << QStringList { "--import", "c.vcf", "--dry-run" } << 0 << true;

@@ -4,6 +4,7 @@
 #include "sync/DavClient.h"
 #include "sync/Discovery.h"
 #include "sync/SyncAccount.h"
+#include "windows/CalendarSyncUi.h"
 #include "windows/Translations.h"
 #include "windows/WindowSync.h"
 
@@ -22,6 +23,7 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 
 using namespace tavio;
 using namespace tavio::test;
@@ -55,6 +57,7 @@ struct SyncFixture : WindowsFixture
     {
         QDir(workspace.path()).mkpath(QStringLiteral("state"));
         SavePeriod(14);
+        syncUi = ui::CalendarSyncUi;
     }
 
     void setUpAccount(const QUrl &calendar)
@@ -338,6 +341,72 @@ private slots:
             f.syncItem()->toolTip(), QStringLiteral("No calendar server is set up to sync with."));
         f.main().findChild<QMenu *>(QStringLiteral("ReminderMenu"))->close();
         QCOMPARE(f.recorder.texts(), QStringList());
+    }
+
+    // The module as the program has it, loaded from its file: the dialog it opens is the one
+    // the menu names, in the language the windows installed, and Cancel changes nothing.
+    void theLoadedModuleOpensTheAccountDialog_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedKingdom)
+                                 << "Sync with a calendar server";
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany)
+                                << "Mit einem Kalenderserver synchronisieren";
+        QTest::newRow("French") << QLocale(QLocale::French, QLocale::France)
+                                << QString::fromUtf8("Synchroniser avec un serveur d’agenda");
+    }
+    void theLoadedModuleOpensTheAccountDialog()
+    {
+        QFETCH(const QLocale, locale);
+        QFETCH(const QString, title);
+        const ui::Translations translations(locale);
+        SyncFixture f;
+        f.syncUi = []() -> ui::SyncUi & {
+            return ui::LoadSyncUiModule(QStringLiteral(SYNC_UI_MODULE_DIRECTORY));
+        };
+        f.start();
+        QString shown;
+        WhenModal([&](QWidget *modal) {
+            shown = modal->objectName() + u':' + modal->windowTitle();
+            modal->findChild<QPushButton *>(QStringLiteral("CancelBtn"))->click();
+        });
+        f.main().findChild<QAction *>(QStringLiteral("SyncSetupAction"))->trigger();
+        QCOMPARE(shown, QStringLiteral("SyncDialog:") + title);
+        QVERIFY(!f.windowSync().hasAccount());
+        QVERIFY(!f.windowSync().isRunning());
+        QCOMPARE(f.recorder.texts(), QStringList());
+    }
+
+    // Without the module the window still opens and lists; the sync's failure says why where a
+    // failed sync's does, and the account dialog's menu item gives the error report.
+    void withoutTheModuleTheWindowSaysWhy()
+    {
+        SyncFixture f;
+        const QTemporaryDir empty;
+        f.syncUi
+            = [folder = empty.path()]() -> ui::SyncUi & { return ui::LoadSyncUiModule(folder); };
+        // Never asked: there is nothing to ask it with.
+        f.setUpAccount(QUrl(QStringLiteral("http://127.0.0.1/dav/alice/calendar/")));
+        WriteDataFile({ { QStringLiteral("Wedding"), WindowsFixture::day(1980, 3, 4) } });
+        f.start();
+        QTRY_VERIFY(f.rowsMention(QStringLiteral("Wedding")));
+        QTRY_VERIFY(f.windowSync().statusText().startsWith(QStringLiteral("Last sync failed at ")));
+        f.openMenu();
+        const QString why = QStringLiteral("Unable to load the calendar sync: ");
+        QVERIFY2(f.syncItem()->toolTip().startsWith(why), qPrintable(f.syncItem()->toolTip()));
+        QVERIFY(f.syncItem()->toolTip().contains(QLatin1String(ui::SyncUiModuleFile)));
+        QVERIFY(f.syncItem()->isEnabled());
+        f.main().findChild<QMenu *>(QStringLiteral("ReminderMenu"))->close();
+        // Tried again when the next sync is due, as after any failure.
+        QVERIFY(f.syncTimer()->isActive());
+        QVERIFY(!f.windowSync().isRunning());
+        QCOMPARE(f.recorder.texts(), QStringList());
+
+        f.main().findChild<QAction *>(QStringLiteral("SyncSetupAction"))->trigger();
+        QCOMPARE(f.recorder.texts().size(), 1);
+        QVERIFY2(f.recorder.texts().front().contains(why), qPrintable(f.recorder.texts().front()));
+        QVERIFY(f.windowSync().hasAccount());
     }
 };
 

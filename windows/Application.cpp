@@ -16,7 +16,7 @@
 
 namespace tavio::ui {
 
-Application::Application(EventStore store, PreloadedEvents *preloaded)
+Application::Application(EventStore store, SyncUiSource syncUi, PreloadedEvents *preloaded)
     : m_document(std::move(store))
 {
     m_document.setPreloaded(preloaded);
@@ -30,7 +30,7 @@ Application::Application(EventStore store, PreloadedEvents *preloaded)
         QIcon(QStringLiteral(":/anniversaries/anniversaries.svg"))));
     InstallAccessibility();
 
-    m_reminderFrm = std::make_unique<TReminderFrm>(m_document);
+    m_reminderFrm = std::make_unique<TReminderFrm>(m_document, nullptr, std::move(syncUi));
     m_setUpFrm = new TSetUpFrm(m_document, m_reminderFrm.get());
     m_calForm = new TCalForm(m_setUpFrm);
     m_setUpFrm->setCalendarForm(*m_calForm);
@@ -49,7 +49,7 @@ int RunMainWindow(const QString &dataFilePath, PreloadedEvents *preloaded)
 {
     QApplication::setApplicationVersion(QStringLiteral(TAVIO_VERSION));
     const Translations translations;
-    Application anniversaries { EventStore(dataFilePath), preloaded };
+    Application anniversaries { EventStore(dataFilePath), SyncUiBesideWindows, preloaded };
     return anniversaries.run();
 }
 

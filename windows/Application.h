@@ -2,6 +2,7 @@
 
 #include "core/eventdocument.h"
 #include "core/eventstore.h"
+#include "windows/SyncUiModule.h"
 
 #include <memory>
 
@@ -18,8 +19,10 @@ class TSetUpFrm;
 class Application
 {
 public:
-    // `preloaded`: see EventDocument::setPreloaded.
-    explicit Application(EventStore store = EventStore(), PreloadedEvents *preloaded = nullptr);
+    // The calendar sync's window parts come from `syncUi` when first needed. `preloaded`: see
+    // EventDocument::setPreloaded.
+    explicit Application(EventStore store = EventStore(), SyncUiSource syncUi = SyncUiBesideWindows,
+        PreloadedEvents *preloaded = nullptr);
     ~Application();
     Application(const Application &) = delete;
     Application &operator=(const Application &) = delete;

@@ -15,7 +15,6 @@
 #include "windows/ExportDialog.h"
 #include "windows/NotifyDialog.h"
 #include "windows/Settavio.h"
-#include "windows/SyncDialog.h"
 #include "windows/WindowSync.h"
 
 #include <QAction>
@@ -28,6 +27,8 @@
 #include <QScopeGuard>
 #include <QShowEvent>
 #include <QTimer>
+
+#include <utility>
 
 namespace tavio::ui {
 
@@ -42,11 +43,12 @@ constexpr int ActivationGrace = 1000; // ms
 
 } // namespace
 
-TReminderFrm::TReminderFrm(EventDocument &document, QWidget *parent)
+TReminderFrm::TReminderFrm(EventDocument &document, QWidget *parent, SyncUiSource syncUi)
     : QWidget(parent,
         Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
             | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , m_document(document)
+    , m_syncUi(std::move(syncUi))
     , m_reminders(new ReminderListModel(this))
     , m_reminderList(new FixedRowListView(Scaled(16), this))
     , m_setUpBtn(DesignButton(this, "SetUpBtn", tr("&Setup...")))
@@ -59,7 +61,7 @@ TReminderFrm::TReminderFrm(EventDocument &document, QWidget *parent)
     , m_notificationsAction(new QAction(tr("Notifications…"), m_reminderMenu))
     , m_syncSetupAction(new QAction(tr("Sync with a calendar server…"), m_reminderMenu))
     , m_syncNowAction(new QAction(tr("Sync now"), m_reminderMenu))
-    , m_sync(new WindowSync(document, this))
+    , m_sync(new WindowSync(document, m_syncUi, this))
     , m_dayTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("ReminderFrm"));
@@ -320,8 +322,7 @@ void TReminderFrm::SyncNowClick()
 
 void TReminderFrm::SyncSetupClick()
 {
-    SyncDialog dialog(m_document.store().settingsFilePath(), this);
-    if (dialog.exec() == QDialog::Accepted && dialog.accountChanged()) {
+    if (m_syncUi().editAccount(this, m_document.store().settingsFilePath())) {
         // The user acted: a sync the server refused before may run again, at once.
         m_sync->syncNow();
         showSyncStatus();

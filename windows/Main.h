@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/dates.h"
+#include "windows/SyncUiModule.h"
 
 #include <QWidget>
 
@@ -31,8 +32,10 @@ class TReminderFrm final : public QWidget
 {
     Q_OBJECT
 public:
-    // The reminders come from `document`, which must outlive the window.
-    explicit TReminderFrm(EventDocument &document, QWidget *parent = nullptr);
+    // The reminders come from `document`, which must outlive the window; the calendar sync's
+    // account dialog and its syncs from `syncUi`, when first needed.
+    explicit TReminderFrm(EventDocument &document, QWidget *parent = nullptr,
+        SyncUiSource syncUi = SyncUiBesideWindows);
     ~TReminderFrm() override;
 
     // Handed over once during start-up: the dialog the Setup button opens, whose field holds
@@ -92,6 +95,7 @@ private:
     void showSyncStatus();
 
     EventDocument &m_document;
+    SyncUiSource m_syncUi;
     TSetUpFrm *m_setUpDialog = nullptr;
     ReminderListModel *m_reminders;
     FixedRowListView *m_reminderList;

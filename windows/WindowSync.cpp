@@ -1,12 +1,13 @@
 #include "windows/WindowSync.h"
 
+#include "core/errors.h"
 #include "core/eventdocument.h"
-#include "sync/CalendarSync.h"
 #include "sync/SyncAccount.h"
 
 #include <QTimer>
 
 #include <chrono>
+#include <utility>
 
 namespace tavio::ui {
 
@@ -22,21 +23,16 @@ QString clockText(const QTime &time)
 
 } // namespace
 
-WindowSync::WindowSync(EventDocument &document, QObject *parent)
+WindowSync::WindowSync(EventDocument &document, SyncUiSource syncUi, QObject *parent)
     : QObject(parent)
     , m_document(document)
-    , m_sync(new sync::CalendarSync(this))
+    , m_syncUi(std::move(syncUi))
     , m_timer(new QTimer(this))
 {
     m_timer->setObjectName(QStringLiteral("SyncTimer"));
     m_timer->setSingleShot(true);
     m_timer->setTimerType(Qt::VeryCoarseTimer);
     connect(m_timer, &QTimer::timeout, this, &WindowSync::syncByItself);
-    connect(m_sync, &sync::CalendarSync::finished, this, &WindowSync::succeeded);
-    connect(m_sync, &sync::CalendarSync::failed, this,
-        [this](const QString &message) { failed(message, sync::SyncSchedule::Outcome::Failed); });
-    connect(m_sync, &sync::CalendarSync::refused, this,
-        [this](const QString &message) { failed(message, sync::SyncSchedule::Outcome::Refused); });
 }
 
 WindowSync::~WindowSync() = default;
@@ -48,7 +44,7 @@ bool WindowSync::hasAccount() const
 
 bool WindowSync::isRunning() const
 {
-    return m_sync->isRunning();
+    return m_sync && m_sync->isRunning();
 }
 
 void WindowSync::syncByItself()
@@ -66,7 +62,7 @@ void WindowSync::syncNow()
 
 void WindowSync::start()
 {
-    if (m_sync->isRunning()) {
+    if (isRunning()) {
         return;
     }
     const std::optional<sync::SyncAccount> account
@@ -81,22 +77,36 @@ void WindowSync::start()
         return;
     }
     m_timer->stop();
+    if (!m_sync) {
+        try {
+            m_sync = m_syncUi().makeRunner(*this);
+        } catch (const Exception &error) {
+            // Said where a sync's failure is, and tried again when the next one is due.
+            failed(error.message(), sync::SyncSchedule::Outcome::Failed);
+            return;
+        }
+    }
     m_sync->start(*account, m_document.dataFilePath());
     emit statusChanged();
 }
 
-void WindowSync::succeeded(const sync::SyncReport &report)
+void WindowSync::syncSucceeded(bool changedHere)
 {
     m_schedule.record(sync::SyncSchedule::Outcome::Succeeded);
     m_lastSuccess = QTime::currentTime();
     m_failure.clear();
-    if (report.addedHere + report.changedHere + report.removedHere > 0
-        || report.mergedChangesFromElsewhere) {
+    if (changedHere) {
         // At once, not when the file watcher's notice comes: the reminders follow the sync.
         m_document.reload();
     }
     scheduleNext();
     emit statusChanged();
+}
+
+void WindowSync::syncFailed(const QString &message, bool refused)
+{
+    failed(message,
+        refused ? sync::SyncSchedule::Outcome::Refused : sync::SyncSchedule::Outcome::Failed);
 }
 
 void WindowSync::failed(const QString &message, sync::SyncSchedule::Outcome outcome)

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "sync/SyncSchedule.h"
+#include "windows/SyncUiModule.h"
 
 #include <QObject>
 #include <QString>
 #include <QTime>
 
+#include <memory>
 #include <optional>
 
 class QTimer;
@@ -14,23 +16,20 @@ namespace tavio {
 class EventDocument;
 } // namespace tavio
 
-namespace tavio::sync {
-class CalendarSync;
-struct SyncReport;
-} // namespace tavio::sync
-
 namespace tavio::ui {
 
 // The window's syncs with the calendar server set up in the settings file: by themselves (at
 // start-up, after a save, on a timer as SyncSchedule says) and when the user asks. Each runs on
 // a thread of its own, so that no server can hold up the window; the events it saved reach the
-// document at once. Failures are kept to be shown, never reported in a message box.
-class WindowSync final : public QObject
+// document at once. Failures are kept to be shown, never reported in a message box. What talks
+// to the server comes from `syncUi` when the first sync starts, so that a window without an
+// account loads none of it.
+class WindowSync final : public QObject, private SyncRunListener
 {
     Q_OBJECT
 public:
     // Syncs `document`'s data file; `document` must outlive this object.
-    explicit WindowSync(EventDocument &document, QObject *parent = nullptr);
+    WindowSync(EventDocument &document, SyncUiSource syncUi, QObject *parent = nullptr);
     ~WindowSync() override;
 
     // Whether the settings file names an account now.
@@ -55,12 +54,15 @@ signals:
 
 private:
     void start();
-    void succeeded(const sync::SyncReport &report);
+    void syncSucceeded(bool changedHere) override;
+    void syncFailed(const QString &message, bool refused) override;
     void failed(const QString &message, sync::SyncSchedule::Outcome outcome);
     void scheduleNext();
 
     EventDocument &m_document;
-    sync::CalendarSync *m_sync;
+    SyncUiSource m_syncUi;
+    // Made by the first sync.
+    std::unique_ptr<SyncRunner> m_sync;
     sync::SyncSchedule m_schedule;
     QTimer *m_timer;
     std::optional<QTime> m_lastSuccess;

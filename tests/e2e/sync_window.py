@@ -232,7 +232,43 @@ def wrong_password(program):
         counter.stop()
 
 
+# What the sync brings into the process, which a window without an account never maps.
+SYNC_LIBRARIES = ("libQt6Network.so", "libqt6keychain.so", "anniversaries-sync-ui.so")
+
+
+def mapped_sync_libraries(pid):
+    with open(f"/proc/{pid}/maps") as maps:
+        files = {line.split()[-1] for line in maps if "/" in line}
+    return sorted(f for f in files if os.path.basename(f).startswith(SYNC_LIBRARIES))
+
+
+def libraries_only_when_needed(program):
+    """A window without an account maps neither the network nor the password store; the menu's
+    "Sync with a calendar server…" loads them and opens the account dialog all the same."""
+    with SyncSession(program) as s:
+        s.write_ini("[Settings]\nScanPeriod=14\n")
+        s.write_data(record("Dentist", day_number(1990, 3, 1)))
+        main = s.start()
+        s.wait_caption(main, CAPTION)
+        s.click_row(0)
+        s.wait_caption(main, "Today")
+        check(not mapped_sync_libraries(s.pid),
+              f"a window without an account maps {mapped_sync_libraries(s.pid)}")
+        s.focus(main)
+        s.key("Menu")
+        time.sleep(0.3)
+        # "Sync now", the last item, is disabled without an account.
+        s.key("Up", "Return")
+        dialog = s.wait_dialog("Sync with a calendar server")
+        loaded = mapped_sync_libraries(s.pid)
+        check(len(loaded) == len(SYNC_LIBRARIES), f"the account dialog's process maps {loaded}")
+        s.key("Escape")
+        s.wait_gone(dialog)
+        quit_quickly(s, 10)
+
+
 SCENARIOS = {
+    "sync_libraries_only_when_needed": libraries_only_when_needed,
     "sync_birthday_from_the_server": birthday_from_the_server,
     "sync_hanging_server": hanging_server,
     "sync_unreachable_server": unreachable_server,

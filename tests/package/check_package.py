@@ -40,6 +40,8 @@ def expected_files():
         f"./usr/lib/{multiarch()}/anniversaries/anniversaries-windows.so": "-rw-r--r--",
         f"./usr/lib/{multiarch()}/anniversaries/anniversaries-background": "-rwxr-xr-x",
         f"./usr/lib/{multiarch()}/anniversaries/anniversaries-sync.so": "-rw-r--r--",
+        f"./usr/lib/{multiarch()}/anniversaries/anniversaries-sync-ui.so": "-rw-r--r--",
+        f"./usr/lib/{multiarch()}/anniversaries/anniversaries-calendar.so": "-rw-r--r--",
         "./usr/share/applications/anniversaries.desktop": "-rw-r--r--",
         "./usr/share/icons/hicolor/scalable/apps/anniversaries.svg": "-rw-r--r--",
         metainfo_path(): "-rw-r--r--",
@@ -51,7 +53,9 @@ def expected_files():
 
 # The ELF files of the package.
 PROGRAMS = ["./usr/bin/anniversaries",
-            "./usr/lib/{multiarch}/anniversaries/anniversaries-windows.so"]
+            "./usr/lib/{multiarch}/anniversaries/anniversaries-windows.so",
+            "./usr/lib/{multiarch}/anniversaries/anniversaries-sync-ui.so",
+            "./usr/lib/{multiarch}/anniversaries/anniversaries-calendar.so"]
 
 # The libraries dpkg-shlibdeps must have found for a Qt Widgets program.
 EXPECTED_DEPENDS = ["libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6",
@@ -144,8 +148,9 @@ def contents(binary_dir, version):
         env.update(HOME=root, XDG_CONFIG_HOME=os.path.join(root, "config"),
                    QT_QPA_PLATFORM="offscreen")
         os.makedirs(env["XDG_CONFIG_HOME"])
+        kept = os.path.join(root, "kept.ics")
         with open(os.path.join(env["XDG_CONFIG_HOME"], "Tavio.Ini"), "w") as ini:
-            ini.write("[Settings]\nScanPeriod=7\n")
+            ini.write(f"[Settings]\nScanPeriod=7\n[Export]\nCalendarFile={kept}\n")
         process = subprocess.Popen([os.path.join(root, "usr/bin/anniversaries"), "--notify"],
                                    cwd=root, env=env, stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE, text=True)
@@ -155,6 +160,25 @@ def contents(binary_dir, version):
         except subprocess.TimeoutExpired:
             process.kill()
             process.communicate()
+
+        # --import and --export run from the calendar module where the package put it: the
+        # import's save rewrites the calendar kept up to date, the export writes one.
+        with open(os.path.join(root, "guest.vcf"), "w") as card:
+            card.write("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bob\r\nBDAY:1985-04-12\r\n"
+                       "END:VCARD\r\n")
+        program_path = os.path.join(root, "usr/bin/anniversaries")
+        for arguments, said in ((["--import", "guest.vcf"], "Added 1 event from guest.vcf"),
+                                (["--export", "all.ics"], "Wrote 2 events to")):
+            result = subprocess.run([program_path, *arguments], cwd=root, env=env,
+                                    capture_output=True, text=True, timeout=60)
+            check(result.returncode == 0 and said in result.stdout and not result.stderr,
+                  f"the unpacked program's {arguments[0]} ended with {result.returncode}: "
+                  f"{result.stdout}{result.stderr}")
+        for calendar in (kept, os.path.join(root, "all.ics")):
+            with open(calendar, encoding="utf-8") as written:
+                text = written.read()
+            check(text.count("BEGIN:VEVENT") == 2 and "SUMMARY:Bob's birthday" in text,
+                  f"{os.path.basename(calendar)} does not hold both events:\n{text}")
     described = subprocess.run(["file", "-"], input=program, capture_output=True).stdout
     check(b", stripped" in described, f"the program is not stripped: {described!r}")
 

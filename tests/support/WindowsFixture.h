@@ -57,7 +57,7 @@ struct WindowsFixture
     // `preloaded`: the data file as read ahead, as the program hands it to the windows.
     void start(PreloadedEvents *preloaded = nullptr)
     {
-        windows = std::make_unique<ui::Application>(EventStore(), preloaded);
+        windows = std::make_unique<ui::Application>(EventStore(), syncUi, preloaded);
         ui::TReminderFrm &main = windows->reminderFrm();
         main.show();
         main.activateWindow();
@@ -78,6 +78,8 @@ struct WindowsFixture
     FixedToday today { day(1997, 3, 1) };
     MessageRecorder recorder;
     ui::ScopedMessageSink sink { recorder };
+    // As the program has it, the module beside the windows (here, beside the test: none).
+    ui::SyncUiSource syncUi = ui::SyncUiBesideWindows;
     std::unique_ptr<ui::Application> windows;
 };
 

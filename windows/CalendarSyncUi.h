@@ -1,0 +1,11 @@
+#pragma once
+
+#include "windows/SyncUiModule.h"
+
+namespace tavio::ui {
+
+// The SyncUi the sync UI module hands out, over CalendarSync and SyncDialog; linked into tests
+// as it is. Stateless, living as long as the process.
+SyncUi &CalendarSyncUi();
+
+} // namespace tavio::ui
