@@ -604,8 +604,8 @@ private slots:
     {
         MainFixture f;
         f.start();
-        for (QWidget *window :
-            { static_cast<QWidget *>(&f.main()), static_cast<QWidget *>(&f.setUp()) }) {
+        for (QWidget *window : { static_cast<QWidget *>(&f.main()),
+                 static_cast<QWidget *>(&f.setUp()) }) {
             const QPixmap icon = window->windowIcon().pixmap(32, 32);
             QVERIFY2(!icon.isNull(), qPrintable(window->objectName()));
             // Drawn, not blank.

@@ -26,8 +26,8 @@ Application::Application(EventStore store, SyncUiSource syncUi, PreloadedEvents 
     QGuiApplication::setDesktopFileName(QStringLiteral("anniversaries"));
     // Every window shows the program's icon (_NET_WM_ICON on X11): the installed one of the
     // icon theme, else the one built in. Drawing the SVG takes Qt's SVG plugins (libqt6svg6).
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("anniversaries"),
-        QIcon(QStringLiteral(":/anniversaries/anniversaries.svg"))));
+    QApplication::setWindowIcon(QIcon::fromTheme(
+        QStringLiteral("anniversaries"), QIcon(QStringLiteral(":/anniversaries/anniversaries.svg"))));
     InstallAccessibility();
 
     m_reminderFrm = std::make_unique<TReminderFrm>(m_document, nullptr, std::move(syncUi));
