@@ -90,11 +90,12 @@ void Start::loadWindows()
     }
 }
 
-int Start::runWindows(WindowsMode mode, std::optional<DueListing> listing)
+int Start::runWindows(
+    WindowsMode mode, std::optional<DueListing> listing, PreloadedEvents *preloaded)
 {
     Q_ASSERT(!m_application);
     loadWindows();
-    const WindowsRun run { mode, m_dataFilePath, m_dates, std::move(listing) };
+    const WindowsRun run { mode, m_dataFilePath, m_dates, std::move(listing), preloaded };
     return m_windowsEntry(&run);
 }
 
@@ -147,13 +148,20 @@ int Start::runBackground()
 
 int RunWindowMode(Start &start)
 {
+    // The file is read while the module loads and the windows are made, which take as long as
+    // reading a large file and do not depend on it; never for a run that shows no window. On
+    // every way out the read is waited for, and it never waits for a writer.
+    std::optional<PreloadedEvents> preloaded;
+    if (DisplayAvailable()) {
+        preloaded.emplace(start.dataFilePath(), SettingsFilePath());
+    }
     // A module that is missing is the graver fault, and reported first.
     start.loadWindows();
     if (!DisplayAvailable()) {
         PrintError(QStringLiteral("no display to show the window on"));
         return ExitFailure;
     }
-    return start.runWindows(WindowsMode::Window);
+    return start.runWindows(WindowsMode::Window, std::nullopt, &*preloaded);
 }
 
 int NumberOption(const QString &name, const QString &value, int minimum, int maximum)

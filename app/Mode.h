@@ -48,7 +48,9 @@ public:
     // object: so no terminal application object may be made before. Returns the exit status.
     // Throws EWindowsModuleError when the module cannot be loaded. `listing`: for a
     // notification, the reminders due, so that the module reads the file no second time.
-    int runWindows(WindowsMode mode, std::optional<DueListing> listing = std::nullopt);
+    // `preloaded`: for the window, the data file as read meanwhile; null for none.
+    int runWindows(WindowsMode mode, std::optional<DueListing> listing = std::nullopt,
+        PreloadedEvents *preloaded = nullptr);
     // Loads the windows module without running it. Throws EWindowsModuleError.
     void loadWindows();
     // Loads another module of the program (the sync) and runs its entry point `entryName`, of

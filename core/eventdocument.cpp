@@ -94,7 +94,19 @@ void EventDocument::load()
     m_period = m_store.loadPeriod();
     emit periodChanged(m_period);
     try {
-        m_store.loadEvents();
+        const bool adopted = m_preloaded && m_preloaded->dataFilePath() == dataFilePath()
+            && m_store.adoptEvents(m_preloaded->take());
+        if (m_preloaded) {
+            // Dropped where the events were not taken: they would hold the descriptions.
+            std::optional<ScannedReminders> scanned = m_preloaded->takeReminders();
+            if (adopted) {
+                m_scanned = std::move(scanned);
+            }
+        }
+        m_preloaded = nullptr;
+        if (!adopted) {
+            m_store.loadEvents();
+        }
     } catch (...) {
         watch();
         emit eventsChanged();
@@ -104,8 +116,18 @@ void EventDocument::load()
     emit eventsChanged();
 }
 
+std::optional<ReminderList> EventDocument::takeScannedReminders(int period, DayNumber today)
+{
+    std::optional<ScannedReminders> scanned = std::exchange(m_scanned, std::nullopt);
+    if (!scanned || scanned->period != period || scanned->today != today) {
+        return std::nullopt;
+    }
+    return std::move(scanned->reminders);
+}
+
 SaveOutcome EventDocument::saveEvents(const EventList &events)
 {
+    m_scanned.reset();
     const SaveOutcome outcome = m_store.saveEvents(events);
     // A save replaces the file: the watch on the old one is gone.
     watch();
@@ -127,6 +149,7 @@ void EventDocument::setCalendarFile(const QString &fileName)
 
 bool EventDocument::reload()
 {
+    m_scanned.reset();
     if (!m_loaded) {
         return false;
     }

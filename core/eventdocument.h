@@ -2,11 +2,13 @@
 
 #include "core/events.h"
 #include "core/eventstore.h"
+#include "core/preloadedevents.h"
 
 #include <QHash>
 #include <QObject>
 #include <QString>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -66,6 +68,14 @@ public:
     // events, each announced, and from then on the file is watched. Throws what loading the
     // events throws, after announcing those read before the failure.
     void load();
+    // The events load() takes, read ahead, when the data file is still the one they were read
+    // from; else it reads the file as ever. `preloaded` must outlive load(); null for none.
+    void setPreloaded(PreloadedEvents *preloaded) { m_preloaded = preloaded; }
+    // The reminders scanned ahead from the events load() took, once, when they were scanned
+    // for `period` and `today` and the events have not changed since: what
+    // store().rebuildReminders() would append to an empty list, without the caption. Else
+    // nothing, and the caller scans.
+    std::optional<ReminderList> takeScannedReminders(int period, DayNumber today);
     bool isLoaded() const { return m_loaded; }
 
     // Saves `events` as EventStore::saveEvents does and announces the result. Throws what it
@@ -95,6 +105,8 @@ private:
     EventStore m_store;
     int m_period = -1;
     bool m_loaded = false;
+    PreloadedEvents *m_preloaded = nullptr;
+    std::optional<ScannedReminders> m_scanned;
     QFileSystemWatcher *m_watcher;
     // Coalesces the notifications one save gives (a temporary file, a rename, a chmod).
     QTimer *m_reloadTimer;

@@ -176,39 +176,61 @@ public:
     Descriptor(const Descriptor &) = delete;
     Descriptor &operator=(const Descriptor &) = delete;
     int get() const { return m_fd; }
-    void close()
-    {
-        // Linux releases the descriptor even when close fails, so it is never retried.
-        if (::close(std::exchange(m_fd, -1)) != 0) {
-            throw EInOutError::fromErrno(errno);
-        }
-    }
+    // The errno of a failed close, else 0. Linux releases the descriptor even when close
+    // fails, so it is never retried.
+    int close() { return ::close(std::exchange(m_fd, -1)) != 0 ? errno : 0; }
 
 private:
     int m_fd;
 };
 
+// Why a read of the records stopped before the file's end; the records before it were read.
+// A value rather than an exception, so that a caller that must not make a message where it runs
+// (a thread started before the application object) can read too.
+struct ReadFailure
+{
+    enum Kind { None, System, TooMany, CutShort };
+    Kind kind = None;
+    int error = 0; // the errno of a System failure
+};
+
+std::exception_ptr exceptionOf(const ReadFailure &failure)
+{
+    switch (failure.kind) {
+    case ReadFailure::None:
+        return {};
+    case ReadFailure::TooMany:
+        return std::make_exception_ptr(EOutOfResources());
+    case ReadFailure::CutShort:
+        return std::make_exception_ptr(EInOutError(EInOutError::ReadBeyondEnd));
+    case ReadFailure::System:
+        break;
+    }
+    return std::make_exception_ptr(EInOutError::fromErrno(failure.error));
+}
+
 // Every record counts towards the capacity, kept or not, so that a filtered load stops where a
-// whole one does.
-void readRecords(const QString &fileName, std::vector<EventEntry> &read, const RecordFilter *keep)
+// whole one does. Throws nothing but std::bad_alloc.
+ReadFailure readRecords(
+    const QString &fileName, std::vector<EventEntry> &read, const RecordFilter *keep)
 {
     const QByteArray path = QFile::encodeName(fileName);
     struct stat info
     { };
     // Only an ordinary file counts; anything else is the first run's missing file.
     if (::stat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return;
+        return {};
     }
     // O_NONBLOCK: should a FIFO take the file's place after the check, opening it must not hang.
     Descriptor file(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0) {
-        throw EInOutError::fromErrno(errno);
+        return { ReadFailure::System, errno };
     }
     if (::fstat(file.get(), &info) != 0) {
-        throw EInOutError::fromErrno(errno);
+        return { ReadFailure::System, errno };
     }
     if (!S_ISREG(info.st_mode)) {
-        return;
+        return {};
     }
     // Nothing is reserved from the stated size: a sparse or huge file would ask for memory it
     // may never fill. The records come in bounded chunks, and the list grows as they arrive.
@@ -225,7 +247,7 @@ void readRecords(const QString &fileName, std::vector<EventEntry> &read, const R
         const std::size_t whole = got / RecordSize;
         for (std::size_t r = 0; r < whole; ++r) {
             if (records >= MaxEntries) {
-                throw EOutOfResources();
+                return { ReadFailure::TooMany };
             }
             ++records;
             const unsigned char *record = buffer.get() + r * RecordSize;
@@ -235,16 +257,19 @@ void readRecords(const QString &fileName, std::vector<EventEntry> &read, const R
             read.push_back(takeRecord(record));
         }
         if (error != 0) {
-            throw EInOutError::fromErrno(error);
+            return { ReadFailure::System, error };
         }
         if (got % RecordSize != 0) {
-            throw EInOutError(EInOutError::ReadBeyondEnd);
+            return { ReadFailure::CutShort };
         }
         if (got < bufferSize) {
             break;
         }
     }
-    file.close();
+    if (const int error = file.close(); error != 0) {
+        return { ReadFailure::System, error };
+    }
+    return {};
 }
 
 } // namespace
@@ -601,9 +626,7 @@ void loadList(EventList &list, const QString &fileName, const RecordFilter *keep
     std::vector<EventEntry> read;
     std::exception_ptr failure;
     try {
-        readRecords(fileName, read, keep);
-    } catch (const Exception &) {
-        failure = std::current_exception();
+        failure = exceptionOf(readRecords(fileName, read, keep));
     } catch (const std::bad_alloc &) {
         failure = std::make_exception_ptr(EOutOfMemory());
     }
@@ -628,6 +651,21 @@ void LoadList(EventList &list, const QString &fileName)
 void LoadList(EventList &list, const QString &fileName, const RecordFilter &keep)
 {
     loadList(list, fileName, &keep);
+}
+
+bool TryLoadList(EventList &list, const QString &fileName)
+{
+    try {
+        std::vector<EventEntry> read;
+        if (readRecords(fileName, read, nullptr).kind != ReadFailure::None
+            || read.size() > MaxEntries - static_cast<std::size_t>(list.Count())) {
+            return false;
+        }
+        list.InsertAll(std::move(read));
+        return true;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
 }
 
 void CheckSavable(const EventList &list)

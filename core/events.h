@@ -119,6 +119,11 @@ inline const QString DataFileName = QStringLiteral("tavio.dat");
 // when memory runs out. In every case the records read before stay in the list.
 void LoadList(EventList &list, const QString &fileName = DataFileName);
 
+// LoadList for a caller that must make no message where it runs (a thread working while the
+// application object is made, which the messages' translation reads): false where LoadList
+// would throw, and the list is then to be dropped. Throws nothing.
+bool TryLoadList(EventList &list, const QString &fileName);
+
 // Throws EConvertError for the first description IsStorableDescription refuses, naming it.
 void CheckSavable(const EventList &list);
 

@@ -139,13 +139,48 @@ bool EventStore::reloadEvents()
     return true;
 }
 
-EventStore::FileState EventStore::stateOfDataFile() const
+std::optional<EventStore::Preloaded> EventStore::preloadEvents(
+    const QString &dataFilePath, EventList events)
+{
+    try {
+        // Never waits: a writer's save is waited for by the load that follows, as ever.
+        const FileLock lock(
+            dataFilePath, FileLock::Kind::Shared, std::chrono::milliseconds(0), std::nothrow);
+        if (lock.busy()) {
+            return std::nullopt;
+        }
+        std::optional<Preloaded> preloaded(Preloaded { std::move(events), stateOf(dataFilePath) });
+        if (!TryLoadList(preloaded->events, dataFilePath)) {
+            return std::nullopt;
+        }
+        return preloaded;
+    } catch (const std::bad_alloc &) {
+        return std::nullopt;
+    }
+}
+
+bool EventStore::adoptEvents(std::optional<Preloaded> preloaded)
+{
+    if (!preloaded) {
+        return false;
+    }
+    // Under the lock, as a load: a writer's save under way is waited for by the load instead.
+    const FileLock lock(
+        m_dataFilePath, FileLock::Kind::Shared, std::chrono::milliseconds(0), std::nothrow);
+    if (lock.busy() || stateOfDataFile() != preloaded->state) {
+        return false;
+    }
+    m_events = std::move(preloaded->events);
+    m_lastState = preloaded->state;
+    return true;
+}
+
+EventStore::FileState EventStore::stateOf(const QString &fileName)
 {
     FileState state;
     struct stat info
     { };
-    if (::stat(QFile::encodeName(m_dataFilePath).constData(), &info) == 0
-        && S_ISREG(info.st_mode)) {
+    if (::stat(QFile::encodeName(fileName).constData(), &info) == 0 && S_ISREG(info.st_mode)) {
         state.exists = true;
         state.size = info.st_size;
         state.modified = info.st_mtim;
@@ -154,6 +189,12 @@ EventStore::FileState EventStore::stateOfDataFile() const
         state.inode = info.st_ino;
     }
     return state;
+}
+
+bool EventStore::FileState::operator==(const FileState &other) const
+{
+    return exists == other.exists && size == other.size && modified == other.modified
+        && changed == other.changed && device == other.device && inode == other.inode;
 }
 
 bool EventStore::changedElsewhere() const

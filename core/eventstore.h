@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <chrono>
+#include <optional>
 #include <sys/types.h>
 #include <time.h>
 #include <vector>
@@ -78,6 +79,17 @@ public:
     // listing needs of a large file. Throws as LoadList does.
     void loadEvents(const RecordFilter &keep);
 
+    // The data file's events read ahead, with the file's identity as they were read.
+    struct Preloaded;
+    // Reads `dataFilePath` into `events` as loadEvents() does, for a thread working while the
+    // windows are made: nullopt, at once, where loadEvents() would throw or wait for a writer.
+    // `events` is made by the caller, whose locale it collates by. Throws nothing.
+    static std::optional<Preloaded> preloadEvents(const QString &dataFilePath, EventList events);
+    // In place of loadEvents(): takes `preloaded` when the data file is still the very file it
+    // was read from (device, inode, size and times to the nanosecond) and no writer holds it,
+    // and returns whether it did; else changes nothing, and the caller loads.
+    bool adoptEvents(std::optional<Preloaded> preloaded);
+
     // Reads the data file anew when another writer changed it since this store last read or
     // wrote it, and returns whether it did: the events are then the file's, as a save would
     // merge them with no change of this side's. Throws what LoadList throws, and EFileBusy at
@@ -129,8 +141,10 @@ private:
         timespec changed {};
         dev_t device = 0;
         ino_t inode = 0;
+        bool operator==(const FileState &other) const;
     };
-    FileState stateOfDataFile() const;
+    static FileState stateOf(const QString &fileName);
+    FileState stateOfDataFile() const { return stateOf(m_dataFilePath); }
     bool changedElsewhere() const;
     EventList merged(const EventList &mine) const;
     QString resolvedDataFile() const;
@@ -145,6 +159,12 @@ private:
     int m_lastPeriod = -1;
     bool m_loadIncomplete = false;
     std::chrono::milliseconds m_lockTimeout;
+};
+
+struct EventStore::Preloaded
+{
+    EventList events;
+    FileState state;
 };
 
 } // namespace tavio

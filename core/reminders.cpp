@@ -75,6 +75,25 @@ constexpr int PrefetchDistance = 16;
 QString RebuildReminders(
     const EventList &events, ReminderList &reminders, int period, DayNumber today)
 {
+    ScanReminders(events, reminders, period, today);
+    return ReminderCaption(period);
+}
+
+bool ScansWithoutFailure(const EventList &events)
+{
+    // Only a date that decodes to no day (NaN included) makes the scan throw, where it is not
+    // after today, or where it is and its text is made; asking less than that of every date
+    // would repeat the scan's reasoning for nothing.
+    for (int i = 0; i < events.Count(); ++i) {
+        if (DayOfYearFromMarch(events.Entry(i).item.GetDate()) < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void ScanReminders(const EventList &events, ReminderList &reminders, int period, DayNumber today)
+{
     // The due events fall on few distinct days (at most `period` of them), and formatting a date
     // costs far more than looking its text up, so each day's "date, " is made once per scan.
     QHash<quint64, QString> dateTexts;
@@ -100,7 +119,6 @@ QString RebuildReminders(
         }
     }
     SortReminders(reminders);
-    return ReminderCaption(period);
 }
 
 namespace {

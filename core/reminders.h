@@ -63,6 +63,13 @@ private:
 QString RebuildReminders(
     const EventList &events, ReminderList &reminders, int period, DayNumber today);
 
+// RebuildReminders without the caption, whose translation a thread working while the
+// application object is made must not read. Throws as RebuildReminders does.
+void ScanReminders(const EventList &events, ReminderList &reminders, int period, DayNumber today);
+// Whether every date of `events` decodes to a day, so that ScanReminders throws nothing for
+// them but std::bad_alloc, on any valid today. Never throws.
+bool ScansWithoutFailure(const EventList &events);
+
 // A Shell sort with halving gaps, ascending by date. Not stable: entries with equal dates end
 // in whatever order its exchanges leave them.
 void SortReminders(ReminderList &reminders);

@@ -68,11 +68,10 @@ QByteArray directoryOf(const QByteArray &path)
 // A waiter asks again this often: a save of a usual list takes a few milliseconds.
 constexpr std::chrono::milliseconds LockPoll { 5 };
 
-enum class Locked { Yes, Unsupported };
+enum class Locked { Yes, Unsupported, Busy };
 
-// Takes flock `operation` on `fd`, asking until `deadline`. Throws EFileBusy for `fileName`.
-Locked acquire(
-    int fd, int operation, std::chrono::steady_clock::time_point deadline, const QString &fileName)
+// Takes flock `operation` on `fd`, asking until `deadline`.
+Locked acquire(int fd, int operation, std::chrono::steady_clock::time_point deadline)
 {
     for (;;) {
         if (::flock(fd, operation | LOCK_NB) == 0) {
@@ -88,7 +87,7 @@ Locked acquire(
             return Locked::Unsupported;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            throw EFileBusy(fileName);
+            return Locked::Busy;
         }
         std::this_thread::sleep_for(LockPoll);
     }
@@ -122,14 +121,40 @@ FileLock::FileLock(const QString &fileName, Kind kind, std::chrono::milliseconds
     , m_kind(kind)
     , m_deadline(std::chrono::steady_clock::now() + timeout)
 {
-    const int operation = kind == Kind::Exclusive ? LOCK_EX : LOCK_SH;
+    take();
+}
+
+FileLock::FileLock(
+    const QString &fileName, Kind kind, std::chrono::milliseconds timeout, std::nothrow_t)
+    : m_path(QFile::encodeName(resolveLinks(fileName)))
+    , m_fileName(fileName)
+    , m_kind(kind)
+    , m_deadline(std::chrono::steady_clock::now() + timeout)
+    , m_throwWhenBusy(false)
+{
+    take();
+}
+
+bool FileLock::keptBusy(int fd)
+{
+    ::close(fd);
+    if (m_throwWhenBusy) {
+        throw EFileBusy(m_fileName);
+    }
+    m_busy = true;
+    return true;
+}
+
+void FileLock::take()
+{
+    const int operation = m_kind == Kind::Exclusive ? LOCK_EX : LOCK_SH;
     for (;;) {
         // A writer opens for writing where allowed, as a network file system gives an
         // exclusive lock only on such files; a FIFO does not block the open.
-        int fd = kind == Kind::Exclusive
+        int fd = m_kind == Kind::Exclusive
             ? ::open(m_path.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)
             : -1;
-        if (fd < 0 && (kind == Kind::Shared || errno != ENOENT)) {
+        if (fd < 0 && (m_kind == Kind::Shared || errno != ENOENT)) {
             fd = ::open(m_path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         }
         if (fd < 0) {
@@ -157,14 +182,13 @@ FileLock::FileLock(const QString &fileName, Kind kind, std::chrono::milliseconds
             ::close(fd);
             return;
         }
-        try {
-            if (acquire(fd, operation, m_deadline, m_fileName) == Locked::Unsupported) {
-                ::close(fd);
-                return;
-            }
-        } catch (...) {
+        const Locked got = acquire(fd, operation, m_deadline);
+        if (got == Locked::Busy && keptBusy(fd)) {
+            return;
+        }
+        if (got == Locked::Unsupported) {
             ::close(fd);
-            throw;
+            return;
         }
         struct stat now
         { };
@@ -190,14 +214,13 @@ int FileLock::lockDirectory(int operation)
     if (fd < 0) {
         return -1;
     }
-    try {
-        if (acquire(fd, operation, m_deadline, m_fileName) == Locked::Unsupported) {
-            ::close(fd);
-            return -1;
-        }
-    } catch (...) {
+    const Locked got = acquire(fd, operation, m_deadline);
+    if (got == Locked::Busy && keptBusy(fd)) {
+        return -1;
+    }
+    if (got == Locked::Unsupported) {
         ::close(fd);
-        throw;
+        return -1;
     }
     return fd;
 }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,10 @@ public:
     // keeps it longer.
     FileLock(
         const QString &fileName, Kind kind, std::chrono::milliseconds timeout = DefaultTimeout);
+    // The same for a caller that must make no message where it runs (a thread working while
+    // the application object is made): where another holder keeps the lock past `timeout`,
+    // busy() is true and nothing is held. Throws nothing but std::bad_alloc.
+    FileLock(const QString &fileName, Kind kind, std::chrono::milliseconds timeout, std::nothrow_t);
     ~FileLock();
     FileLock(const FileLock &) = delete;
     FileLock &operator=(const FileLock &) = delete;
@@ -47,8 +52,14 @@ public:
     // for a new file just before it takes the name.
     void adopt(int fd) noexcept;
 
+    // Another holder kept the lock past the timeout (only without exceptions, see above).
+    bool busy() const { return m_busy; }
+
 private:
+    void take();
     int lockDirectory(int operation);
+    // Closes `fd` of a lock another holder keeps: throws EFileBusy, or notes it and returns true.
+    bool keptBusy(int fd);
 
     QByteArray m_path;
     QString m_fileName;
@@ -56,6 +67,8 @@ private:
     std::chrono::steady_clock::time_point m_deadline;
     std::vector<int> m_fds;
     bool m_holdsDirectory = false;
+    bool m_throwWhenBusy = true;
+    bool m_busy = false;
 };
 
 // Replaces a file's content without ever leaving it half written: the bytes go to a new file

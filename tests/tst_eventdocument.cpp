@@ -1,11 +1,16 @@
 #include "core/errors.h"
 #include "core/eventdocument.h"
+#include "core/preloadedevents.h"
+#include "core/safefile.h"
 #include "core/settings.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <cmath>
 
 using namespace tavio;
 using namespace tavio::test;
@@ -35,6 +40,42 @@ Events eventsOf(const EventList &list)
         events.append({ list.Description(i), list.Item(i).GetDate() });
     }
     return events;
+}
+
+// What a document's load gives: the events and the message of the exception it threw, if any.
+struct Loaded
+{
+    Events events;
+    QString error;
+    int announced = 0;
+};
+
+Loaded loadedBy(EventDocument &document)
+{
+    Loaded loaded;
+    QSignalSpy announced(&document, &EventDocument::eventsChanged);
+    try {
+        document.load();
+    } catch (const Exception &error) {
+        loaded.error = error.message();
+    }
+    loaded.events = eventsOf(document.events());
+    loaded.announced = int(announced.size());
+    return loaded;
+}
+
+// What a document without anything read ahead loads from the file as it is now.
+Loaded loadedNow()
+{
+    EventDocument document;
+    return loadedBy(document);
+}
+
+void appendBytes(const QByteArray &bytes)
+{
+    QFile file(DataFileName);
+    QVERIFY(file.open(QIODevice::Append));
+    file.write(bytes);
 }
 
 // How long the tests wait for the document to notice a change it should not announce.
@@ -123,6 +164,207 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Exception, document.load());
         QCOMPARE(events.size(), 1);
         QCOMPARE(document.events().Count(), 1);
+    }
+
+    // The events read ahead are the load's while the file is the one they were read from.
+    void preloadedEventsAreTakenForTheSameFile()
+    {
+        const ScopedWorkspace workspace;
+        SaveList(listOf({ { "Bob", day(1991, 6, 2) }, { "Ann", day(1990, 5, 1) } }), DataFileName);
+        PreloadedEvents preloaded(DataFileName);
+        preloaded.wait();
+        EventStore store;
+        QVERIFY(store.adoptEvents(preloaded.take()));
+        QCOMPARE(eventsOf(store.events()), loadedNow().events);
+        QVERIFY(!preloaded.take());
+
+        PreloadedEvents again(DataFileName);
+        EventDocument document;
+        document.setPreloaded(&again);
+        const Loaded loaded = loadedBy(document);
+        QCOMPARE(loaded.events, loadedNow().events);
+        QCOMPARE(loaded.error, QString());
+        QCOMPARE(loaded.announced, 1);
+        // Taken by the load, which from then on watches the file as ever.
+        QVERIFY(!again.take());
+        SaveList(listOf({ { "Cy", day(1992, 7, 3) } }), DataFileName);
+        QTRY_COMPARE(eventsOf(document.events()), (Events { { "Cy", day(1992, 7, 3) } }));
+    }
+
+    // The reminders scanned ahead are the scan's own, in its order (equal dates included, which
+    // the sort leaves in the order its exchanges give), for the period and day they were
+    // scanned for, and only once; the events unchanged.
+    void scannedRemindersAreTheScansOwn()
+    {
+        const ScopedWorkspace workspace;
+        const ScopedDateSettings dates(QStringLiteral("dd/mm/yyyy"), u'/');
+        const FixedToday today(day(1997, 3, 1));
+        QRandomGenerator random(1997);
+        std::vector<EventEntry> entries;
+        for (int i = 0; i < 3000; ++i) {
+            const int year = 1950 + int(random.bounded(60));
+            const DayNumber date = day(year, 1, 1) + random.bounded(365);
+            entries.push_back(EventEntry {
+                QStringLiteral("Event %1").arg(random.bounded(500)), TavioItem(date) });
+        }
+        EventList list;
+        list.InsertAll(std::move(entries));
+        SaveList(list, DataFileName);
+        SavePeriod(200);
+
+        PreloadedEvents preloaded(DataFileName);
+        EventDocument document;
+        document.setPreloaded(&preloaded);
+        document.load();
+        ReminderList expected;
+        const QString caption = document.store().rebuildReminders(expected, 200);
+        QCOMPARE(caption, QStringLiteral("Anniversaries: 200 days ahead"));
+        QVERIFY(expected.Count() > 1000);
+        QVERIFY(!document.takeScannedReminders(199, day(1997, 3, 1)));
+        QVERIFY(!document.takeScannedReminders(200, day(1997, 3, 1)));
+
+        PreloadedEvents again(DataFileName);
+        EventDocument second;
+        second.setPreloaded(&again);
+        second.load();
+        QVERIFY(!second.takeScannedReminders(200, day(1997, 3, 2)));
+
+        PreloadedEvents third(DataFileName);
+        EventDocument document3;
+        document3.setPreloaded(&third);
+        document3.load();
+        const std::optional<ReminderList> scanned
+            = document3.takeScannedReminders(200, day(1997, 3, 1));
+        QVERIFY(scanned);
+        QCOMPARE(scanned->Count(), expected.Count());
+        for (int i = 0; i < expected.Count(); ++i) {
+            QCOMPARE(scanned->Text(i), expected.Text(i));
+            QCOMPARE(scanned->EventDate(i), expected.EventDate(i));
+        }
+        QVERIFY(!document3.takeScannedReminders(200, day(1997, 3, 1)));
+    }
+
+    // Nothing is scanned ahead for a date the scan would fail on: the window's own scan
+    // reports it.
+    void noScanAheadForADateThatDoesNotDecode()
+    {
+        const ScopedWorkspace workspace;
+        const FixedToday today(day(1997, 3, 1));
+        SaveList(listOf({ { "Ann", day(1990, 5, 1) }, { "Bad", std::nan("") } }), DataFileName);
+        SavePeriod(200);
+        PreloadedEvents preloaded(DataFileName);
+        EventDocument document;
+        document.setPreloaded(&preloaded);
+        document.load();
+        QCOMPARE(document.events().Count(), 2);
+        QVERIFY(!document.takeScannedReminders(200, day(1997, 3, 1)));
+        ReminderList reminders;
+        QVERIFY_THROWS_EXCEPTION(EConvertError, document.store().rebuildReminders(reminders, 200));
+    }
+
+    // A file changed after it was read ahead loads as it is when the load comes, with the same
+    // events, message and announcement as a load that read nothing ahead.
+    void fileChangedAfterThePreloadLoadsAsItIsNow_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("replaced by a save") << "save";
+        QTest::newRow("rewritten in place, same size") << "in place";
+        QTest::newRow("cut short") << "cut short";
+        QTest::newRow("removed") << "remove";
+        QTest::newRow("created") << "create";
+    }
+
+    void fileChangedAfterThePreloadLoadsAsItIsNow()
+    {
+        QFETCH(QString, change);
+        const ScopedWorkspace workspace;
+        if (change != u"create") {
+            SaveList(
+                listOf({ { "Ann", day(1990, 5, 1) }, { "Bob", day(1991, 6, 2) } }), DataFileName);
+        }
+        PreloadedEvents preloaded(DataFileName);
+        preloaded.wait();
+        if (change == u"save" || change == u"create") {
+            SaveList(listOf({ { "Cy", day(1992, 7, 3) } }), DataFileName);
+        } else if (change == u"in place") {
+            QFile file(DataFileName);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(1));
+            file.write("Eve");
+        } else if (change == u"cut short") {
+            appendBytes(QByteArray(100, 'x'));
+        } else {
+            QVERIFY(QFile::remove(DataFileName));
+        }
+        EventDocument document;
+        document.setPreloaded(&preloaded);
+        const Loaded loaded = loadedBy(document);
+        const Loaded expected = loadedNow();
+        QCOMPARE(loaded.events, expected.events);
+        QCOMPARE(loaded.error, expected.error);
+        QCOMPARE(loaded.announced, expected.announced);
+        if (change == u"in place") {
+            QVERIFY(loaded.events.contains(std::pair(QStringLiteral("Eve"), day(1990, 5, 1))));
+        }
+        QCOMPARE(loaded.error.isEmpty(), change != u"cut short");
+    }
+
+    // A read ahead that failed or gave up leaves the load to read the file and report, as one
+    // that read nothing ahead does.
+    void failedPreloadLeavesTheLoadAsEver_data()
+    {
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<bool>("heldByAWriter");
+        QTest::newRow("partial record only") << QByteArray(100, 'x') << false;
+        QTest::newRow("whole record then partial") << QByteArray(1, 'x') << false;
+        QTest::newRow("held by a writer while read ahead") << QByteArray() << true;
+    }
+
+    void failedPreloadLeavesTheLoadAsEver()
+    {
+        QFETCH(QByteArray, tail);
+        QFETCH(bool, heldByAWriter);
+        const ScopedWorkspace workspace;
+        if (tail.size() == 1) {
+            SaveList(listOf({ { "Ann", day(1990, 5, 1) } }), DataFileName);
+        } else if (tail.isEmpty()) {
+            SaveList(
+                listOf({ { "Ann", day(1990, 5, 1) }, { "Bob", day(1991, 6, 2) } }), DataFileName);
+        }
+        appendBytes(tail);
+        std::optional<FileLock> writer;
+        if (heldByAWriter) {
+            writer.emplace(DataFileName, FileLock::Kind::Exclusive);
+        }
+        PreloadedEvents preloaded(DataFileName);
+        preloaded.wait();
+        writer.reset();
+        EventDocument document;
+        document.setPreloaded(&preloaded);
+        const Loaded loaded = loadedBy(document);
+        const Loaded expected = loadedNow();
+        QCOMPARE(loaded.events, expected.events);
+        QCOMPARE(loaded.error, expected.error);
+        QCOMPARE(loaded.announced, 1);
+        QCOMPARE(loaded.error.isEmpty(), heldByAWriter);
+        QCOMPARE(loaded.events.size(), heldByAWriter ? 2 : tail.size() == 1 ? 1 : 0);
+        if (!heldByAWriter) {
+            QCOMPARE(loaded.error, EInOutError(EInOutError::ReadBeyondEnd).message());
+        }
+    }
+
+    // A writer that holds the file when the load comes is waited for by the load, as ever:
+    // what was read ahead is not taken meanwhile.
+    void preloadIsNotTakenWhileAWriterHoldsTheFile()
+    {
+        const ScopedWorkspace workspace;
+        SaveList(listOf({ { "Ann", day(1990, 5, 1) } }), DataFileName);
+        PreloadedEvents preloaded(DataFileName);
+        preloaded.wait();
+        EventStore reader;
+        const FileLock writer(DataFileName, FileLock::Kind::Exclusive);
+        QVERIFY(!reader.adoptEvents(preloaded.take()));
+        QCOMPARE(reader.events().Count(), 0);
     }
 
     // Another program's save (it replaces the file) and an in-place rewrite both count at once.

@@ -339,6 +339,63 @@ private slots:
         QCOMPARE(saved.Count(), DueEvents.size() + 1);
     }
 
+    // What was read and scanned ahead while the windows were made shows only where it still
+    // holds at the first activation: a file, period or day changed before then shows as it is
+    // then, and a file damaged meanwhile is reported as ever.
+    void readAheadShowsOnlyWhatStillHolds_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QStringList>("messages");
+        const QString fortnight = QStringLiteral("Anniversaries: 14 days ahead");
+        QTest::newRow("nothing changed") << "" << DueRows << fortnight << QStringList();
+        QTest::newRow("the file saved anew")
+            << "file" << DueRows + QStringList { QStringLiteral("05/03/1997, Elsewhere") }
+            << fortnight << QStringList();
+        QTest::newRow("the period set anew")
+            << "period" << DueRows.mid(0, 2) << QStringLiteral("Anniversaries: 2 days ahead")
+            << QStringList();
+        QTest::newRow("the next day") << "day" << DueRows.mid(1) << fortnight << QStringList();
+        QTest::newRow("the file damaged")
+            << "damaged" << QStringList() << QStringLiteral("Anniversaries")
+            << QStringList { QStringLiteral("Read beyond end of file.") };
+    }
+
+    void readAheadShowsOnlyWhatStillHolds()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, caption);
+        QFETCH(QStringList, messages);
+        MainFixture f;
+        WriteDataFile(DueEvents);
+        SavePeriod(14);
+        PreloadedEvents preloaded(QStringLiteral("tavio.dat"));
+        preloaded.wait();
+        std::optional<FixedToday> nextDay;
+        if (change == u"file") {
+            WriteDataFile(DueEvents
+                + QList<Event> {
+                    { QStringLiteral("Elsewhere"), WindowsFixture::day(1970, 3, 5) } });
+        } else if (change == u"period") {
+            SavePeriod(2);
+        } else if (change == u"day") {
+            nextDay.emplace(WindowsFixture::day(1997, 3, 2));
+        } else if (change == u"damaged") {
+            QFile file(QStringLiteral("tavio.dat"));
+            QVERIFY(file.open(QIODevice::Append));
+            file.write(QByteArray(100, 'x'));
+        }
+        f.start(&preloaded);
+        QCOMPARE(f.rows(), rows);
+        QCOMPARE(f.main().windowTitle(), caption);
+        QCOMPARE(f.recorder.texts(), messages);
+        // Taken by the load, or dropped for the file as it is.
+        QVERIFY(!preloaded.take());
+        QVERIFY(!preloaded.takeReminders());
+    }
+
     void loadsOnlyOnce()
     {
         MainFixture f;

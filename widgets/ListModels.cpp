@@ -103,6 +103,14 @@ QString ReminderListModel::rebuild(const EventStore &store, int period)
     }
 }
 
+QString ReminderListModel::show(ReminderList scanned, int period)
+{
+    beginResetModel();
+    m_reminders = std::move(scanned);
+    endResetModel();
+    return ReminderCaption(period);
+}
+
 int ReminderListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : m_reminders.Count();

@@ -51,6 +51,9 @@ public:
     // main window. Throws what the scan throws; the entries appended before a failure stay,
     // unsorted.
     QString rebuild(const EventStore &store, int period);
+    // Shows `scanned`, what rebuild() would append to an empty list for `period`, in place of
+    // the entries; returns the caption as rebuild() does.
+    QString show(ReminderList scanned, int period);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;

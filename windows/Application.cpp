@@ -16,9 +16,10 @@
 
 namespace tavio::ui {
 
-Application::Application(EventStore store, SyncUiSource syncUi)
+Application::Application(EventStore store, SyncUiSource syncUi, PreloadedEvents *preloaded)
     : m_document(std::move(store))
 {
+    m_document.setPreloaded(preloaded);
     // The title alone: a display name would be appended to every window caption on X11. In
     // English whatever the language: the desktop knows the program by this name.
     QApplication::setApplicationName(QStringLiteral("Anniversaries"));
@@ -45,11 +46,11 @@ int Application::run()
     return QApplication::exec();
 }
 
-int RunMainWindow(const QString &dataFilePath)
+int RunMainWindow(const QString &dataFilePath, PreloadedEvents *preloaded)
 {
     QApplication::setApplicationVersion(QStringLiteral(TAVIO_VERSION));
     const Translations translations;
-    Application anniversaries { EventStore(dataFilePath) };
+    Application anniversaries { EventStore(dataFilePath), SyncUiBesideWindows, preloaded };
     return anniversaries.run();
 }
 

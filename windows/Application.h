@@ -19,9 +19,10 @@ class TSetUpFrm;
 class Application
 {
 public:
-    // The calendar sync's window parts come from `syncUi` when first needed.
-    explicit Application(
-        EventStore store = EventStore(), SyncUiSource syncUi = SyncUiBesideWindows);
+    // The calendar sync's window parts come from `syncUi` when first needed. `preloaded`: see
+    // EventDocument::setPreloaded.
+    explicit Application(EventStore store = EventStore(), SyncUiSource syncUi = SyncUiBesideWindows,
+        PreloadedEvents *preloaded = nullptr);
     ~Application();
     Application(const Application &) = delete;
     Application &operator=(const Application &) = delete;

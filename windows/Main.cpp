@@ -181,7 +181,12 @@ void TReminderFrm::rebuildReminders(int period)
     // Read before the scan reads it: should midnight fall between the two, the next tick scans
     // once more rather than not at all.
     m_scanDay = Today();
-    const QString caption = m_reminders->rebuild(m_document.store(), period);
+    // The start-up's scan is made ahead, while the windows are built, where it still holds.
+    std::optional<ReminderList> scanned = reminders().Count() == 0
+        ? m_document.takeScannedReminders(period, *m_scanDay)
+        : std::nullopt;
+    const QString caption = scanned ? m_reminders->show(std::move(*scanned), period)
+                                    : m_reminders->rebuild(m_document.store(), period);
     // A click's days-to-event caption keeps its second; its timer puts the caption back.
     if (!m_timer1->isActive()) {
         setWindowTitle(caption);

@@ -25,7 +25,7 @@ extern "C" Q_DECL_EXPORT int anniversaries_run_windows(const tavio::ui::WindowsR
         char name[] = "anniversaries";
         char *argv[] = { name, nullptr };
         QApplication application(argc, argv);
-        return RunMainWindow(path);
+        return RunMainWindow(path, run->preloaded);
     } catch (const Exception &error) {
         PrintError(error.message() + u'.');
     } catch (const std::bad_alloc &) {

@@ -2,6 +2,7 @@
 
 #include "core/dates.h"
 #include "core/listing.h"
+#include "core/preloadedevents.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -45,6 +46,9 @@ struct WindowsRun
     // --notify: the reminders due, as the program listed them to decide that it needs the
     // module.
     std::optional<DueListing> listing;
+    // The window: the data file as read while the module loaded, or null. The program's, and
+    // alive until the module returns.
+    PreloadedEvents *preloaded = nullptr;
 };
 
 // The module's one entry point, by the name below: takes the run's date settings, makes the
@@ -55,7 +59,9 @@ inline constexpr char WindowsEntryName[] = "anniversaries_run_windows";
 
 // Inside the module. Both need the application object made already: RunMainWindow a
 // QApplication; RunNotification none yet, as it decides which it needs.
-int RunMainWindow(const QString &dataFilePath);
+// `preloaded`: what the first load takes instead of reading the file, when it still may; null
+// for none.
+int RunMainWindow(const QString &dataFilePath, PreloadedEvents *preloaded = nullptr);
 int RunNotification(const QString &dataFilePath, const DueListing &listing);
 
 } // namespace tavio::ui

@@ -157,6 +157,22 @@ def unfocused_window_loads(s):
     quit_program(s)
 
 
+def changed_before_the_load_shows(s):
+    """A data file and period changed after the program started, before its window loads, show
+    as they are when it loads, not as the program read them meanwhile."""
+    s.write_data(record("Anna's birthday", day_number(1960, 3, 4)))
+    s.write_ini("[Settings]\nScanPeriod=14\n")
+    # Unfocused, the window loads a second after it shows: the changes come well before.
+    main = s.start(focus=False)
+    s.write_data(record("Ben's birthday", day_number(1960, 3, 5)))
+    s.write_ini("[Settings]\nScanPeriod=7\n")
+    s.wait_caption(main, "Anniversaries: 7 days ahead")
+    # The first row, Ben's birthday four days ahead; Anna's was three.
+    click_design(s, main, 60, 20, 330, 156)
+    s.wait_caption(main, "4 days to event")
+    quit_program(s)
+
+
 def import_in_a_terminal_shows(s):
     """An import run in a terminal while the window is open shows in its list at once."""
     s.write_data(record("Holiday", day_number(1990, 8, 1)))
@@ -370,6 +386,7 @@ SCENARIOS = {
     "typical_road": typical_road,
     "reminder_click": reminder_click,
     "unfocused_window_loads": unfocused_window_loads,
+    "changed_before_the_load_shows": changed_before_the_load_shows,
     "import_in_a_terminal_shows": import_in_a_terminal_shows,
     "cancel_keeps_everything": cancel_keeps_everything,
     "input_messages": input_messages,

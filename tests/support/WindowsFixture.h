@@ -2,6 +2,7 @@
 
 #include "core/dates.h"
 #include "core/events.h"
+#include "core/preloadedevents.h"
 #include "core/settings.h"
 #include "support/MessageRecorder.h"
 #include "support/TestEnvironment.h"
@@ -53,9 +54,10 @@ struct WindowsFixture
 {
     static DayNumber day(int year, int month, int day) { return EncodeDayNumber(year, month, day); }
 
-    void start()
+    // `preloaded`: the data file as read ahead, as the program hands it to the windows.
+    void start(PreloadedEvents *preloaded = nullptr)
     {
-        windows = std::make_unique<ui::Application>(EventStore(), syncUi);
+        windows = std::make_unique<ui::Application>(EventStore(), syncUi, preloaded);
         ui::TReminderFrm &main = windows->reminderFrm();
         main.show();
         main.activateWindow();
