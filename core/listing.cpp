@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <unordered_map>
 
 #if defined(__SSE2__)
@@ -427,6 +428,33 @@ QString takeDescription(std::vector<EventEntry> &events, int index)
     return std::move(events[static_cast<std::size_t>(index)].description);
 }
 
+// Moves each item to the place `order` gives it (order[k] is the one that goes to k), cycle by
+// cycle, so that no second list is made: for a long listing the pages of one more list cost
+// more than the moves.
+template<typename Item>
+void putInOrder(std::vector<Item> &items, std::vector<std::size_t> order)
+{
+    constexpr std::size_t Placed = std::numeric_limits<std::size_t>::max();
+    for (std::size_t start = 0; start < items.size(); ++start) {
+        if (order[start] == Placed) {
+            continue;
+        }
+        Item held = std::move(items[start]);
+        std::size_t hole = start;
+        while (order[hole] != start) {
+            const std::size_t from = order[hole];
+            // The items lie all over the list: the next one of the cycle is asked for while
+            // this one moves.
+            __builtin_prefetch(&items[order[from]]);
+            items[hole] = std::move(items[from]);
+            order[hole] = Placed;
+            hole = from;
+        }
+        items[hole] = std::move(held);
+        order[hole] = Placed;
+    }
+}
+
 template<typename Events>
 void buildListing(
     Events &events, const ListingRange &range, DayNumber today, std::vector<ListingEntry> &entries)
@@ -504,15 +532,12 @@ void buildListing(
             std::make_move_iterator(due.end()));
         std::rethrow_exception(failure);
     }
-    // In date order the entries lie all over memory: asked for ahead of time, each arrives while
-    // the ones before are moved. Moving them into a list of their own is faster than putting
-    // them in order where they lie, which follows each cycle of the order with no look ahead.
-    const std::vector<std::size_t> order = ReminderOrder(dueDates);
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        if (k + PrefetchDistance < order.size()) {
-            __builtin_prefetch(&due[order[k + PrefetchDistance]]);
-        }
-        entries.push_back(std::move(due[order[k]]));
+    putInOrder(due, ReminderOrder(dueDates));
+    if (entries.empty()) {
+        entries = std::move(due);
+    } else {
+        entries.insert(entries.end(), std::make_move_iterator(due.begin()),
+            std::make_move_iterator(due.end()));
     }
 }
 
