@@ -30,10 +30,10 @@ bool isDue(DayNumber date, int period, DayNumber today)
     return next && DayDistance(today, *next) < period;
 }
 
-// Whether the event would be due in the year 10000, past the last day there is. Throws as
-// NextOccurrenceInRange does.
 constexpr int LastYear = 9999;
 
+// Whether the event would be due in the year 10000, past the last day there is. Throws as
+// NextOccurrenceInRange does.
 bool isDueAfterLastDay(DayNumber date, int period, DayNumber today)
 {
     if (NextOccurrenceInRange(date, today)) {
