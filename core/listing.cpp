@@ -525,19 +525,18 @@ void buildListing(
             std::make_move_iterator(missed.end()));
     }
 
-    entries.reserve(entries.size() + due.size());
-    if (failure) {
-        // As the window keeps them: the ones made before the failure, unsorted.
-        entries.insert(entries.end(), std::make_move_iterator(due.begin()),
-            std::make_move_iterator(due.end()));
-        std::rethrow_exception(failure);
+    // As the window keeps them after a failure: the ones made before it, unsorted.
+    if (!failure) {
+        putInOrder(due, ReminderOrder(dueDates));
     }
-    putInOrder(due, ReminderOrder(dueDates));
     if (entries.empty()) {
         entries = std::move(due);
     } else {
         entries.insert(entries.end(), std::make_move_iterator(due.begin()),
             std::make_move_iterator(due.end()));
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
     }
 }
 
