@@ -5,8 +5,6 @@
 
 #include <QStringList>
 
-#include <new>
-
 namespace tavio::ui {
 
 namespace {
@@ -49,14 +47,7 @@ int RunProgram(int argc, char *argv[])
     NormaliseDatePattern();
     Start start(commandLine.dataFilePath, { ShortDatePattern(), DateSeparatorChar() });
     // The windows report their errors themselves; what reaches here is a terminal mode's.
-    try {
-        return commandLine.run(start);
-    } catch (const Exception &error) {
-        PrintError(error.message() + u'.');
-    } catch (const std::bad_alloc &) {
-        PrintError(EOutOfMemory().message() + u'.');
-    }
-    return ExitFailure;
+    return RunReportingFailure([&] { return commandLine.run(start); });
 }
 
 } // namespace

@@ -1,15 +1,12 @@
 #include "app/Background.h"
 #include "app/BackgroundModule.h"
 #include "core/dates.h"
-#include "core/errors.h"
 #include "core/terminal.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QLocale>
 #include <QTranslator>
-
-#include <new>
 
 int main(int argc, char *argv[])
 {
@@ -25,7 +22,7 @@ int main(int argc, char *argv[])
     SetShortDatePattern(QString::fromUtf8(argv[3]));
     const QString separator = QString::fromUtf8(argv[4]);
     SetDateSeparatorChar(separator.isEmpty() ? QChar(u'/') : separator.at(0));
-    try {
+    return RunReportingFailure([&] {
         // Qt is given the name alone: the arguments are this program's, none is Qt's own.
         int qtArgc = 1;
         QCoreApplication application(qtArgc, argv);
@@ -36,12 +33,5 @@ int main(int argc, char *argv[])
             QCoreApplication::installTranslator(&translator);
         }
         return RunBackground(dataFilePath, program);
-    } catch (const Exception &error) {
-        PrintError(error.message() + u'.');
-    } catch (const std::bad_alloc &) {
-        PrintError(EOutOfMemory().message() + u'.');
-    } catch (...) {
-        PrintError(QStringLiteral("Unknown error."));
-    }
-    return ExitFailure;
+    });
 }

@@ -1,12 +1,9 @@
 #include "app/CalendarModule.h"
 
 #include "core/dates.h"
-#include "core/errors.h"
 #include "core/terminal.h"
 
 #include <QString>
-
-#include <new>
 
 extern "C" Q_DECL_EXPORT int anniversaries_run_calendar(int count, const char *const *arguments)
 {
@@ -20,7 +17,7 @@ extern "C" Q_DECL_EXPORT int anniversaries_run_calendar(int count, const char *c
     const QString dataFilePath = argument(2);
     const QString mode = argument(3);
     // As the program reports what ends a terminal mode.
-    try {
+    return RunReportingFailure([&]() -> int {
         if (mode == u"import" && count == 6) {
             return RunImport(dataFilePath, argument(4), argument(5) == u"save");
         }
@@ -28,12 +25,6 @@ extern "C" Q_DECL_EXPORT int anniversaries_run_calendar(int count, const char *c
             return RunExport(dataFilePath, argument(4));
         }
         PrintError(QStringLiteral("The calendar module cannot run '%1'.").arg(mode));
-    } catch (const Exception &error) {
-        PrintError(error.message() + u'.');
-    } catch (const std::bad_alloc &) {
-        PrintError(EOutOfMemory().message() + u'.');
-    } catch (...) {
-        PrintError(QStringLiteral("Unknown error."));
-    }
-    return ExitFailure;
+        return ExitFailure;
+    });
 }

@@ -1,6 +1,9 @@
 #include "core/terminal.h"
 
+#include "core/errors.h"
+
 #include <cstdio>
+#include <new>
 
 namespace tavio {
 
@@ -33,6 +36,20 @@ void PrintError(const QString &message)
     const QByteArray line = (ProgramName() + QStringLiteral(": ") + message + u'\n').toLocal8Bit();
     std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
     std::fflush(stderr);
+}
+
+int RunReportingFailure(const std::function<int()> &run)
+{
+    try {
+        return run();
+    } catch (const Exception &error) {
+        PrintError(error.message() + u'.');
+    } catch (const std::bad_alloc &) {
+        PrintError(EOutOfMemory().message() + u'.');
+    } catch (...) {
+        PrintError(QStringLiteral("Unknown error."));
+    }
+    return ExitFailure;
 }
 
 } // namespace tavio

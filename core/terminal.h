@@ -4,6 +4,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
+
 namespace tavio {
 
 // The exit statuses of every mode, the windows' included.
@@ -24,5 +26,10 @@ void PrintError(const QString &message);
 // stdout could not take them.
 bool WriteOut(QByteArrayView bytes);
 bool FlushOut();
+
+// Runs a mode and returns its exit status. Whatever escapes it is reported on stderr as
+// "<message>." (any other exception as "Unknown error.") and gives ExitFailure: how the program,
+// its modules and the background reminder end a run that failed.
+int RunReportingFailure(const std::function<int()> &run);
 
 } // namespace tavio

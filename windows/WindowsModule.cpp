@@ -1,12 +1,9 @@
 #include "windows/WindowsModule.h"
 
 #include "core/dates.h"
-#include "core/errors.h"
 #include "core/terminal.h"
 
 #include <QApplication>
-
-#include <new>
 
 extern "C" Q_DECL_EXPORT int anniversaries_run_windows(const tavio::ui::WindowsRun *run)
 {
@@ -16,7 +13,7 @@ extern "C" Q_DECL_EXPORT int anniversaries_run_windows(const tavio::ui::WindowsR
     SetShortDatePattern(run->dates.shortDatePattern);
     SetDateSeparatorChar(run->dates.dateSeparator);
     const QString &path = run->dataFilePath;
-    try {
+    return RunReportingFailure([&] {
         if (run->mode == WindowsMode::Notification) {
             return RunNotification(path, run->listing.value_or(DueListing()));
         }
@@ -26,12 +23,5 @@ extern "C" Q_DECL_EXPORT int anniversaries_run_windows(const tavio::ui::WindowsR
         char *argv[] = { name, nullptr };
         QApplication application(argc, argv);
         return RunMainWindow(path, run->preloaded);
-    } catch (const Exception &error) {
-        PrintError(error.message() + u'.');
-    } catch (const std::bad_alloc &) {
-        PrintError(EOutOfMemory().message() + u'.');
-    } catch (...) {
-        PrintError(QStringLiteral("Unknown error."));
-    }
-    return ExitFailure;
+    });
 }
