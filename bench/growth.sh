@@ -22,38 +22,14 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/config" LANG=en_GB.UTF-8 LC_ALL=
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 mkdir -p "$HOME" "$XDG_CONFIG_HOME"
 
-# Data files as bench/list.sh makes them; vCards with a birthday each, names that repeat in case
-# and accents as an address book's do.
-python3 - "$work" <<'PY'
-import random, struct, sys
-work = sys.argv[1]
-rng = random.Random(1997)
-def name(i):
-    letters = ""
-    for _ in range(6):
-        i, digit = divmod(i, 26)
-        letters = chr(ord("a") + digit) + letters
-    return "event " + letters
-for count in (1000, 10000, 100000, 1000000):
-    records = []
-    for i in range(count):
-        text = name(i).encode("cp1252")
-        day = 719163 + rng.randrange(365 * 60)
-        records.append(bytes([len(text)]) + text.ljust(255, b"~") + struct.pack("<d", day))
-    with open(f"{work}/events-{count}-list.dat", "wb") as f:
-        f.write(b"".join(records))
-    rng.shuffle(records)
-    with open(f"{work}/events-{count}-random.dat", "wb") as f:
-        f.write(b"".join(records))
-first = ["Anna", "\u00c9mile", "emile", "Zo\u00eb", "J\u00fcrgen", "Fran\u00e7oise", "li", "Olu"]
-for count in (1000, 10000, 100000):
-    with open(f"{work}/cards-{count}.vcf", "w", encoding="utf-8", newline="\r\n") as f:
-        for i in range(count):
-            full = f"{rng.choice(first)} {name(i)[6:].capitalize()}"
-            f.write(f"BEGIN:VCARD\nVERSION:3.0\nFN:{full}\nN:{full.split()[1]};{full.split()[0]};;;\n"
-                    f"BDAY:{rng.randrange(1940, 2020)}-{rng.randrange(1, 13):02d}-{rng.randrange(1, 29):02d}\n"
-                    "END:VCARD\n")
-PY
+# Data files in list and in random order, and contact cards (bench/make_data.py).
+for count in 1000 10000 100000 1000000; do
+    python3 "$here/bench/make_data.py" events "$count" "$work/events-$count-list.dat"
+    python3 "$here/bench/make_data.py" events "$count" "$work/events-$count-random.dat" random
+done
+for count in 1000 10000 100000; do
+    python3 "$here/bench/make_data.py" cards "$count" "$work/cards-$count.vcf"
+done
 
 # case: name, sizes, command with @N@ for the size
 cases=(

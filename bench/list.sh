@@ -22,28 +22,12 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/config" LANG=en_GB.UTF-8 LC_ALL=
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 mkdir -p "$HOME" "$XDG_CONFIG_HOME"
 
-python3 - "$work" <<'PY'
-import random, struct, sys
-rng = random.Random(1997)
-def name(i):
-    letters = ""
-    for _ in range(6):
-        i, digit = divmod(i, 26)
-        letters = chr(ord("a") + digit) + letters
-    return "event " + letters
-for count in (1000, 100000, 1000000):
-    records = []
-    for i in range(count):
-        text = name(i).encode("cp1252")
-        day = 719163 + rng.randrange(365 * 60)
-        records.append(bytes([len(text)]) + text.ljust(255, b"~") + struct.pack("<d", day))
-    with open(f"{sys.argv[1]}/events-{count}-list.dat", "wb") as f:
-        f.write(b"".join(records))
-    if count >= 100000:
-        rng.shuffle(records)
-        with open(f"{sys.argv[1]}/events-{count}-random.dat", "wb") as f:
-            f.write(b"".join(records))
-PY
+for count in 1000 100000 1000000; do
+    python3 "$here/bench/make_data.py" events "$count" "$work/events-$count-list.dat"
+    if [ "$count" -ge 100000 ]; then
+        python3 "$here/bench/make_data.py" events "$count" "$work/events-$count-random.dat" random
+    fi
+done
 
 printf '%-8s %-7s %7s %11s %11s %11s %10s %13s %13s\n' events order lines "listing ms" \
     "Qt Core ms" "read+dec ms" "/ Qt Core" "/ read+dec" "/ (Qt+read)"

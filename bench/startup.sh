@@ -59,29 +59,9 @@ chmod 700 "$XDG_RUNTIME_DIR"
 printf '[Settings]\nScanPeriod=365\n' >"$XDG_CONFIG_HOME/Tavio.Ini"
 caption="Anniversaries: 365 days ahead"
 
-# 264-byte records: length byte, 255 text bytes, little-endian double day number. In list order,
-# as the program saves them: fixed-width lower-case names sort the same under any collation.
+# The data files of bench/make_data.py, in list order or shuffled.
 make_data() { # count file [random]
-    python3 - "$1" "$2" "${3:-}" <<'PY'
-import random, struct, sys
-count, path, shuffled = int(sys.argv[1]), sys.argv[2], sys.argv[3] == "random"
-rng = random.Random(1997)
-def name(i):
-    letters = ""
-    for _ in range(6):
-        i, digit = divmod(i, 26)
-        letters = chr(ord("a") + digit) + letters
-    return "event " + letters
-records = []
-for i in range(count):
-    text = name(i).encode("cp1252")
-    day = 719163 + rng.randrange(365 * 60)  # 1970 to 2029, so every one falls due in a year
-    records.append(bytes([len(text)]) + text.ljust(255, b"~") + struct.pack("<d", day))
-if shuffled:
-    rng.shuffle(records)
-with open(path, "wb") as f:
-    f.write(b"".join(records))
-PY
+    python3 "$here/bench/make_data.py" events "$1" "$2" ${3:+"$3"}
 }
 
 # One timed start; should the X server have gone (another build on the machine may end X servers

@@ -58,20 +58,7 @@ mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$XDG_STATE_HOME"
 chmod 700 "$XDG_RUNTIME_DIR"
 caption="Anniversaries: 365 days ahead"
 
-python3 - "$work/tavio.dat" <<'PY'
-import random, struct, sys
-rng = random.Random(1997)
-def name(i):
-    letters = ""
-    for _ in range(6):
-        i, digit = divmod(i, 26)
-        letters = chr(ord("a") + digit) + letters
-    return "event " + letters
-with open(sys.argv[1], "wb") as f:
-    for i in range(2000):
-        text = name(i).encode("cp1252")
-        f.write(bytes([len(text)]) + text.ljust(255, b"~") + struct.pack("<d", 719163 + rng.randrange(365 * 60)))
-PY
+python3 "$here/bench/make_data.py" events 2000 "$work/tavio.dat"
 
 settings() { # calendar URL, or nothing for no account
     printf '[Settings]\nScanPeriod=365\n' >"$XDG_CONFIG_HOME/Tavio.Ini"
