@@ -187,18 +187,7 @@ public:
             if (reply.status == 207) {
                 const Multistatus answer = readAnswer(m_book, reply);
                 QHash<QString, QString> etags = state.etags;
-                for (const DavResponse &response : answer.responses) {
-                    const QString href = response.href.toString();
-                    if (href == self) {
-                        continue;
-                    }
-                    if (response.status == 404) {
-                        etags.remove(href);
-                    } else {
-                        etags.insert(
-                            href, response.etag.isEmpty() ? QStringLiteral("?") : response.etag);
-                    }
-                }
+                ApplySyncChanges(answer, self, etags);
                 return { etags, answer.syncToken };
             }
             if (reply.status >= 500) {

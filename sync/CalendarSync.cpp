@@ -97,19 +97,7 @@ private:
                 for (const StateEntry &entry : state.entries) {
                     etags.insert(entry.href, entry.etag);
                 }
-                for (const DavResponse &response : answer.responses) {
-                    const QString href = response.href.toString();
-                    if (href == m_collection) {
-                        continue;
-                    }
-                    if (response.status == 404) {
-                        etags.remove(href);
-                    } else {
-                        // No ETag in the answer: fetch it to know.
-                        etags.insert(
-                            href, response.etag.isEmpty() ? QStringLiteral("?") : response.etag);
-                    }
-                }
+                ApplySyncChanges(answer, m_collection, etags);
                 std::vector<ServerObject> objects;
                 for (auto it = etags.cbegin(); it != etags.cend(); ++it) {
                     objects.push_back({ it.key(), it.value(), std::nullopt });

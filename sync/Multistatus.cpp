@@ -254,4 +254,20 @@ Multistatus ReadMultistatus(const QByteArray &body, const QUrl &base)
     return Reader(body, base).read();
 }
 
+void ApplySyncChanges(
+    const Multistatus &answer, const QString &collection, QHash<QString, QString> &etags)
+{
+    for (const DavResponse &response : answer.responses) {
+        const QString href = response.href.toString();
+        if (href == collection) {
+            continue;
+        }
+        if (response.status == 404) {
+            etags.remove(href);
+        } else {
+            etags.insert(href, response.etag.isEmpty() ? QStringLiteral("?") : response.etag);
+        }
+    }
+}
+
 } // namespace tavio::sync

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QUrl>
 
@@ -39,5 +40,12 @@ struct Multistatus
 // message says what is wrong, without the URL) for text that is not well-formed XML or not a
 // multistatus. Bounded by the size of `body`; never recurses.
 Multistatus ReadMultistatus(const QByteArray &body, const QUrl &base);
+
+// Applies a sync-collection report's changes (RFC 6578) to the members' ETags, by href: a member
+// reported gone (404) is dropped, any other takes its new ETag, or "?" where the report gave
+// none, so that it is fetched to be known. The collection's own response, `collection`, is
+// skipped.
+void ApplySyncChanges(
+    const Multistatus &answer, const QString &collection, QHash<QString, QString> &etags);
 
 } // namespace tavio::sync
