@@ -655,7 +655,9 @@ private slots:
 
         FixedToday nextDay(WindowsFixture::day(1997, 3, 2));
         QTRY_COMPARE(f.rows(), QStringList { QStringLiteral("02/03/1997, Mum") });
-        QCOMPARE(f.main().windowTitle(), QStringLiteral("Anniversaries: 2 days ahead"));
+        // The click's caption may still have part of its second to run when the new day's
+        // scan lands; the caption it gives back is the new period's.
+        QTRY_COMPARE(f.main().windowTitle(), QStringLiteral("Anniversaries: 2 days ahead"));
         QVERIFY(f.list()->selectionModel()->selectedRows().isEmpty());
         QCOMPARE(f.recorder.texts(), QStringList());
         // Nothing was saved by it.
