@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -412,40 +413,61 @@ bool EventList::less(const QString &a, const QString &b) const
     return m_collator.compare(a, b) < 0;
 }
 
+const std::vector<EventEntry> &EventList::entries() const
+{
+    static const std::vector<EventEntry> none;
+    return m_entries ? *m_entries : none;
+}
+
+std::vector<EventEntry> &EventList::entriesToChange()
+{
+    if (!m_entries) {
+        m_entries = std::make_shared<std::vector<EventEntry>>();
+    } else if (m_entries.use_count() > 1) {
+        m_entries = std::make_shared<std::vector<EventEntry>>(*m_entries);
+    } else {
+        // The count is read relaxed; a copy just dropped on another thread must have finished
+        // reading before these entries change.
+        std::atomic_thread_fence(std::memory_order_acquire);
+    }
+    return *m_entries;
+}
+
 QString EventList::Description(int index) const
 {
     checkIndex(index);
-    return m_entries[static_cast<std::size_t>(index)].description;
+    return entries()[static_cast<std::size_t>(index)].description;
 }
 
 const EventEntry &EventList::Entry(int index) const
 {
     checkIndex(index);
-    return m_entries[static_cast<std::size_t>(index)];
+    return entries()[static_cast<std::size_t>(index)];
 }
 
 const TavioItem &EventList::Item(int index) const
 {
     checkIndex(index);
-    return m_entries[static_cast<std::size_t>(index)].item;
+    return entries()[static_cast<std::size_t>(index)].item;
 }
 
 int EventList::Insert(const QString &description, const TavioItem &item)
 {
-    if (m_entries.size() >= MaxEntries) {
+    if (entries().size() >= MaxEntries) {
         throw EOutOfResources();
     }
-    const auto place = std::upper_bound(m_entries.begin(), m_entries.end(), description,
-        [this](const QString &text, const EventEntry &entry) {
+    std::vector<EventEntry> &own = entriesToChange();
+    const auto place = std::upper_bound(
+        own.begin(), own.end(), description, [this](const QString &text, const EventEntry &entry) {
             return less(text, entry.description);
         });
-    const auto inserted = m_entries.insert(place, EventEntry { description, item });
-    return static_cast<int>(inserted - m_entries.begin());
+    const auto inserted = own.insert(place, EventEntry { description, item });
+    return static_cast<int>(inserted - own.begin());
 }
 
 void EventList::InsertAll(std::vector<EventEntry> entries)
 {
-    if (entries.size() > MaxEntries - m_entries.size()) {
+    if (entries.size() > MaxEntries - this->entries().size()) {
         throw EOutOfResources();
     }
     // Inserting one by one after the equal entries is exactly a stable sort of the new entries
@@ -457,14 +479,15 @@ void EventList::InsertAll(std::vector<EventEntry> entries)
     if (!std::is_sorted(entries.begin(), entries.end(), byText)) {
         sortByKeys(entries);
     }
-    if (m_entries.empty()) {
-        m_entries = std::move(entries);
+    if (this->entries().empty()) {
+        m_entries = std::make_shared<std::vector<EventEntry>>(std::move(entries));
         return;
     }
-    const auto oldCount = static_cast<std::ptrdiff_t>(m_entries.size());
-    m_entries.insert(m_entries.end(), std::make_move_iterator(entries.begin()),
+    std::vector<EventEntry> &own = entriesToChange();
+    const auto oldCount = static_cast<std::ptrdiff_t>(own.size());
+    own.insert(own.end(), std::make_move_iterator(entries.begin()),
         std::make_move_iterator(entries.end()));
-    std::inplace_merge(m_entries.begin(), m_entries.begin() + oldCount, m_entries.end(), byText);
+    std::inplace_merge(own.begin(), own.begin() + oldCount, own.end(), byText);
 }
 
 // Sort keys compare as bytes, far faster than collating the texts at every comparison of the
@@ -561,8 +584,8 @@ bool EventList::CollatesWithPrevious(int index) const
     if (index == 0) {
         return false;
     }
-    const QString &a = m_entries[static_cast<std::size_t>(index) - 1].description;
-    const QString &b = m_entries[static_cast<std::size_t>(index)].description;
+    const QString &a = entries()[static_cast<std::size_t>(index) - 1].description;
+    const QString &b = entries()[static_cast<std::size_t>(index)].description;
     if (a == b) {
         return true;
     }
@@ -572,17 +595,20 @@ bool EventList::CollatesWithPrevious(int index) const
 void EventList::Delete(int index)
 {
     checkIndex(index);
-    m_entries.erase(m_entries.begin() + index);
+    std::vector<EventEntry> &own = entriesToChange();
+    own.erase(own.begin() + index);
 }
 
 void EventList::Clear()
 {
-    m_entries.clear();
+    m_entries.reset();
 }
 
 std::vector<EventEntry> EventList::TakeEntries()
 {
-    return std::exchange(m_entries, {});
+    std::vector<EventEntry> taken = std::move(entriesToChange());
+    m_entries.reset();
+    return taken;
 }
 
 QString TrimLeading(const QString &s, const QString &set)

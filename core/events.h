@@ -51,7 +51,7 @@ public:
     // Collating as `locale` does; the C locale collates as English.
     explicit EventList(const QLocale &locale);
 
-    int Count() const { return static_cast<int>(m_entries.size()); }
+    int Count() const { return static_cast<int>(entries().size()); }
 
     // Both need index in [0, Count() - 1] and throw EListError otherwise.
     QString Description(int index) const;
@@ -87,9 +87,16 @@ private:
 
     void sortByKeys(std::vector<EventEntry> &entries) const;
 
+    const std::vector<EventEntry> &entries() const;
+    // The entries to change, this list's own from then on.
+    std::vector<EventEntry> &entriesToChange();
+
     QCollator m_collator;
     std::shared_ptr<const SortKeyCollator> m_keys;
-    std::vector<EventEntry> m_entries;
+    // Copies share their entries until one of them changes, as Qt's containers do: the document,
+    // the setup dialog and the read-ahead each hold the same list of up to a million. Null is
+    // the empty list, which is what a list moved from is left with.
+    std::shared_ptr<std::vector<EventEntry>> m_entries;
 };
 
 // Space ! , . : ; ?

@@ -130,6 +130,8 @@ private slots:
     void insertReturnsPosition_data();
     void insertReturnsPosition();
     void bulkInsertMatchesOneByOne();
+    void copiesChangeApart_data();
+    void copiesChangeApart();
     void bulkInsertOrderAsBefore_data();
     void bulkInsertOrderAsBefore();
     void indexOutOfBounds_data();
@@ -305,6 +307,52 @@ void TestEvents::insertReturnsPosition()
     QCOMPARE(list.Description(position), inserted);
     QCOMPARE(list.Item(position).GetDate(), 1.0);
     QCOMPARE(list.Count(), existing.size() + 1);
+}
+
+using ListChange = std::function<void(EventList &)>;
+
+void TestEvents::copiesChangeApart_data()
+{
+    QTest::addColumn<ListChange>("change");
+    QTest::addColumn<QStringList>("changed");
+    const auto entry = [](const char *text) {
+        return EventEntry { QString::fromLatin1(text), TavioItem(1) };
+    };
+    QTest::newRow("insert") << ListChange([](EventList &list) { list.Insert("bob", TavioItem(1)); })
+                            << QStringList { "anna", "bob", "carl", "dora" };
+    QTest::newRow("insert all") << ListChange([entry](EventList &list) {
+        list.InsertAll({ entry("eve"), entry("abe") });
+    }) << QStringList { "abe", "anna", "carl", "dora", "eve" };
+    QTest::newRow("delete") << ListChange([](EventList &list) { list.Delete(1); })
+                            << QStringList { "anna", "dora" };
+    QTest::newRow("clear") << ListChange([](EventList &list) { list.Clear(); }) << QStringList {};
+    QTest::newRow("take") << ListChange([](EventList &list) { list.TakeEntries(); })
+                          << QStringList {};
+    QTest::newRow("assigned over")
+        << ListChange([](EventList &list) { list = listOf({ "zed" }); }) << QStringList { "zed" };
+}
+
+void TestEvents::copiesChangeApart()
+{
+    QFETCH(ListChange, change);
+    QFETCH(QStringList, changed);
+    const QStringList texts { "anna", "carl", "dora" };
+    // Whichever of the two changes, the other keeps what both held.
+    for (const bool changeTheCopy : { true, false }) {
+        EventList original = listOf(texts);
+        EventList copy = original;
+        change(changeTheCopy ? copy : original);
+        QCOMPARE(descriptions(changeTheCopy ? copy : original), changed);
+        QCOMPARE(descriptions(changeTheCopy ? original : copy), texts);
+        QCOMPARE(dateBits(changeTheCopy ? original : copy), dateBits(listOf(texts)));
+    }
+    // A list moved from is empty and as good as new.
+    EventList moved = listOf(texts);
+    EventList target = std::move(moved);
+    QCOMPARE(descriptions(target), texts);
+    QCOMPARE(moved.Count(), 0); // NOLINT(bugprone-use-after-move): what it is left as is the point
+    QCOMPARE(moved.Insert("x", TavioItem(1)), 0);
+    QCOMPARE(descriptions(target), texts);
 }
 
 void TestEvents::bulkInsertMatchesOneByOne()
