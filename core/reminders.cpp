@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace tavio {
@@ -60,6 +63,17 @@ void ReminderList::Append(
     m_entries.push_back(Entry { head, tail, item, eventDate });
 }
 
+void ReminderList::Append(ReminderList &&later)
+{
+    if (later.m_entries.size()
+        > static_cast<std::size_t>(std::numeric_limits<int>::max()) - m_entries.size()) {
+        throw EOutOfResources();
+    }
+    m_entries.insert(m_entries.end(), std::make_move_iterator(later.m_entries.begin()),
+        std::make_move_iterator(later.m_entries.end()));
+    later.m_entries.clear();
+}
+
 void ReminderList::Clear()
 {
     m_entries.clear();
@@ -69,6 +83,41 @@ namespace {
 
 // How many events ahead the scan asks for a description.
 constexpr int PrefetchDistance = 16;
+
+// From this many events on, the scan runs in parts on up to this many threads: a long list's
+// descriptions lie all over memory, and each part waits for its own.
+constexpr int ScanInParallelFrom = 20000;
+constexpr int MaxScanThreads = 4;
+
+// Appends the due among events [begin, end) to `reminders`, in list order.
+void scanPart(const EventList &events, int begin, int end, ReminderList &reminders, int period,
+    DayNumber today)
+{
+    // The due events fall on few distinct days (at most `period` of them), and formatting a date
+    // costs far more than looking its text up, so each day's "date, " is made once per part.
+    QHash<quint64, QString> dateTexts;
+    NextOccurrences nextOccurrence(today);
+    for (int i = begin; i < end; ++i) {
+        // A list loaded from a file in random order has its descriptions all over memory, and
+        // taking a reference writes to each: asked for ahead, they arrive in time.
+        if (i + PrefetchDistance < end) {
+            const QChar *ahead = events.Entry(i + PrefetchDistance).description.constData();
+            __builtin_prefetch(reinterpret_cast<const char *>(ahead) - 16, 1);
+        }
+        const DayNumber stored = events.Item(i).GetDate();
+        // One that would fall after the last day there is is left to the caller to tell.
+        const std::optional<DayNumber> found = nextOccurrence(stored);
+        const DayNumber next = found.value_or(0);
+        if (found && DayDistance(today, next) < period) {
+            const auto key = std::bit_cast<quint64>(next);
+            auto text = dateTexts.constFind(key);
+            if (text == dateTexts.constEnd()) {
+                text = dateTexts.insert(key, DateToText(next) + QStringLiteral(", "));
+            }
+            reminders.Append(*text, events.Description(i), TavioItem(next), stored);
+        }
+    }
+}
 
 } // namespace
 
@@ -94,28 +143,44 @@ bool ScansWithoutFailure(const EventList &events)
 
 void ScanReminders(const EventList &events, ReminderList &reminders, int period, DayNumber today)
 {
-    // The due events fall on few distinct days (at most `period` of them), and formatting a date
-    // costs far more than looking its text up, so each day's "date, " is made once per scan.
-    QHash<quint64, QString> dateTexts;
-    NextOccurrences nextOccurrence(today);
-    for (int i = 0; i < events.Count(); ++i) {
-        // A list loaded from a file in random order has its descriptions all over memory, and
-        // taking a reference writes to each: asked for ahead, they arrive in time.
-        if (i + PrefetchDistance < events.Count()) {
-            const QChar *ahead = events.Entry(i + PrefetchDistance).description.constData();
-            __builtin_prefetch(reinterpret_cast<const char *>(ahead) - 16, 1);
+    const int count = events.Count();
+    const int parts = count >= ScanInParallelFrom
+        ? std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, MaxScanThreads)
+        : 1;
+    // The first part goes straight into the list; the others are appended after it in their
+    // order, each up to where it failed, so that a failure leaves the list as a scan in one
+    // piece would. A thread that cannot be started leaves its part to this one.
+    std::vector<ReminderList> later(static_cast<std::size_t>(parts));
+    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(parts));
+    const auto scan = [&](int part) {
+        try {
+            scanPart(events, static_cast<int>(qint64(count) * part / parts),
+                static_cast<int>(qint64(count) * (part + 1) / parts),
+                part == 0 ? reminders : later[static_cast<std::size_t>(part)], period, today);
+        } catch (...) {
+            failures[static_cast<std::size_t>(part)] = std::current_exception();
         }
-        const DayNumber stored = events.Item(i).GetDate();
-        // One that would fall after the last day there is is left to the caller to tell.
-        const std::optional<DayNumber> found = nextOccurrence(stored);
-        const DayNumber next = found.value_or(0);
-        if (found && DayDistance(today, next) < period) {
-            const auto key = std::bit_cast<quint64>(next);
-            auto text = dateTexts.constFind(key);
-            if (text == dateTexts.constEnd()) {
-                text = dateTexts.insert(key, DateToText(next) + QStringLiteral(", "));
-            }
-            reminders.Append(*text, events.Description(i), TavioItem(next), stored);
+    };
+    std::vector<std::thread> helpers;
+    std::vector<int> leftOver;
+    for (int part = 1; part < parts; ++part) {
+        try {
+            helpers.emplace_back(scan, part);
+        } catch (const std::system_error &) {
+            leftOver.push_back(part);
+        }
+    }
+    scan(0);
+    for (const int part : leftOver) {
+        scan(part);
+    }
+    for (std::thread &helper : helpers) {
+        helper.join();
+    }
+    for (std::size_t part = 0; part < later.size(); ++part) {
+        reminders.Append(std::move(later[part]));
+        if (failures[part]) {
+            std::rethrow_exception(failures[part]);
         }
     }
     SortReminders(reminders);

@@ -32,6 +32,8 @@ public:
     // the text is joined when it is read, which a view does only for the rows it shows.
     void Append(
         const QString &head, const QString &tail, const TavioItem &item, DayNumber eventDate);
+    // Moves every entry of `later` behind these, in its order.
+    void Append(ReminderList &&later);
     void Clear();
 
 private:

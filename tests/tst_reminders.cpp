@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace tavio;
@@ -55,6 +56,45 @@ EventList eventsOf(const QList<Event> &events)
     return list;
 }
 
+// Events "e000000", "e000001", ... in that order, dated by `dateOf(i)`: long enough for the scan
+// to run in parts.
+EventList longList(int count, const std::function<DayNumber(int)> &dateOf)
+{
+    std::vector<EventEntry> entries;
+    for (int i = 0; i < count; ++i) {
+        entries.push_back(
+            { QStringLiteral("e%1").arg(i, 6, 10, QChar(u'0')), TavioItem(dateOf(i)) });
+    }
+    EventList list;
+    list.InsertAll(std::move(entries));
+    return list;
+}
+
+// What the scan appends for events [0, end), each on its own, in list order.
+ReminderList dueOneByOne(const EventList &events, int end, int period, DayNumber today)
+{
+    ReminderList due;
+    for (int i = 0; i < end; ++i) {
+        const DayNumber stored = events.Item(i).GetDate();
+        const DayNumber next = NextOccurrence(stored, today);
+        if (DayDistance(today, next) < period) {
+            due.Append(DateToText(next) + QStringLiteral(", "), events.Description(i),
+                TavioItem(next), stored);
+        }
+    }
+    return due;
+}
+
+void compareEntries(const ReminderList &actual, const ReminderList &expected)
+{
+    QCOMPARE(actual.Count(), expected.Count());
+    for (int i = 0; i < actual.Count(); ++i) {
+        QCOMPARE(actual.Text(i), expected.Text(i));
+        QCOMPARE(actual.Item(i).GetDate(), expected.Item(i).GetDate());
+        QCOMPARE(actual.EventDate(i), expected.EventDate(i));
+    }
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<double>)
@@ -78,6 +118,10 @@ private slots:
     void emptyListStillGivesCaption();
     void appendsWithoutClearing();
     void scanStopsAtBadDate();
+    void longListScansAsOneByOne_data();
+    void longListScansAsOneByOne();
+    void longListScanStopsAtBadDate_data();
+    void longListScanStopsAtBadDate();
     void farFutureIsNeverDue();
 
     void shellSortOrder_data();
@@ -281,6 +325,63 @@ void TestReminders::scanStopsAtBadDate()
     QVERIFY_THROWS_EXCEPTION(EConvertError, RebuildReminders(events, reminders, 30, Today()));
     // What came before the bad event stays, in scan order: the list was not sorted.
     QCOMPARE(texts(reminders), (QStringList { "10/03/1997, a", "05/03/1997, b" }));
+}
+
+void TestReminders::longListScansAsOneByOne_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("period");
+    QTest::newRow("a year") << 60000 << 365;
+    QTest::newRow("a month") << 60000 << 30;
+    QTest::newRow("today only") << 60000 << 1;
+    QTest::newRow("none") << 60000 << 0;
+    QTest::newRow("shorter than a part") << 19999 << 365;
+}
+
+void TestReminders::longListScansAsOneByOne()
+{
+    QFETCH(int, count);
+    QFETCH(int, period);
+    const ScopedDateSettings dates(QStringLiteral("dd/mm/yyyy"), u'/');
+    const DayNumber today = day(1997, 3, 1);
+    // Few distinct days, so that the order of equal dates is the sort's, and 29 February.
+    QRandomGenerator random(1997);
+    const EventList events = longList(count, [&random](int) {
+        return random.bounded(10) == 0 ? day(1996, 2, 29) : day(1950, 1, 1) + random.bounded(400);
+    });
+    ReminderList reminders;
+    reminders.Append(QStringLiteral("already there"), TavioItem(day(1997, 3, 5)));
+    ScanReminders(events, reminders, period, today);
+
+    ReminderList expected;
+    expected.Append(QStringLiteral("already there"), TavioItem(day(1997, 3, 5)));
+    expected.Append(dueOneByOne(events, events.Count(), period, today));
+    SortReminders(expected);
+    compareEntries(reminders, expected);
+}
+
+void TestReminders::longListScanStopsAtBadDate_data()
+{
+    QTest::addColumn<int>("bad");
+    QTest::newRow("first event") << 0;
+    QTest::newRow("early") << 100;
+    QTest::newRow("middle") << 30001;
+    QTest::newRow("late") << 58000;
+    QTest::newRow("last event") << 59999;
+}
+
+void TestReminders::longListScanStopsAtBadDate()
+{
+    QFETCH(int, bad);
+    const ScopedDateSettings dates(QStringLiteral("dd/mm/yyyy"), u'/');
+    const DayNumber today = day(1997, 3, 1);
+    const EventList events = longList(60000, [bad](int i) {
+        return i == bad ? std::numeric_limits<double>::quiet_NaN() : day(1960, 1, 1) + i % 700;
+    });
+    ReminderList reminders;
+    QVERIFY_THROWS_EXCEPTION(EConvertError, ScanReminders(events, reminders, 365, today));
+    // As a scan in one piece: what came before the bad event, in list order, unsorted.
+    compareEntries(reminders, dueOneByOne(events, bad, 365, today));
 }
 
 void TestReminders::farFutureIsNeverDue()
