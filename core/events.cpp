@@ -343,9 +343,37 @@ struct KeyedPosition
 };
 constexpr std::size_t KeyHeadSize = sizeof(KeyedPosition::head);
 
-// From this many entries on, the keys are made by up to this many threads.
+// The order of keyed places whose tails lie in `tail`: by key, then by position, which makes
+// the sort stable.
+struct KeyOrder
+{
+    const unsigned char *tail;
+
+    bool operator()(const KeyedPosition &a, const KeyedPosition &b) const
+    {
+        for (std::size_t word = 0; word < std::size(a.head); ++word) {
+            if (a.head[word] != b.head[word]) {
+                return a.head[word] < b.head[word];
+            }
+        }
+        // The heads' last byte is 0 only for keys that have ended by then, and both have.
+        if ((a.head[std::size(a.head) - 1] & 0xFF) != 0) {
+            const int order = std::strcmp(reinterpret_cast<const char *>(tail + a.rest),
+                reinterpret_cast<const char *>(tail + b.rest));
+            if (order != 0) {
+                return order < 0;
+            }
+        }
+        return a.position < b.position;
+    }
+};
+
+// From this many entries on, the keys are made and sorted by up to this many threads.
 constexpr std::size_t KeysInParallelFrom = 20000;
-constexpr std::size_t MaxKeyThreads = 4;
+constexpr std::size_t MaxKeyThreads = 8;
+
+// How many entries ahead the sorted list asks for the one it will move.
+constexpr std::size_t GatherAhead = 16;
 
 // The keys of entries [begin, end) into the same places, their tails into `tails` with offsets
 // counted from its start.
@@ -510,10 +538,15 @@ void EventList::sortByKeys(std::vector<EventEntry> &entries) const
         : 1;
     std::vector<std::vector<unsigned char>> partTails(parts);
     std::vector<std::exception_ptr> failures(parts);
+    // Each part is sorted where its keys were made, while they are in cache.
     const auto makePart = [&](std::size_t part) {
         try {
-            makeKeys(*m_keys, entries, entries.size() * part / parts,
-                entries.size() * (part + 1) / parts, places, partTails[part]);
+            const std::size_t begin = entries.size() * part / parts;
+            const std::size_t end = entries.size() * (part + 1) / parts;
+            makeKeys(*m_keys, entries, begin, end, places, partTails[part]);
+            std::sort(places.begin() + static_cast<std::ptrdiff_t>(begin),
+                places.begin() + static_cast<std::ptrdiff_t>(end),
+                KeyOrder { partTails[part].data() });
         } catch (...) {
             failures[part] = std::current_exception();
         }
@@ -553,27 +586,26 @@ void EventList::sortByKeys(std::vector<EventEntry> &entries) const
             places[i].rest += static_cast<quint32>(base);
         }
     }
-    const unsigned char *tail = tails.data();
-    std::sort(places.begin(), places.end(), [tail](const KeyedPosition &a, const KeyedPosition &b) {
-        for (std::size_t word = 0; word < std::size(a.head); ++word) {
-            if (a.head[word] != b.head[word]) {
-                return a.head[word] < b.head[word];
-            }
+    // The parts' sorted runs merged pairwise, round by round.
+    const KeyOrder byKey { tails.data() };
+    for (std::size_t width = 1; width < parts; width *= 2) {
+        for (std::size_t part = 0; part + width < parts; part += 2 * width) {
+            const auto at = [&](std::size_t boundary) {
+                return places.begin()
+                    + static_cast<std::ptrdiff_t>(
+                        places.size() * std::min(boundary, parts) / parts);
+            };
+            std::inplace_merge(at(part), at(part + width), at(part + 2 * width), byKey);
         }
-        // The heads' last byte is 0 only for keys that have ended by then, and both have.
-        if ((a.head[std::size(a.head) - 1] & 0xFF) != 0) {
-            const int order = std::strcmp(reinterpret_cast<const char *>(tail + a.rest),
-                reinterpret_cast<const char *>(tail + b.rest));
-            if (order != 0) {
-                return order < 0;
-            }
-        }
-        return a.position < b.position;
-    });
+    }
     std::vector<EventEntry> sorted;
     sorted.reserve(entries.size());
-    for (const KeyedPosition &place : places) {
-        sorted.push_back(std::move(entries[place.position]));
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        // The entries come from all over the list: asked for ahead, they arrive in time.
+        if (i + GatherAhead < places.size()) {
+            __builtin_prefetch(&entries[places[i + GatherAhead].position]);
+        }
+        sorted.push_back(std::move(entries[places[i].position]));
     }
     entries = std::move(sorted);
 }
