@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <barrier>
 #include <bit>
 #include <cmath>
 #include <exception>
@@ -177,13 +178,19 @@ void ScanReminders(const EventList &events, ReminderList &reminders, int period,
     for (std::thread &helper : helpers) {
         helper.join();
     }
-    for (std::size_t part = 0; part < later.size(); ++part) {
-        reminders.Append(std::move(later[part]));
+    for (std::size_t part = 0; part < failures.size(); ++part) {
         if (failures[part]) {
+            for (std::size_t before = 1; before <= part; ++before) {
+                reminders.Append(std::move(later[before]));
+            }
             std::rethrow_exception(failures[part]);
         }
     }
-    SortReminders(reminders);
+    if (parts == 1) {
+        SortReminders(reminders);
+    } else {
+        reminders.appendSorted(later);
+    }
 }
 
 namespace {
@@ -198,6 +205,38 @@ struct Slot
     Position entry;
 };
 
+// From this many slots on, the passes whose gap is at least ParallelGapFrom run on up to
+// MaxSortThreads threads: a pass sorts each class of positions a gap apart on its own, so each
+// thread takes a run of classes, and a run as wide as this keeps the threads off each other's
+// cache lines.
+constexpr std::size_t SortInParallelFrom = 20000;
+constexpr std::ptrdiff_t ParallelGapFrom = 256;
+constexpr std::size_t MaxSortThreads = 4;
+
+// One pass of the exchanges, for the classes [firstClass, endClass) of `gap` alone: the slots at
+// zero-based positions c, c + gap, c + 2 gap, ... for each c of the run, taken in the order the
+// whole pass takes them.
+template<typename SlotType>
+void insertionPass(std::vector<SlotType> &byDate, std::ptrdiff_t gap, std::ptrdiff_t firstClass,
+    std::ptrdiff_t endClass)
+{
+    SlotType *const slot = byDate.data();
+    const auto size = static_cast<std::ptrdiff_t>(byDate.size());
+    for (std::ptrdiff_t row = gap; row + firstClass < size; row += gap) {
+        const std::ptrdiff_t rowEnd = std::min(row + endClass, size);
+        for (std::ptrdiff_t i = row + firstClass; i < rowEnd; ++i) {
+            // Shifting the passed slots along and dropping the moving one into the gap it leaves
+            // makes the same comparisons, with the same outcome, as exchanging it step by step.
+            const SlotType moving = slot[i];
+            std::ptrdiff_t j = i - gap;
+            for (; j >= 0 && slot[j].date > moving.date; j -= gap) {
+                slot[j + gap] = slot[j];
+            }
+            slot[j + gap] = moving;
+        }
+    }
+}
+
 // The slots of `count` entries, dated by `dateOf(position)`, in the order the exchanges leave
 // them.
 template<typename Key, typename Position, typename DateOf>
@@ -208,22 +247,50 @@ std::vector<Slot<Key, Position>> shellSorted(std::size_t count, const DateOf &da
     for (std::size_t i = 0; i < count; ++i) {
         byDate[i] = SlotType { static_cast<Key>(dateOf(i)), static_cast<Position>(i) };
     }
-    // One-based positions, as the exchanges are defined on them.
-    const auto at = [&byDate](std::ptrdiff_t position) -> SlotType & {
-        return byDate[static_cast<std::size_t>(position - 1)];
-    };
-    const auto size = static_cast<std::ptrdiff_t>(byDate.size());
-    for (std::ptrdiff_t gap = size / 2; gap > 0; gap /= 2) {
-        for (std::ptrdiff_t i = gap + 1; i <= size; ++i) {
-            // Shifting the passed slots along and dropping the moving one into the gap it leaves
-            // makes the same comparisons, with the same outcome, as exchanging it step by step.
-            const SlotType moving = at(i);
-            std::ptrdiff_t j = i - gap;
-            for (; j > 0 && at(j).date > moving.date; j -= gap) {
-                at(j + gap) = at(j);
+    std::vector<std::ptrdiff_t> gaps;
+    for (auto gap = static_cast<std::ptrdiff_t>(count) / 2; gap > 0; gap /= 2) {
+        gaps.push_back(gap);
+    }
+    const auto narrow = std::find_if(
+        gaps.begin(), gaps.end(), [](std::ptrdiff_t gap) { return gap < ParallelGapFrom; });
+    const std::size_t workers = count >= SortInParallelFrom && narrow != gaps.begin()
+        ? std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, MaxSortThreads)
+        : 1;
+    if (workers > 1) {
+        // Each worker's share of every wide pass; a thread that cannot be started leaves its
+        // share to this one.
+        std::barrier passDone(static_cast<std::ptrdiff_t>(workers));
+        const auto runPasses = [&](const std::vector<std::size_t> &shares) {
+            for (auto gap = gaps.begin(); gap != narrow; ++gap) {
+                for (const std::size_t share : shares) {
+                    insertionPass(byDate, *gap,
+                        *gap * std::ptrdiff_t(share) / std::ptrdiff_t(workers),
+                        *gap * std::ptrdiff_t(share + 1) / std::ptrdiff_t(workers));
+                }
+                passDone.arrive_and_wait();
             }
-            at(j + gap) = moving;
+        };
+        std::vector<std::thread> helpers;
+        std::vector<std::size_t> ownShares { 0 };
+        for (std::size_t share = 1; share < workers; ++share) {
+            try {
+                helpers.emplace_back(runPasses, std::vector<std::size_t> { share });
+            } catch (const std::system_error &) {
+                ownShares.push_back(share);
+                passDone.arrive_and_drop();
+            }
         }
+        runPasses(ownShares);
+        for (std::thread &helper : helpers) {
+            helper.join();
+        }
+    } else {
+        for (auto gap = gaps.begin(); gap != narrow; ++gap) {
+            insertionPass(byDate, *gap, 0, *gap);
+        }
+    }
+    for (auto gap = narrow; gap != gaps.end(); ++gap) {
+        insertionPass(byDate, *gap, 0, *gap);
     }
     return byDate;
 }
@@ -251,6 +318,30 @@ void sortByDate(std::vector<Entry> &entries)
         entries[hole] = std::move(held);
         byDate[hole].entry = Done;
     }
+}
+
+// The entries of `pieces`, one piece after the other, in the order the exchanges leave them:
+// each moved once, straight from its piece to its place.
+template<typename Key, typename Position, typename Entry>
+std::vector<Entry> gatheredInOrder(const std::vector<std::vector<Entry> *> &pieces)
+{
+    std::vector<Entry *> all;
+    for (std::vector<Entry> *piece : pieces) {
+        for (Entry &entry : *piece) {
+            all.push_back(&entry);
+        }
+    }
+    const std::vector<Slot<Key, Position>> byDate = shellSorted<Key, Position>(
+        all.size(), [&all](std::size_t i) { return all[i]->item.GetDate(); });
+    std::vector<Entry> sorted;
+    sorted.reserve(all.size());
+    for (std::size_t i = 0; i < byDate.size(); ++i) {
+        if (i + PrefetchDistance < byDate.size()) {
+            __builtin_prefetch(all[byDate[i + PrefetchDistance].entry]);
+        }
+        sorted.push_back(std::move(*all[byDate[i].entry]));
+    }
+    return sorted;
 }
 
 template<typename Key, typename Position>
@@ -300,6 +391,29 @@ std::vector<std::size_t> ReminderOrder(const std::vector<DayNumber> &dates)
         return orderOf<qint32, quint32>(dates);
     }
     return orderOf<DayNumber, std::size_t>(dates);
+}
+
+void ReminderList::appendSorted(std::vector<ReminderList> &later)
+{
+    std::vector<std::vector<Entry> *> pieces { &m_entries };
+    std::size_t total = m_entries.size();
+    for (ReminderList &part : later) {
+        if (part.m_entries.size()
+            > static_cast<std::size_t>(std::numeric_limits<int>::max()) - total) {
+            throw EOutOfResources();
+        }
+        total += part.m_entries.size();
+        pieces.push_back(&part.m_entries);
+    }
+    // The same choice of slots as SortReminders makes for the joined list.
+    const bool wholeDays = total < std::numeric_limits<quint32>::max()
+        && std::all_of(pieces.begin(), pieces.end(),
+            [](const std::vector<Entry> *piece) { return allWholeDays(*piece); });
+    m_entries = wholeDays ? gatheredInOrder<qint32, quint32>(pieces)
+                          : gatheredInOrder<DayNumber, std::size_t>(pieces);
+    for (ReminderList &part : later) {
+        part.Clear();
+    }
 }
 
 QString ReminderCaption(int period)

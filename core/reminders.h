@@ -49,7 +49,13 @@ private:
 
     std::vector<Entry> m_entries;
 
+    // Appends the entries of `later`, in their order, and sorts the whole list as SortReminders
+    // does, moving each entry once rather than twice.
+    void appendSorted(std::vector<ReminderList> &later);
+
     friend void SortReminders(ReminderList &reminders);
+    friend void ScanReminders(
+        const EventList &events, ReminderList &reminders, int period, DayNumber today);
 
     // The order SortReminders leaves entries of these dates in, given in this order: the position
     // in `dates` of its first entry, of its second, and so on.

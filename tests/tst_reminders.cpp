@@ -331,17 +331,21 @@ void TestReminders::longListScansAsOneByOne_data()
 {
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("period");
-    QTest::newRow("a year") << 60000 << 365;
-    QTest::newRow("a month") << 60000 << 30;
-    QTest::newRow("today only") << 60000 << 1;
-    QTest::newRow("none") << 60000 << 0;
-    QTest::newRow("shorter than a part") << 19999 << 365;
+    QTest::addColumn<double>("timeOfDay");
+    QTest::newRow("a year") << 60000 << 365 << 0.0;
+    QTest::newRow("a month") << 60000 << 30 << 0.0;
+    QTest::newRow("today only") << 60000 << 1 << 0.0;
+    QTest::newRow("none") << 60000 << 0 << 0.0;
+    QTest::newRow("shorter than a part") << 19999 << 365 << 0.0;
+    // An entry already there at a time of day, which the scan's own never have.
+    QTest::newRow("time of day") << 60000 << 365 << 0.75;
 }
 
 void TestReminders::longListScansAsOneByOne()
 {
     QFETCH(int, count);
     QFETCH(int, period);
+    QFETCH(double, timeOfDay);
     const ScopedDateSettings dates(QStringLiteral("dd/mm/yyyy"), u'/');
     const DayNumber today = day(1997, 3, 1);
     // Few distinct days, so that the order of equal dates is the sort's, and 29 February.
@@ -349,12 +353,13 @@ void TestReminders::longListScansAsOneByOne()
     const EventList events = longList(count, [&random](int) {
         return random.bounded(10) == 0 ? day(1996, 2, 29) : day(1950, 1, 1) + random.bounded(400);
     });
+    const TavioItem already(day(1997, 3, 5) + timeOfDay);
     ReminderList reminders;
-    reminders.Append(QStringLiteral("already there"), TavioItem(day(1997, 3, 5)));
+    reminders.Append(QStringLiteral("already there"), already);
     ScanReminders(events, reminders, period, today);
 
     ReminderList expected;
-    expected.Append(QStringLiteral("already there"), TavioItem(day(1997, 3, 5)));
+    expected.Append(QStringLiteral("already there"), already);
     expected.Append(dueOneByOne(events, events.Count(), period, today));
     SortReminders(expected);
     compareEntries(reminders, expected);
@@ -459,7 +464,8 @@ void TestReminders::shellSortMatchesExchanges()
     // with many equal dates only the exact exchange sequence gives the same order.
     QFETCH(QList<double>, extraDates);
     QRandomGenerator random(1582);
-    for (int size : { 5, 17, 100, 1001, 4096 }) {
+    // The long ones have their wide passes shared out among threads.
+    for (int size : { 5, 17, 100, 1001, 4096, 20000, 65537 }) {
         QList<std::pair<double, int>> expected;
         ReminderList reminders;
         std::vector<DayNumber> dates;
