@@ -1,6 +1,7 @@
 #include "core/events.h"
 
 #include "core/errors.h"
+#include "core/parts.h"
 #include "core/safefile.h"
 
 #include <QCoreApplication>
@@ -20,7 +21,6 @@
 #include <new>
 #include <numeric>
 #include <sys/stat.h>
-#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -536,8 +536,7 @@ void EventList::sortByKeys(std::vector<EventEntry> &entries) const
     }
     std::vector<KeyedPosition> places(entries.size());
     // ICU's keys cost most of the sort: a long list has them made by a few threads at once, each
-    // on its own part and into its own buffer of tails. A thread that cannot be started leaves
-    // its part to this one.
+    // on its own part and into its own buffer of tails.
     const std::size_t parts = entries.size() >= KeysInParallelFrom
         ? std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, MaxKeyThreads)
         : 1;
@@ -556,22 +555,7 @@ void EventList::sortByKeys(std::vector<EventEntry> &entries) const
             failures[part] = std::current_exception();
         }
     };
-    std::vector<std::thread> helpers;
-    std::vector<std::size_t> leftOver;
-    for (std::size_t part = 1; part < parts; ++part) {
-        try {
-            helpers.emplace_back(makePart, part);
-        } catch (const std::system_error &) {
-            leftOver.push_back(part);
-        }
-    }
-    makePart(0);
-    for (const std::size_t part : leftOver) {
-        makePart(part);
-    }
-    for (std::thread &helper : helpers) {
-        helper.join();
-    }
+    RunInParts(parts, makePart);
     for (const std::exception_ptr &failure : failures) {
         if (failure) {
             std::rethrow_exception(failure);

@@ -1,6 +1,7 @@
 #include "core/reminders.h"
 
 #include "core/errors.h"
+#include "core/parts.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -150,34 +152,20 @@ void ScanReminders(const EventList &events, ReminderList &reminders, int period,
         : 1;
     // The first part goes straight into the list; the others are appended after it in their
     // order, each up to where it failed, so that a failure leaves the list as a scan in one
-    // piece would. A thread that cannot be started leaves its part to this one.
+    // piece would.
     std::vector<ReminderList> later(static_cast<std::size_t>(parts));
     std::vector<std::exception_ptr> failures(static_cast<std::size_t>(parts));
-    const auto scan = [&](int part) {
+    const auto scan = [&](std::size_t part) {
+        const auto boundary
+            = [&](std::size_t at) { return static_cast<int>(qint64(count) * qint64(at) / parts); };
         try {
-            scanPart(events, static_cast<int>(qint64(count) * part / parts),
-                static_cast<int>(qint64(count) * (part + 1) / parts),
-                part == 0 ? reminders : later[static_cast<std::size_t>(part)], period, today);
+            scanPart(events, boundary(part), boundary(part + 1),
+                part == 0 ? reminders : later[part], period, today);
         } catch (...) {
-            failures[static_cast<std::size_t>(part)] = std::current_exception();
+            failures[part] = std::current_exception();
         }
     };
-    std::vector<std::thread> helpers;
-    std::vector<int> leftOver;
-    for (int part = 1; part < parts; ++part) {
-        try {
-            helpers.emplace_back(scan, part);
-        } catch (const std::system_error &) {
-            leftOver.push_back(part);
-        }
-    }
-    scan(0);
-    for (const int part : leftOver) {
-        scan(part);
-    }
-    for (std::thread &helper : helpers) {
-        helper.join();
-    }
+    RunInParts(static_cast<std::size_t>(parts), scan);
     for (std::size_t part = 0; part < failures.size(); ++part) {
         if (failures[part]) {
             for (std::size_t before = 1; before <= part; ++before) {
@@ -258,29 +246,40 @@ std::vector<Slot<Key, Position>> shellSorted(std::size_t count, const DateOf &da
         : 1;
     if (workers > 1) {
         // Each worker's share of every wide pass; a thread that cannot be started leaves its
-        // share to this one.
+        // share to this one. Room is made first: once a thread runs, nothing here may throw
+        // before it is joined.
         std::barrier passDone(static_cast<std::ptrdiff_t>(workers));
-        const auto runPasses = [&](const std::vector<std::size_t> &shares) {
-            for (auto gap = gaps.begin(); gap != narrow; ++gap) {
-                for (const std::size_t share : shares) {
-                    insertionPass(byDate, *gap,
-                        *gap * std::ptrdiff_t(share) / std::ptrdiff_t(workers),
-                        *gap * std::ptrdiff_t(share + 1) / std::ptrdiff_t(workers));
-                }
-                passDone.arrive_and_wait();
-            }
+        const auto passShare = [&](std::ptrdiff_t gap, std::size_t share) {
+            insertionPass(byDate, gap, gap * std::ptrdiff_t(share) / std::ptrdiff_t(workers),
+                gap * std::ptrdiff_t(share + 1) / std::ptrdiff_t(workers));
         };
         std::vector<std::thread> helpers;
-        std::vector<std::size_t> ownShares { 0 };
+        std::vector<std::size_t> ownShares;
+        helpers.reserve(workers);
+        ownShares.reserve(workers);
+        ownShares.push_back(0);
         for (std::size_t share = 1; share < workers; ++share) {
             try {
-                helpers.emplace_back(runPasses, std::vector<std::size_t> { share });
+                helpers.emplace_back([&, share] {
+                    for (auto gap = gaps.begin(); gap != narrow; ++gap) {
+                        passShare(*gap, share);
+                        passDone.arrive_and_wait();
+                    }
+                });
             } catch (const std::system_error &) {
+                ownShares.push_back(share);
+                passDone.arrive_and_drop();
+            } catch (const std::bad_alloc &) {
                 ownShares.push_back(share);
                 passDone.arrive_and_drop();
             }
         }
-        runPasses(ownShares);
+        for (auto gap = gaps.begin(); gap != narrow; ++gap) {
+            for (const std::size_t share : ownShares) {
+                passShare(*gap, share);
+            }
+            passDone.arrive_and_wait();
+        }
         for (std::thread &helper : helpers) {
             helper.join();
         }
