@@ -2,15 +2,26 @@
 #include "core/errors.h"
 #include "core/events.h"
 #include "core/reminders.h"
+#include "support/ChildProcess.h"
 #include "support/TestEnvironment.h"
 
+#include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QTest>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <functional>
 #include <limits>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <system_error>
+#include <thread>
 
 using namespace tavio;
 using tavio::test::ScopedDateSettings;
@@ -95,6 +106,73 @@ void compareEntries(const ReminderList &actual, const ReminderList &expected)
     }
 }
 
+// Makes every thread this process starts from now on fail to start, as when the system has no
+// more to give: clone3, which glibc starts threads with, fails with EAGAIN. False where the
+// filter cannot be installed.
+bool refuseNewThreads()
+{
+#if defined(__x86_64__)
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone3, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EAGAIN & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program { static_cast<unsigned short>(std::size(filter)), filter };
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
+        && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+#else
+    return false;
+#endif
+}
+
+bool threadsStart()
+{
+    try {
+        std::thread([] {}).join();
+        return true;
+    } catch (const std::system_error &) {
+        return false;
+    }
+}
+
+// A digest of what the long paths give: a scan of 60,000 events, the order of 65,537 dates and
+// a sorted list of 30,000 entries in random order, each long enough to be shared out.
+QByteArray longWorkDigest()
+{
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    QRandomGenerator random(2024);
+    const EventList events
+        = longList(60000, [&random](int) { return day(1950, 1, 1) + random.bounded(800); });
+    ReminderList reminders;
+    ScanReminders(events, reminders, 365, day(1997, 3, 1));
+    for (int i = 0; i < reminders.Count(); ++i) {
+        digest.addData(reminders.Text(i).toUtf8() + '\n');
+    }
+    std::vector<DayNumber> dates;
+    for (int i = 0; i < 65537; ++i) {
+        dates.push_back(random.bounded(300));
+    }
+    for (const std::size_t position : ReminderOrder(dates)) {
+        digest.addData(QByteArray::number(qulonglong(position)) + ' ');
+    }
+    std::vector<EventEntry> shuffled;
+    for (int i = 0; i < 30000; ++i) {
+        shuffled.push_back(
+            { QStringLiteral("Entry %1").arg(random.bounded(5000)), TavioItem(double(i)) });
+    }
+    EventList sorted(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    sorted.InsertAll(std::move(shuffled));
+    for (int i = 0; i < sorted.Count(); ++i) {
+        digest.addData(sorted.Description(i).toUtf8() + ' '
+            + QByteArray::number(sorted.Item(i).GetDate()) + '\n');
+    }
+    return digest.result().toHex();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<double>)
@@ -122,6 +200,7 @@ private slots:
     void longListScansAsOneByOne();
     void longListScanStopsAtBadDate_data();
     void longListScanStopsAtBadDate();
+    void withoutThreadsAsWithThem();
     void farFutureIsNeverDue();
 
     void shellSortOrder_data();
@@ -387,6 +466,28 @@ void TestReminders::longListScanStopsAtBadDate()
     QVERIFY_THROWS_EXCEPTION(EConvertError, ScanReminders(events, reminders, 365, today));
     // As a scan in one piece: what came before the bad event, in list order, unsorted.
     compareEntries(reminders, dueOneByOne(events, bad, 365, today));
+}
+
+void TestReminders::withoutThreadsAsWithThem()
+{
+    // Where no thread can be started, each part is done on the calling thread, with the same
+    // result.
+    const ScopedDateSettings dates(QStringLiteral("dd/mm/yyyy"), u'/');
+    const QByteArray withThreads = longWorkDigest();
+    const std::optional<QByteArray> withoutThreads = test::runInChild([] {
+        if (!refuseNewThreads()) {
+            return QByteArray("no filter");
+        }
+        if (threadsStart()) {
+            return QByteArray("threads start");
+        }
+        return longWorkDigest();
+    });
+    QVERIFY(withoutThreads);
+    if (*withoutThreads == "no filter") {
+        QSKIP("Threads cannot be refused here (no seccomp filter for this architecture)");
+    }
+    QCOMPARE(*withoutThreads, withThreads);
 }
 
 void TestReminders::farFutureIsNeverDue()
