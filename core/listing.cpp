@@ -428,33 +428,6 @@ QString takeDescription(std::vector<EventEntry> &events, int index)
     return std::move(events[static_cast<std::size_t>(index)].description);
 }
 
-// Moves each item to the place `order` gives it (order[k] is the one that goes to k), cycle by
-// cycle, so that no second list is made: for a long listing the pages of one more list cost
-// more than the moves.
-template<typename Item>
-void putInOrder(std::vector<Item> &items, std::vector<std::size_t> order)
-{
-    constexpr std::size_t Placed = std::numeric_limits<std::size_t>::max();
-    for (std::size_t start = 0; start < items.size(); ++start) {
-        if (order[start] == Placed) {
-            continue;
-        }
-        Item held = std::move(items[start]);
-        std::size_t hole = start;
-        while (order[hole] != start) {
-            const std::size_t from = order[hole];
-            // The items lie all over the list: the next one of the cycle is asked for while
-            // this one moves.
-            __builtin_prefetch(&items[order[from]]);
-            items[hole] = std::move(items[from]);
-            order[hole] = Placed;
-            hole = from;
-        }
-        items[hole] = std::move(held);
-        order[hole] = Placed;
-    }
-}
-
 template<typename Events>
 void buildListing(
     Events &events, const ListingRange &range, DayNumber today, std::vector<ListingEntry> &entries)
@@ -527,7 +500,7 @@ void buildListing(
 
     // As the window keeps them after a failure: the ones made before it, unsorted.
     if (!failure) {
-        putInOrder(due, ReminderOrder(dueDates));
+        PutInOrder(due, ReminderOrder(dueDates));
     }
     if (entries.empty()) {
         entries = std::move(due);

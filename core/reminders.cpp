@@ -294,31 +294,6 @@ std::vector<Slot<Key, Position>> shellSorted(std::size_t count, const DateOf &da
     return byDate;
 }
 
-template<typename Key, typename Position, typename Entry>
-void sortByDate(std::vector<Entry> &entries)
-{
-    std::vector<Slot<Key, Position>> byDate = shellSorted<Key, Position>(
-        entries.size(), [&entries](std::size_t i) { return entries[i].item.GetDate(); });
-    // Into place cycle by cycle, so that no second list of entries is needed; a slot whose
-    // entry has arrived is marked done.
-    constexpr Position Done = std::numeric_limits<Position>::max();
-    for (std::size_t start = 0; start < byDate.size(); ++start) {
-        if (byDate[start].entry == Done) {
-            continue;
-        }
-        Entry held = std::move(entries[start]);
-        std::size_t hole = start;
-        while (byDate[hole].entry != start) {
-            const std::size_t from = byDate[hole].entry;
-            entries[hole] = std::move(entries[from]);
-            byDate[hole].entry = Done;
-            hole = from;
-        }
-        entries[hole] = std::move(held);
-        byDate[hole].entry = Done;
-    }
-}
-
 // The entries of `pieces`, one piece after the other, in the order the exchanges leave them:
 // each moved once, straight from its piece to its place.
 template<typename Key, typename Position, typename Entry>
@@ -343,15 +318,24 @@ std::vector<Entry> gatheredInOrder(const std::vector<std::vector<Entry> *> &piec
     return sorted;
 }
 
-template<typename Key, typename Position>
-std::vector<std::size_t> orderOf(const std::vector<DayNumber> &dates)
+// The positions of `count` entries, dated by `dateOf(position)`, in the order the exchanges
+// leave them.
+template<typename Key, typename Position, typename DateOf>
+std::vector<std::size_t> orderOf(std::size_t count, const DateOf &dateOf)
 {
-    const std::vector<Slot<Key, Position>> byDate
-        = shellSorted<Key, Position>(dates.size(), [&dates](std::size_t i) { return dates[i]; });
+    const std::vector<Slot<Key, Position>> byDate = shellSorted<Key, Position>(count, dateOf);
     std::vector<std::size_t> order(byDate.size());
     std::transform(byDate.begin(), byDate.end(), order.begin(),
         [](const Slot<Key, Position> &slot) { return static_cast<std::size_t>(slot.entry); });
     return order;
+}
+
+template<typename Key, typename Position, typename Entry>
+void sortByDate(std::vector<Entry> &entries)
+{
+    PutInOrder(entries, orderOf<Key, Position>(entries.size(), [&entries](std::size_t i) {
+        return entries[i].item.GetDate();
+    }));
 }
 
 // Every date the program makes is a whole day; such dates compare the same as 32-bit integers,
@@ -384,12 +368,13 @@ void SortReminders(ReminderList &reminders)
 
 std::vector<std::size_t> ReminderOrder(const std::vector<DayNumber> &dates)
 {
+    const auto dateAt = [&dates](std::size_t i) { return dates[i]; };
     // The same choice of slots as SortReminders makes, though the order does not depend on it.
     if (dates.size() < std::numeric_limits<quint32>::max()
         && std::all_of(dates.begin(), dates.end(), isWholeDay)) {
-        return orderOf<qint32, quint32>(dates);
+        return orderOf<qint32, quint32>(dates.size(), dateAt);
     }
-    return orderOf<DayNumber, std::size_t>(dates);
+    return orderOf<DayNumber, std::size_t>(dates.size(), dateAt);
 }
 
 void ReminderList::appendSorted(std::vector<ReminderList> &later)

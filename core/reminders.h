@@ -5,6 +5,9 @@
 
 #include <QString>
 
+#include <cstddef>
+#include <limits>
+#include <utility>
 #include <vector>
 
 namespace tavio {
@@ -85,6 +88,33 @@ void SortReminders(ReminderList &reminders);
 // The order SortReminders leaves entries of these dates in, given in this order: the position
 // in `dates` of its first entry, of its second, and so on.
 std::vector<std::size_t> ReminderOrder(const std::vector<DayNumber> &dates);
+
+// Moves each item to the place `order` gives it (order[k] is the position of the one that goes
+// to k, as ReminderOrder gives them), cycle by cycle, so that no second list is made: for a
+// long list the pages of one more list cost more than the moves.
+template<typename Item>
+void PutInOrder(std::vector<Item> &items, std::vector<std::size_t> order)
+{
+    constexpr std::size_t Placed = std::numeric_limits<std::size_t>::max();
+    for (std::size_t start = 0; start < items.size(); ++start) {
+        if (order[start] == Placed) {
+            continue;
+        }
+        Item held = std::move(items[start]);
+        std::size_t hole = start;
+        while (order[hole] != start) {
+            const std::size_t from = order[hole];
+            // The items lie all over the list: the next one of the cycle is asked for while
+            // this one moves.
+            __builtin_prefetch(&items[order[from]]);
+            items[hole] = std::move(items[from]);
+            order[hole] = Placed;
+            hole = from;
+        }
+        items[hole] = std::move(held);
+        order[hole] = Placed;
+    }
+}
 
 // "Anniversaries: <period> days ahead" for a positive period, else "Anniversary Reminder".
 QString ReminderCaption(int period);
