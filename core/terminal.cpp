@@ -12,14 +12,6 @@ QString ProgramName()
     return QStringLiteral("anniversaries");
 }
 
-bool PrintOut(const QByteArray &bytes)
-{
-    const bool written
-        = std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout)
-        == static_cast<std::size_t>(bytes.size());
-    return std::fflush(stdout) == 0 && written;
-}
-
 bool WriteOut(QByteArrayView bytes)
 {
     return std::fwrite(bytes.data(), 1, static_cast<std::size_t>(bytes.size()), stdout)
@@ -29,6 +21,13 @@ bool WriteOut(QByteArrayView bytes)
 bool FlushOut()
 {
     return std::fflush(stdout) == 0;
+}
+
+bool PrintOut(const QByteArray &bytes)
+{
+    // Flushed whether or not the write went through: either failing fails the print.
+    const bool written = WriteOut(bytes);
+    return FlushOut() && written;
 }
 
 void PrintError(const QString &message)
