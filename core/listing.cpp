@@ -9,7 +9,6 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -442,8 +441,7 @@ void buildListing(
     // made and touch twice the pages.
     dueDates.reserve(static_cast<std::size_t>(countOf(events)));
     due.reserve(static_cast<std::size_t>(countOf(events)));
-    // Each day's "date, " is made once, as formatting a date costs far more than finding it.
-    std::unordered_map<quint64, QString> dateTexts;
+    DateHeads dateHeads;
     std::exception_ptr failure;
     NextOccurrences nextOccurrence(today);
     try {
@@ -454,18 +452,12 @@ void buildListing(
             const DayNumber next = found.value_or(0);
             const int days = found ? DayDistance(today, next) : 0;
             if (found && days < range.period) {
-                auto text = dateTexts.find(std::bit_cast<quint64>(next));
-                if (text == dateTexts.end()) {
-                    text = dateTexts
-                               .emplace(std::bit_cast<quint64>(next),
-                                   DateToText(next) + QStringLiteral(", "))
-                               .first;
-                }
+                const QString &head = dateHeads(next);
                 dueDates.push_back(next);
                 // The just missed ones, made after this scan, may need the description too.
                 due.push_back(ListingEntry { next, days, YearsAt(stored, next),
                     range.past > 0 ? entryOf(events, i).description : takeDescription(events, i),
-                    text->second });
+                    head });
             }
         }
     } catch (const Exception &) {
@@ -475,21 +467,15 @@ void buildListing(
     if (!failure && range.past > 0) {
         // Every date decoded for the scan above, so none throws here.
         std::vector<ListingEntry> missed;
-        std::unordered_map<quint64, QString> missedTexts;
+        DateHeads missedHeads;
         for (int i = 0; i < countOf(events); ++i) {
             const DayNumber stored = entryOf(events, i).item.GetDate();
             const std::optional<DayNumber> previous = PreviousOccurrence(stored, today);
             const int days = previous ? DayDistance(today, *previous) : 0;
             if (previous && days >= -range.past) {
-                auto text = missedTexts.find(std::bit_cast<quint64>(*previous));
-                if (text == missedTexts.end()) {
-                    text = missedTexts
-                               .emplace(std::bit_cast<quint64>(*previous),
-                                   DateToText(*previous) + QStringLiteral(", "))
-                               .first;
-                }
+                const QString &head = missedHeads(*previous);
                 missed.push_back(ListingEntry { *previous, days, YearsAt(stored, *previous),
-                    entryOf(events, i).description, text->second });
+                    entryOf(events, i).description, head });
             }
         }
         std::stable_sort(missed.begin(), missed.end(),

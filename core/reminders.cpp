@@ -4,7 +4,6 @@
 #include "core/parts.h"
 
 #include <QCoreApplication>
-#include <QHash>
 
 #include <algorithm>
 #include <barrier>
@@ -82,6 +81,16 @@ void ReminderList::Clear()
     m_entries.clear();
 }
 
+const QString &DateHeads::operator()(DayNumber day)
+{
+    const auto key = std::bit_cast<quint64>(day);
+    auto made = m_made.find(key);
+    if (made == m_made.end()) {
+        made = m_made.emplace(key, DateToText(day) + QStringLiteral(", ")).first;
+    }
+    return made->second;
+}
+
 namespace {
 
 // How many events ahead the scan asks for a description.
@@ -96,9 +105,7 @@ constexpr int MaxScanThreads = 4;
 void scanPart(const EventList &events, int begin, int end, ReminderList &reminders, int period,
     DayNumber today)
 {
-    // The due events fall on few distinct days (at most `period` of them), and formatting a date
-    // costs far more than looking its text up, so each day's "date, " is made once per part.
-    QHash<quint64, QString> dateTexts;
+    DateHeads dateHeads;
     NextOccurrences nextOccurrence(today);
     for (int i = begin; i < end; ++i) {
         // A list loaded from a file in random order has its descriptions all over memory, and
@@ -112,12 +119,7 @@ void scanPart(const EventList &events, int begin, int end, ReminderList &reminde
         const std::optional<DayNumber> found = nextOccurrence(stored);
         const DayNumber next = found.value_or(0);
         if (found && DayDistance(today, next) < period) {
-            const auto key = std::bit_cast<quint64>(next);
-            auto text = dateTexts.constFind(key);
-            if (text == dateTexts.constEnd()) {
-                text = dateTexts.insert(key, DateToText(next) + QStringLiteral(", "));
-            }
-            reminders.Append(*text, events.Description(i), TavioItem(next), stored);
+            reminders.Append(dateHeads(next), events.Description(i), TavioItem(next), stored);
         }
     }
 }

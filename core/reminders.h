@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -63,6 +64,18 @@ private:
     // The order SortReminders leaves entries of these dates in, given in this order: the position
     // in `dates` of its first entry, of its second, and so on.
     std::vector<std::size_t> ReminderOrder(const std::vector<DayNumber> &dates);
+};
+
+// Each day's "date, " text, the head of its reminders' lines, made once per day asked for:
+// formatting a date costs far more than finding its text, and the due events of a scan fall on
+// few days. Throws what DateToText throws.
+class DateHeads
+{
+public:
+    const QString &operator()(DayNumber day);
+
+private:
+    std::unordered_map<quint64, QString> m_made;
 };
 
 // Appends every event whose next occurrence is fewer than `period` days after `today` (0 lists
