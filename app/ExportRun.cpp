@@ -8,6 +8,17 @@
 
 namespace tavio::ui {
 
+namespace {
+
+QString LeftOutLine(const QString &description)
+{
+    return WithoutControls(
+        QStringLiteral("Left out, as its date is outside the range this program can export: %1")
+            .arg(description));
+}
+
+} // namespace
+
 int RunExport(const QString &dataFilePath, const QString &calendar)
 {
     EventStore store(dataFilePath);
@@ -19,10 +30,7 @@ int RunExport(const QString &dataFilePath, const QString &calendar)
         const CalendarText built = BuildCalendar(store.events());
         const bool written = PrintOut(built.text);
         for (const int position : built.skipped) {
-            PrintError(
-                WithoutControls(QStringLiteral("Left out, as its date is outside the range this "
-                                               "program can export: %1")
-                                    .arg(store.events().Description(position))));
+            PrintError(LeftOutLine(store.events().Description(position)));
         }
         return Printed(written);
     }
@@ -36,11 +44,7 @@ int RunExport(const QString &dataFilePath, const QString &calendar)
               .toUtf8()
         + '\n';
     for (const QString &description : exported.leftOut) {
-        report += WithoutControls(QStringLiteral("Left out, as its date is outside the "
-                                                 "range this program can export: %1")
-                                      .arg(description))
-                      .toUtf8()
-            + '\n';
+        report += LeftOutLine(description).toUtf8() + '\n';
     }
     return Printed(PrintOut(report));
 }
