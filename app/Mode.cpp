@@ -1,6 +1,7 @@
 #include "app/Mode.h"
 
 #include "app/BackgroundModule.h"
+#include "core/modules.h"
 #include "core/settings.h"
 
 #include <QCoreApplication>
@@ -13,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -61,21 +61,15 @@ void *moduleEntry(const char *file, const char *entryName, const QString &what)
     for (const QString &directory : { programDirectory,
              programDirectory + QStringLiteral("/")
                  + QStringLiteral(TAVIO_WINDOWS_MODULE_DIRECTORY) }) {
-        const QByteArray path
-            = QFile::encodeName(QDir::cleanPath(directory + u'/' + QString::fromLatin1(file)));
-        // Never unloaded: Qt's libraries it brings keep state to the end of the process. Bound
-        // lazily, as the program itself is: resolving every symbol up front costs the window's
-        // start-up most of a millisecond, for a module built with the program.
-        void *module = ::dlopen(QFile::encodeName(path).constData(), RTLD_LAZY | RTLD_LOCAL);
-        if (!module) {
-            error = QString::fromLocal8Bit(::dlerror());
-            continue;
+        const ModuleEntry found = LoadModuleEntry(
+            QDir::cleanPath(directory + u'/' + QString::fromLatin1(file)), entryName);
+        if (found.entry) {
+            return found.entry;
         }
-        void *entry = ::dlsym(module, entryName);
-        if (!entry) {
-            throw EWindowsModuleError(QString::fromLocal8Bit(::dlerror()));
+        if (found.loaded) {
+            throw EWindowsModuleError(found.error);
         }
-        return entry;
+        error = found.error;
     }
     throw EWindowsModuleError(QStringLiteral("Unable to load %1: %2").arg(what, error));
 }

@@ -1,5 +1,7 @@
 #include "windows/SyncUiModule.h"
 
+#include "core/modules.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,21 +12,13 @@ namespace tavio::ui {
 
 SyncUi &LoadSyncUiModule(const QString &directory)
 {
-    const QByteArray path = QFile::encodeName(
-        QDir::cleanPath(directory + u'/' + QString::fromLatin1(SyncUiModuleFile)));
-    // Never unloaded, as the windows module is not: Qt Network keeps state to the end of the
-    // process. Loading it again finds it loaded.
-    void *module = ::dlopen(path.constData(), RTLD_LAZY | RTLD_LOCAL);
-    if (!module) {
-        throw ESyncUiMissing(QStringLiteral("Unable to load the calendar sync: %1")
-                                 .arg(QString::fromLocal8Bit(::dlerror())));
+    const ModuleEntry found = LoadModuleEntry(
+        QDir::cleanPath(directory + u'/' + QString::fromLatin1(SyncUiModuleFile)), SyncUiEntryName);
+    if (!found.entry) {
+        throw ESyncUiMissing(
+            QStringLiteral("Unable to load the calendar sync: %1").arg(found.error));
     }
-    void *entry = ::dlsym(module, SyncUiEntryName);
-    if (!entry) {
-        throw ESyncUiMissing(QStringLiteral("Unable to load the calendar sync: %1")
-                                 .arg(QString::fromLocal8Bit(::dlerror())));
-    }
-    return *reinterpret_cast<SyncUiEntry>(entry)();
+    return *reinterpret_cast<SyncUiEntry>(found.entry)();
 }
 
 QString WindowsDirectory()
