@@ -9,8 +9,8 @@ namespace tavio {
 ModuleEntry LoadModuleEntry(const QString &path, const char *entryName)
 {
     ModuleEntry found;
-    // Bound lazily, as the program itself is: resolving every symbol up front costs the
-    // window's start-up most of a millisecond, for a module built with the program.
+    // Lazily where the module allows it; one linked with -z now, as ours are for hardening,
+    // binds every call as it loads whatever is asked here.
     void *module = ::dlopen(QFile::encodeName(path).constData(), RTLD_LAZY | RTLD_LOCAL);
     if (!module) {
         found.error = QString::fromLocal8Bit(::dlerror());
