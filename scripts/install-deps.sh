@@ -5,7 +5,7 @@ set -euo pipefail
 
 # qt6-wayland lets the program run natively in a Wayland session; qt6-tools-dev and
 # qt6-l10n-tools build the translations, qt6-translations-l10n holds Qt's own; libqt6svg6 draws
-# the windows' icon.
+# the windows' icon when the program is built.
 runtime=(g++ cmake ninja-build pkgconf qt6-base-dev libical-dev libicu-dev fonts-liberation2
     qt6-wayland qt6-tools-dev qt6-l10n-tools qt6-translations-l10n qtkeychain-qt6-dev libqt6svg6)
 # dpkg-dev (dpkg-shlibdeps) and file make and check the Debian package; bc is for bench/. The

@@ -5,11 +5,13 @@
 #include "support/WindowsFixture.h"
 #include "widgets/ListViews.h"
 #include "widgets/SpinEdit.h"
+#include "windows/ProgramIcon.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -617,6 +619,21 @@ private slots:
                 }
             }
             QVERIFY(drawn > image.width() * image.height() / 4);
+        }
+    }
+
+    // The icon built in is the installed SVG as Qt draws it, at each size built in.
+    void builtInIconIsTheSvgDrawn()
+    {
+        const QIcon icon = ProgramIcon();
+        for (const int size : ProgramIconSizes) {
+            QImageReader reader(QStringLiteral(PROGRAM_ICON_FILE));
+            reader.setScaledSize(QSize(size, size));
+            const QImage drawn = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QVERIFY2(!drawn.isNull(), qPrintable(reader.errorString()));
+            const QImage builtIn = icon.pixmap(size, size).toImage().convertToFormat(
+                QImage::Format_ARGB32_Premultiplied);
+            QCOMPARE(builtIn, drawn);
         }
     }
 

@@ -6,11 +6,11 @@
 #include "widgets/Accessibility.h"
 #include "windows/Calend1.h"
 #include "windows/Main.h"
+#include "windows/ProgramIcon.h"
 #include "windows/Settavio.h"
 #include "windows/WindowsModule.h"
 
 #include <QApplication>
-#include <QIcon>
 
 #include <utility>
 
@@ -27,8 +27,7 @@ Application::Application(EventStore store, SyncUiSource syncUi, PreloadedEvents 
     // Every window shows the program's icon (_NET_WM_ICON on X11), the one built in, which is
     // the one the package installs in the icon theme: looking it up in the theme first made Qt
     // read the theme's whole index at every start, a fifth of the start-up's instructions.
-    // Drawing the SVG takes Qt's SVG plugins (libqt6svg6).
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/anniversaries/anniversaries.svg")));
+    QApplication::setWindowIcon(ProgramIcon());
     InstallAccessibility();
 
     m_reminderFrm = std::make_unique<TReminderFrm>(m_document, nullptr, std::move(syncUi));

@@ -59,7 +59,7 @@ PROGRAMS = ["./usr/bin/anniversaries",
 
 # The libraries dpkg-shlibdeps must have found for a Qt Widgets program.
 EXPECTED_DEPENDS = ["libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6",
-                    "libical3", "libqt6svg6"]
+                    "libical3"]
 
 
 class Failure(Exception):
