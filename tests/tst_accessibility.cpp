@@ -288,6 +288,9 @@ private slots:
         AccessFixture f;
         SavePeriod(14);
         f.start();
+        // Made before the recording starts: the dialog is made when first opened, with the
+        // period in its field.
+        f.setUp();
         const ScopedAccessibilityRecorder recorder;
         f.setUp().setPeriod(30);
         f.spin()->stepBy(1);

@@ -14,6 +14,8 @@
 #include <QStyleOptionSpinBox>
 #include <QTest>
 
+#include <optional>
+
 using namespace tavio;
 using namespace tavio::test;
 using namespace tavio::ui;
@@ -141,6 +143,46 @@ private slots:
         EventList saved;
         LoadList(saved);
         QCOMPARE(saved.Count(), 4);
+        QCOMPARE(f.recorder.texts(), QStringList());
+    }
+
+    // The dialog is made when first opened, holding what one made at start-up would hold by
+    // then: the loaded events, and in its field the stored period as it follows it, which the
+    // main window went by meanwhile. Its calendar is made when first opened in turn.
+    void madeWhenFirstOpened_data()
+    {
+        QTest::addColumn<std::optional<int>>("stored");
+        QTest::addColumn<int>("field");
+        QTest::newRow("14 days") << std::optional<int>(14) << 14;
+        QTest::newRow("none stored") << std::optional<int>() << 0;
+        QTest::newRow("above 365") << std::optional<int>(400) << 365;
+        QTest::newRow("below 0") << std::optional<int>(-3) << 0;
+    }
+
+    void madeWhenFirstOpened()
+    {
+        QFETCH(std::optional<int>, stored);
+        QFETCH(int, field);
+        SetupFixture f;
+        WriteDataFile({ Dentist, Mum });
+        if (stored) {
+            SavePeriod(*stored);
+        }
+        {
+            EventDocument document;
+            QCOMPARE(PeriodField(document), 1);
+            document.load();
+            QCOMPARE(PeriodField(document), field);
+        }
+        f.start();
+        QVERIFY(!f.main().findChild<TSetUpFrm *>());
+        QCOMPARE(f.main().windowTitle(), ReminderCaption(field));
+
+        f.openSetUp();
+        QCOMPARE(f.spin()->value(), field);
+        QCOMPARE(f.descriptions(), (QStringList { Dentist.description, Mum.description }));
+        QVERIFY(!f.setUp().findChild<TCalForm *>());
+        QCOMPARE(f.main().windowTitle(), ReminderCaption(field));
         QCOMPARE(f.recorder.texts(), QStringList());
     }
 

@@ -54,7 +54,14 @@ std::optional<QChar> Mnemonic(const QString &text)
 struct FitFixture : WindowsFixture
 {
     TCalForm &calForm() const { return windows->calForm(); }
-    QList<QWidget *> topLevels() const { return { &main(), &setUp(), &calForm() }; }
+    QList<QWidget *> topLevels() const
+    {
+        const QList<QWidget *> windows { &main(), &setUp(), &calForm() };
+        // The dialogs are made when first opened; their views size their sections from the
+        // event loop, as before any showing.
+        QCoreApplication::processEvents();
+        return windows;
+    }
 };
 
 // The widgets of one window, not of the dialogs it owns.

@@ -4,7 +4,6 @@
 #include "windows/Translations.h"
 
 #include "widgets/Accessibility.h"
-#include "windows/Calend1.h"
 #include "windows/Main.h"
 #include "windows/ProgramIcon.h"
 #include "windows/Settavio.h"
@@ -31,13 +30,19 @@ Application::Application(EventStore store, SyncUiSource syncUi, PreloadedEvents 
     InstallAccessibility();
 
     m_reminderFrm = std::make_unique<TReminderFrm>(m_document, nullptr, std::move(syncUi));
-    m_setUpFrm = new TSetUpFrm(m_document, m_reminderFrm.get());
-    m_calForm = new TCalForm(m_setUpFrm);
-    m_setUpFrm->setCalendarForm(*m_calForm);
-    m_reminderFrm->setSetUpDialog(*m_setUpFrm);
 }
 
 Application::~Application() = default;
+
+TSetUpFrm &Application::setUpFrm() const
+{
+    return m_reminderFrm->setUpDialog();
+}
+
+TCalForm &Application::calForm() const
+{
+    return setUpFrm().calendarForm();
+}
 
 int Application::run()
 {

@@ -12,10 +12,11 @@ class TCalForm;
 class TReminderFrm;
 class TSetUpFrm;
 
-// The user's document and the program's three windows over it, created once in the order the
-// program starts them, living until the program ends. The windows follow the document's
-// signals themselves; here each is only handed the dialog it opens. The regional date settings
-// are read and normalised before, once for the run (at start-up; tests set their own).
+// The user's document and the program's three windows over it, living until the program ends:
+// the main window, made at start-up, and the dialogs, each made by the window that opens it the
+// first time it is needed. The windows follow the document's signals themselves. The regional
+// date settings are read and normalised before, once for the run (at start-up; tests set their
+// own).
 class Application
 {
 public:
@@ -30,8 +31,9 @@ public:
     EventDocument &document() { return m_document; }
     EventStore &store() { return m_document.store(); }
     TReminderFrm &reminderFrm() const { return *m_reminderFrm; }
-    TSetUpFrm &setUpFrm() const { return *m_setUpFrm; }
-    TCalForm &calForm() const { return *m_calForm; }
+    // Made here if not yet opened.
+    TSetUpFrm &setUpFrm() const;
+    TCalForm &calForm() const;
 
     // Shows the main window and runs the event loop until it closes.
     int run();
@@ -39,9 +41,6 @@ public:
 private:
     EventDocument m_document;
     std::unique_ptr<TReminderFrm> m_reminderFrm;
-    // Children of the main window, which owns them.
-    TSetUpFrm *m_setUpFrm = nullptr;
-    TCalForm *m_calForm = nullptr;
 };
 
 } // namespace tavio::ui

@@ -155,15 +155,19 @@ TReminderFrm::TReminderFrm(EventDocument &document, QWidget *parent, SyncUiSourc
 
 TReminderFrm::~TReminderFrm() = default;
 
-void TReminderFrm::setSetUpDialog(TSetUpFrm &dialog)
+TSetUpFrm &TReminderFrm::setUpDialog()
 {
-    m_setUpDialog = &dialog;
-    connect(&dialog, &TSetUpFrm::listSaved, m_sync, &WindowSync::syncByItself);
+    // Not made at start-up: the dialog and its calendar were a tenth of the window's start.
+    if (!m_setUpDialog) {
+        m_setUpDialog = new TSetUpFrm(m_document, this);
+        connect(m_setUpDialog, &TSetUpFrm::listSaved, m_sync, &WindowSync::syncByItself);
+    }
+    return *m_setUpDialog;
 }
 
 int TReminderFrm::period() const
 {
-    return m_setUpDialog ? m_setUpDialog->period() : 0;
+    return m_setUpDialog ? m_setUpDialog->period() : PeriodField(m_document);
 }
 
 const ReminderList &TReminderFrm::reminders() const
@@ -268,7 +272,7 @@ void TReminderFrm::Timer1Timer()
 
 void TReminderFrm::SetUpBtnClick()
 {
-    m_setUpDialog->exec();
+    setUpDialog().exec();
 }
 
 void TReminderFrm::QuitBtnClick()

@@ -38,9 +38,9 @@ public:
         SyncUiSource syncUi = SyncUiBesideWindows);
     ~TReminderFrm() override;
 
-    // Handed over once during start-up: the dialog the Setup button opens, whose field holds
-    // the warning period while the program runs. It must outlive the window's use of it.
-    void setSetUpDialog(TSetUpFrm &dialog);
+    // The dialog the Setup button opens, whose field holds the warning period while the
+    // program runs; made the first time it is asked for, a child of this window.
+    TSetUpFrm &setUpDialog();
 
     const ReminderList &reminders() const;
     void clearReminders();

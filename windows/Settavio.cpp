@@ -3,6 +3,7 @@
 #include "core/contactimport.h"
 #include "core/dates.h"
 #include "core/events.h"
+#include "core/settings.h"
 #include "core/vcard.h"
 #include "widgets/Design.h"
 #include "widgets/ListModels.h"
@@ -86,7 +87,7 @@ TSetUpFrm::TSetUpFrm(EventDocument &document, QWidget *parent)
     m_inputLine->setToolTip(tr("Enter Event text here( max 32 characters )"));
     m_tavioList->setModel(m_events);
     m_tavioList->setItemDelegate(new FixedHeightDelegate(Scaled(16), m_tavioList));
-    m_daySpin->setValue(1);
+    m_daySpin->setValue(PeriodField(document));
     m_daySpin->setToolTip(tr("0 to 365 days"));
     m_calendarBtn->setToolTip(tr("Click to select a date"));
     // What a screen reader says for the controls whose text says little by itself; the
@@ -147,15 +148,26 @@ TSetUpFrm::TSetUpFrm(EventDocument &document, QWidget *parent)
         [this] { Guarded(this, [this] { savedEventsChanged(); }); });
     connect(&m_document, &EventDocument::periodChanged, this, &TSetUpFrm::setPeriod);
 
+    // What the document loaded before the dialog was made.
+    setEvents(m_document.events());
+
     CentreOnScreen(this);
     Guarded(this, [this] { FormCreate(); });
 }
 
 TSetUpFrm::~TSetUpFrm() = default;
 
-void TSetUpFrm::setCalendarForm(TCalForm &form)
+TCalForm &TSetUpFrm::calendarForm()
 {
-    m_calForm = &form;
+    if (!m_calForm) {
+        m_calForm = new TCalForm(this);
+    }
+    return *m_calForm;
+}
+
+int PeriodField(const EventDocument &document)
+{
+    return document.isLoaded() ? LimitPeriod(document.period()) : 1;
 }
 
 const EventList &TSetUpFrm::events() const
@@ -327,7 +339,7 @@ void TSetUpFrm::ReplaceBtnClick()
 
 void TSetUpFrm::CalendarBtnClick()
 {
-    if (const std::optional<QString> picked = m_calForm->pick(m_dateDueEditBox->text())) {
+    if (const std::optional<QString> picked = calendarForm().pick(m_dateDueEditBox->text())) {
         m_dateDueEditBox->setText(*picked);
     }
 }

@@ -28,8 +28,9 @@ public:
     explicit TSetUpFrm(EventDocument &document, QWidget *parent = nullptr);
     ~TSetUpFrm() override;
 
-    // Handed over once during start-up; it must outlive this dialog's use of it.
-    void setCalendarForm(TCalForm &form);
+    // The calendar the "..." button opens, made the first time it is asked for, a child of
+    // this dialog.
+    TCalForm &calendarForm();
 
     // The events the list shows: the saved ones with the pending changes.
     const EventList &events() const;
@@ -112,6 +113,10 @@ private:
     bool m_periodChanged = false;
     bool m_selectingFromProgram = false;
 };
+
+// The warning period a setup dialog made now starts with in its field: 1 until `document` is
+// loaded, then the period it announced, limited to 0..365, as the field follows it.
+int PeriodField(const EventDocument &document);
 
 // Asks `parent`'s user for a contacts file (*.vcf); empty when the user cancels.
 QString AskForContactsFile(QWidget *parent);
