@@ -142,11 +142,11 @@ int Start::runBackground()
 
 int RunWindowMode(Start &start)
 {
-    // The file is read while the module loads and the windows are made, which take as long as
-    // reading a large file and do not depend on it; never for a run that shows no window. On
+    // A large file is read while the module loads and the windows are made, which take as
+    // long as reading it and do not depend on it; never for a run that shows no window. On
     // every way out the read is waited for, and it never waits for a writer.
     std::optional<PreloadedEvents> preloaded;
-    if (DisplayAvailable()) {
+    if (DisplayAvailable() && PreloadedEvents::IsWorthReadingAhead(start.dataFilePath())) {
         preloaded.emplace(start.dataFilePath(), SettingsFilePath());
     }
     // A module that is missing is the graver fault, and reported first.
@@ -155,7 +155,8 @@ int RunWindowMode(Start &start)
         PrintError(QStringLiteral("no display to show the window on"));
         return ExitFailure;
     }
-    return start.runWindows(WindowsMode::Window, std::nullopt, &*preloaded);
+    return start.runWindows(
+        WindowsMode::Window, std::nullopt, preloaded ? &*preloaded : nullptr);
 }
 
 int NumberOption(const QString &name, const QString &value, int minimum, int maximum)

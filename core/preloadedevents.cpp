@@ -3,6 +3,8 @@
 #include "core/errors.h"
 #include "core/settings.h"
 
+#include <QFileInfo>
+
 #include <new>
 #include <system_error>
 #include <utility>
@@ -39,6 +41,11 @@ PreloadedEvents::PreloadedEvents(const QString &dataFilePath, const QString &set
     } catch (const std::system_error &) {
         // Read by the load instead.
     }
+}
+
+bool PreloadedEvents::IsWorthReadingAhead(const QString &dataFilePath)
+{
+    return QFileInfo(dataFilePath).size() >= ReadAheadFrom;
 }
 
 PreloadedEvents::~PreloadedEvents()

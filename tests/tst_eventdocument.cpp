@@ -166,6 +166,31 @@ private slots:
         QCOMPARE(document.events().Count(), 1);
     }
 
+    // Only a file of a megabyte and more is worth a thread that reads it ahead.
+    void onlyALargeFileIsReadAhead_data()
+    {
+        QTest::addColumn<qint64>("records");
+        QTest::addColumn<bool>("readAhead");
+        QTest::newRow("no file") << qint64(-1) << false;
+        QTest::newRow("empty") << qint64(0) << false;
+        QTest::newRow("just under a megabyte") << qint64(3971) << false;
+        QTest::newRow("a megabyte") << qint64(3972) << true;
+        QTest::newRow("100,000 events") << qint64(100000) << true;
+    }
+
+    void onlyALargeFileIsReadAhead()
+    {
+        QFETCH(qint64, records);
+        QFETCH(bool, readAhead);
+        const ScopedWorkspace workspace;
+        if (records >= 0) {
+            QFile file(DataFileName);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(records * 264)); // bytes a record
+        }
+        QCOMPARE(PreloadedEvents::IsWorthReadingAhead(DataFileName), readAhead);
+    }
+
     // The events read ahead are the load's while the file is the one they were read from.
     void preloadedEventsAreTakenForTheSameFile()
     {
