@@ -364,6 +364,11 @@ bool IsYearUnknown(DayNumber n)
     return YearOf(n) == YearUnknown;
 }
 
+bool DecodesToADay(DayNumber n)
+{
+    return wholeDay(n).has_value();
+}
+
 int DayOfYearFromMarch(DayNumber n)
 {
     // Days before the first of each month, January first, in a year that starts on 1 March.

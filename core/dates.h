@@ -50,6 +50,10 @@ int DayOf(DayNumber n);
 // Whether n is dated in YearUnknown, so that it has no years to show. Never throws.
 bool IsYearUnknown(DayNumber n);
 
+// Whether n decodes to a date at all, as DecodeDayNumber reads it, without working the date
+// out. Never throws.
+bool DecodesToADay(DayNumber n);
+
 // The day of n's year counted from 1 March, [0, 365], so that 29 February comes last (365);
 // -1 for a number that decodes to no date. Two dates with the same answer recur on the same
 // days in every year. Never throws.

@@ -478,6 +478,12 @@ const EventEntry &EventList::Entry(int index) const
     return entries()[static_cast<std::size_t>(index)];
 }
 
+bool EventList::AllDatesDecode() const
+{
+    return std::all_of(entries().begin(), entries().end(),
+        [](const EventEntry &entry) { return DecodesToADay(entry.item.GetDate()); });
+}
+
 const TavioItem &EventList::Item(int index) const
 {
     checkIndex(index);

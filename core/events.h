@@ -58,6 +58,8 @@ public:
     const TavioItem &Item(int index) const;
     // The entry itself, without a copy; valid until the list changes.
     const EventEntry &Entry(int index) const;
+    // Whether every entry's date decodes to a day (DecodesToADay). Never throws.
+    bool AllDatesDecode() const;
 
     // Puts the entry at its sorted place, after any equal descriptions, and returns that
     // position. Throws EOutOfResources when the list already holds Capacity entries.

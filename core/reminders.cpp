@@ -138,12 +138,7 @@ bool ScansWithoutFailure(const EventList &events)
     // Only a date that decodes to no day (NaN included) makes the scan throw, where it is not
     // after today, or where it is and its text is made; asking less than that of every date
     // would repeat the scan's reasoning for nothing.
-    for (int i = 0; i < events.Count(); ++i) {
-        if (DayOfYearFromMarch(events.Entry(i).item.GetDate()) < 0) {
-            return false;
-        }
-    }
-    return true;
+    return events.AllDatesDecode();
 }
 
 void ScanReminders(const EventList &events, ReminderList &reminders, int period, DayNumber today)

@@ -270,6 +270,8 @@ void TestDates::decodeAnyDouble_data()
     QTest::newRow("negative") << -730120.0 << 0 << 0 << 0;
     QTest::newRow("last day") << 3652059.0 << 9999 << 12 << 31;
     QTest::newRow("past the last day") << 3652060.0 << 0 << 0 << 0;
+    QTest::newRow("within half a millisecond of past the last day")
+        << 3652060.0 - 1e-9 << 0 << 0 << 0;
     QTest::newRow("huge") << 1e300 << 0 << 0 << 0;
     QTest::newRow("lowest") << std::numeric_limits<double>::lowest() << 0 << 0 << 0;
     QTest::newRow("infinity") << inf << 0 << 0 << 0;
@@ -291,6 +293,7 @@ void TestDates::decodeAnyDouble()
     QCOMPARE(MonthOf(value), month);
     QCOMPARE(DayOf(value), day);
     QCOMPARE(DayOfYearFromMarch(value) < 0, year == 0);
+    QCOMPARE(DecodesToADay(value), year != 0);
 }
 
 void TestDates::dateElement_data()

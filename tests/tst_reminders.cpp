@@ -433,6 +433,7 @@ void TestReminders::longListScansAsOneByOne()
         return random.bounded(10) == 0 ? day(1996, 2, 29) : day(1950, 1, 1) + random.bounded(400);
     });
     const TavioItem already(day(1997, 3, 5) + timeOfDay);
+    QVERIFY(ScansWithoutFailure(events));
     ReminderList reminders;
     reminders.Append(QStringLiteral("already there"), already);
     ScanReminders(events, reminders, period, today);
@@ -462,6 +463,7 @@ void TestReminders::longListScanStopsAtBadDate()
     const EventList events = longList(60000, [bad](int i) {
         return i == bad ? std::numeric_limits<double>::quiet_NaN() : day(1960, 1, 1) + i % 700;
     });
+    QVERIFY(!ScansWithoutFailure(events));
     ReminderList reminders;
     QVERIFY_THROWS_EXCEPTION(EConvertError, ScanReminders(events, reminders, 365, today));
     // As a scan in one piece: what came before the bad event, in list order, unsorted.
