@@ -4,7 +4,9 @@
 # 0, 2,000 and 100,000 events (and 100,000 in random order, as a file not written by the program
 # may hold them). Needs xvfb, x11-utils, libx11-dev and bc (scripts/install-deps.sh
 # test).
-# Usage: bench/startup.sh [runs-per-case]   (default 15; medians are reported)
+# Usage: bench/startup.sh [runs-per-case]   (default 15; medians are reported; "paired+t" is the
+#                                            median of each round's ratio to the text window,
+#                                            which drift between rounds moves less)
 #        BASELINE=/path/to/anniversaries bench/startup.sh ...   also times another build of the
 #        program (an earlier commit's, say) in the same rounds and gives the ratio to it
 # Builds into build-bench (Release). Keep faketime out of it: it slows start-up by itself.
@@ -79,7 +81,8 @@ timed() {
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 baseline=${BASELINE:-}
-printf '%-15s %12s %12s %12s %7s %7s' events "minimal ms" "+text ms" "program ms" ratio "ratio+t"
+printf '%-15s %12s %12s %12s %7s %7s %8s' events "minimal ms" "+text ms" "program ms" ratio "ratio+t" \
+    "paired+t"
 [ -n "$baseline" ] && printf ' %12s %7s' "baseline ms" "/ base"
 printf '\n'
 for case in 0 2000 100000 100000-random; do
@@ -103,11 +106,12 @@ for case in 0 2000 100000 100000-random; do
         fi
     done
     cd "$here"
+    paired=$(paste "$work/program" "$work/text" | awk '{ print $1 / $2 }' | median)
     minimal=$(median <"$work/minimal")
     text=$(median <"$work/text")
     program=$(median <"$work/program")
-    printf '%-15s %12.1f %12.1f %12.1f %7.2f %7.2f' "$case" "$minimal" "$text" "$program" \
-        "$(echo "$program / $minimal" | bc -l)" "$(echo "$program / $text" | bc -l)"
+    printf '%-15s %12.1f %12.1f %12.1f %7.2f %7.2f %8.2f' "$case" "$minimal" "$text" "$program" \
+        "$(echo "$program / $minimal" | bc -l)" "$(echo "$program / $text" | bc -l)" "$paired"
     if [ -n "$baseline" ]; then
         base=$(median <"$work/baseline")
         printf ' %12.1f %7.2f' "$base" "$(echo "$program / $base" | bc -l)"
