@@ -38,7 +38,7 @@ public:
 
     // Whether reading `dataFilePath` ahead pays: one under ReadAheadFrom bytes (about 4,000
     // events) is read by the load in less time than the thread and its reading cost the
-    // start-up beside it (0.8 ms the faster at 2,000 events).
+    // start-up beside it (1 ms the faster at 2,000 events).
     static constexpr qint64 ReadAheadFrom = 1 << 20;
     static bool IsWorthReadingAhead(const QString &dataFilePath);
 
