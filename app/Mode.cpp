@@ -143,10 +143,13 @@ int Start::runBackground()
 int RunWindowMode(Start &start)
 {
     // A large file is read while the module loads and the windows are made, which take as
-    // long as reading it and do not depend on it; never for a run that shows no window. On
-    // every way out the read is waited for, and it never waits for a writer.
+    // long as reading it and do not depend on it (a smaller one, as the window shows:
+    // Application::show); never for a run that shows no window. On every way out the read is
+    // waited for, and it never waits for a writer.
     std::optional<PreloadedEvents> preloaded;
-    if (DisplayAvailable() && PreloadedEvents::IsWorthReadingAhead(start.dataFilePath())) {
+    if (DisplayAvailable()
+        && PreloadedEvents::WhenToReadAhead(start.dataFilePath())
+            == PreloadedEvents::Moment::BesideLoad) {
         preloaded.emplace(start.dataFilePath(), SettingsFilePath());
     }
     // A module that is missing is the graver fault, and reported first.

@@ -71,6 +71,7 @@ public:
     // The events load() takes, read ahead, when the data file is still the one they were read
     // from; else it reads the file as ever. `preloaded` must outlive load(); null for none.
     void setPreloaded(PreloadedEvents *preloaded) { m_preloaded = preloaded; }
+    bool hasPreloaded() const { return m_preloaded != nullptr; }
     // The reminders scanned ahead from the events load() took, once, when they were scanned
     // for `period` and `today` and the events have not changed since: what
     // store().rebuildReminders() would append to an empty list, without the caption. Else

@@ -43,9 +43,13 @@ PreloadedEvents::PreloadedEvents(const QString &dataFilePath, const QString &set
     }
 }
 
-bool PreloadedEvents::IsWorthReadingAhead(const QString &dataFilePath)
+PreloadedEvents::Moment PreloadedEvents::WhenToReadAhead(const QString &dataFilePath)
 {
-    return QFileInfo(dataFilePath).size() >= ReadAheadFrom;
+    const qint64 size = QFileInfo(dataFilePath).size();
+    if (size >= ReadBesideLoadFrom) {
+        return Moment::BesideLoad;
+    }
+    return size >= ReadBesideShowFrom ? Moment::BesideShow : Moment::Never;
 }
 
 PreloadedEvents::~PreloadedEvents()

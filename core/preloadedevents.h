@@ -22,8 +22,8 @@ struct ScannedReminders
 
 // The data file read on a thread of its own while the windows are made, for the window's first
 // load to take instead of reading it (EventStore::adoptEvents), and the reminders the window
-// would scan from it for the stored period and today. Made where the run starts, before the
-// application object, on the thread that will take the results.
+// would scan from it for the stored period and today. Made on the thread that will take the
+// results, at the moment WhenToReadAhead gives.
 class PreloadedEvents
 {
 public:
@@ -36,11 +36,17 @@ public:
     PreloadedEvents(const PreloadedEvents &) = delete;
     PreloadedEvents &operator=(const PreloadedEvents &) = delete;
 
-    // Whether reading `dataFilePath` ahead pays: one under ReadAheadFrom bytes (about 4,000
-    // events) is read by the load in less time than the thread and its reading cost the
-    // start-up beside it (1 ms the faster at 2,000 events).
-    static constexpr qint64 ReadAheadFrom = 1 << 20;
-    static bool IsWorthReadingAhead(const QString &dataFilePath);
+    // When reading `dataFilePath` ahead pays, by its size. From ReadBesideLoadFrom bytes (about
+    // 4,000 events) the read starts with the run, beside the windows module's load and the
+    // application object's making; a smaller file there cost the start-up more than its read (1
+    // ms at 2,000 events), its thread contending with the loader. From ReadBesideShowFrom
+    // (about 1,000 events) it starts as the main window is first shown, beside its first layout
+    // and paint (1.8 ms the faster at 2,000 events, no faster at 500); a smaller one is read by
+    // the load.
+    enum class Moment { Never, BesideLoad, BesideShow };
+    static constexpr qint64 ReadBesideLoadFrom = 1 << 20;
+    static constexpr qint64 ReadBesideShowFrom = 1 << 18;
+    static Moment WhenToReadAhead(const QString &dataFilePath);
 
     const QString &dataFilePath() const { return m_dataFilePath; }
 

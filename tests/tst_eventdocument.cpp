@@ -166,29 +166,33 @@ private slots:
         QCOMPARE(document.events().Count(), 1);
     }
 
-    // Only a file of a megabyte and more is worth a thread that reads it ahead.
-    void onlyALargeFileIsReadAhead_data()
+    // A file of a megabyte and more is read ahead beside the module's load, one of a quarter of
+    // that as the window shows, a smaller one by the load.
+    void whenTheFileIsReadAhead_data()
     {
+        using Moment = PreloadedEvents::Moment;
         QTest::addColumn<qint64>("records");
-        QTest::addColumn<bool>("readAhead");
-        QTest::newRow("no file") << qint64(-1) << false;
-        QTest::newRow("empty") << qint64(0) << false;
-        QTest::newRow("just under a megabyte") << qint64(3971) << false;
-        QTest::newRow("a megabyte") << qint64(3972) << true;
-        QTest::newRow("100,000 events") << qint64(100000) << true;
+        QTest::addColumn<Moment>("moment");
+        QTest::newRow("no file") << qint64(-1) << Moment::Never;
+        QTest::newRow("empty") << qint64(0) << Moment::Never;
+        QTest::newRow("just under a quarter megabyte") << qint64(992) << Moment::Never;
+        QTest::newRow("a quarter megabyte") << qint64(993) << Moment::BesideShow;
+        QTest::newRow("just under a megabyte") << qint64(3971) << Moment::BesideShow;
+        QTest::newRow("a megabyte") << qint64(3972) << Moment::BesideLoad;
+        QTest::newRow("100,000 events") << qint64(100000) << Moment::BesideLoad;
     }
 
-    void onlyALargeFileIsReadAhead()
+    void whenTheFileIsReadAhead()
     {
         QFETCH(qint64, records);
-        QFETCH(bool, readAhead);
+        QFETCH(PreloadedEvents::Moment, moment);
         const ScopedWorkspace workspace;
         if (records >= 0) {
             QFile file(DataFileName);
             QVERIFY(file.open(QIODevice::WriteOnly));
             QVERIFY(file.resize(records * 264)); // bytes a record
         }
-        QCOMPARE(PreloadedEvents::IsWorthReadingAhead(DataFileName), readAhead);
+        QCOMPARE(PreloadedEvents::WhenToReadAhead(DataFileName), moment);
     }
 
     // The events read ahead are the load's while the file is the one they were read from.

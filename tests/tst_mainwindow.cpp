@@ -398,6 +398,49 @@ private slots:
         QVERIFY(!preloaded.takeReminders());
     }
 
+    // A file of a quarter megabyte and more that nobody read ahead is read as the window shows,
+    // and the first activation shows what a load of the file would.
+    void readsAMidSizedFileAheadAsItShows_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("readAhead");
+        QTest::newRow("992 events") << 992 << false;
+        QTest::newRow("1,000 events") << 1000 << true;
+    }
+
+    void readsAMidSizedFileAheadAsItShows()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, readAhead);
+        MainFixture f;
+        QList<Event> events;
+        for (int i = 0; i < count; ++i) {
+            events.append({ QStringLiteral("Event %1").arg(i),
+                WindowsFixture::day(1950 + i % 40, 1 + i % 12, 1 + i % 28) });
+        }
+        WriteDataFile(events);
+        SavePeriod(14);
+        EventStore store;
+        store.loadEvents();
+        ReminderList scanned;
+        RebuildReminders(store.events(), scanned, 14, Today());
+        QStringList expected;
+        for (int i = 0; i < scanned.Count(); ++i) {
+            expected.append(scanned.Text(i));
+        }
+        QVERIFY(expected.size() > 10);
+
+        f.windows = std::make_unique<ui::Application>(EventStore(), f.syncUi);
+        f.windows->show();
+        QCOMPARE(f.windows->document().hasPreloaded(), readAhead);
+        f.main().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.main()));
+        QCOMPARE(f.rows(), expected);
+        QCOMPARE(f.main().windowTitle(), QStringLiteral("Anniversaries: 14 days ahead"));
+        QVERIFY(!f.windows->document().hasPreloaded());
+        QCOMPARE(f.recorder.texts(), QStringList());
+    }
+
     void loadsOnlyOnce()
     {
         MainFixture f;

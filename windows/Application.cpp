@@ -44,9 +44,22 @@ TCalForm &Application::calForm() const
     return setUpFrm().calendarForm();
 }
 
+void Application::show()
+{
+    // Read while the window is first laid out and painted, which keeps the main thread longer
+    // than the read keeps another, for the first activation's load to take.
+    if (!m_document.hasPreloaded() && !m_document.isLoaded()
+        && PreloadedEvents::WhenToReadAhead(store().dataFilePath())
+            == PreloadedEvents::Moment::BesideShow) {
+        m_readAhead.emplace(store().dataFilePath(), store().settingsFilePath());
+        m_document.setPreloaded(&*m_readAhead);
+    }
+    m_reminderFrm->show();
+}
+
 int Application::run()
 {
-    m_reminderFrm->show();
+    show();
     return QApplication::exec();
 }
 

@@ -2,9 +2,11 @@
 
 #include "core/eventdocument.h"
 #include "core/eventstore.h"
+#include "core/preloadedevents.h"
 #include "windows/SyncUiModule.h"
 
 #include <memory>
+#include <optional>
 
 namespace tavio::ui {
 
@@ -35,10 +37,15 @@ public:
     TSetUpFrm &setUpFrm() const;
     TCalForm &calForm() const;
 
+    // Shows the main window; a data file nobody read ahead is read ahead meanwhile where that
+    // pays (PreloadedEvents::WhenToReadAhead).
+    void show();
     // Shows the main window and runs the event loop until it closes.
     int run();
 
 private:
+    // Outlives the document, which may point to it.
+    std::optional<PreloadedEvents> m_readAhead;
     EventDocument m_document;
     std::unique_ptr<TReminderFrm> m_reminderFrm;
 };

@@ -59,7 +59,7 @@ struct WindowsFixture
     {
         windows = std::make_unique<ui::Application>(EventStore(), syncUi, preloaded);
         ui::TReminderFrm &main = windows->reminderFrm();
-        main.show();
+        windows->show();
         main.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&main));
     }
