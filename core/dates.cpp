@@ -265,6 +265,79 @@ QString formatDate(const QString &pattern, const DecodedDate &date)
     return out;
 }
 
+// A pattern of "dd", "mm" and "yyyy" (either case) in some order, one character between each
+// two that formatDate copies as it is, or for "/" as the date separator: the normalised
+// patterns. formatDate would write it as writeNumericDate does, which takes a tenth of the time
+// (every "date, " head of a listing and of a scan is made so).
+struct NumericLayout
+{
+    std::array<char16_t, 3> fields; // 'd', 'm' or 'y'
+    std::array<QChar, 2> separators;
+};
+
+std::optional<NumericLayout> numericLayoutOf(const QString &pattern)
+{
+    constexpr qsizetype Length = 10;
+    if (pattern.size() != Length) {
+        return std::nullopt;
+    }
+    NumericLayout layout {};
+    qsizetype at = 0;
+    for (std::size_t field = 0; field < layout.fields.size(); ++field) {
+        if (field > 0) {
+            const QChar separator = pattern[at++];
+            if (QStringView(u"dmyhnstac'\"").contains(separator.toLower())) {
+                return std::nullopt;
+            }
+            layout.separators[field - 1] = separator == u'/' ? dateSeparator : separator;
+        }
+        const char16_t letter = pattern[at].toLower().unicode();
+        const qsizetype width = letter == u'y' ? 4 : 2;
+        if ((letter != u'd' && letter != u'm' && letter != u'y') || at + width > Length) {
+            return std::nullopt;
+        }
+        for (qsizetype i = 1; i < width; ++i) {
+            if (pattern[at + i].toLower() != QChar(letter)) {
+                return std::nullopt;
+            }
+        }
+        layout.fields[field] = letter;
+        at += width;
+    }
+    return at == Length ? std::optional(layout) : std::nullopt;
+}
+
+// Only for years up to 9999, which four digits hold.
+QString writeNumericDate(const NumericLayout &layout, const DecodedDate &date)
+{
+    std::array<char16_t, 10> text {};
+    std::size_t at = 0;
+    const auto put = [&](unsigned value, std::size_t width) {
+        for (std::size_t i = width; i-- > 0;) {
+            text[at + i] = char16_t(u'0' + value % 10);
+            value /= 10;
+        }
+        at += width;
+    };
+    for (std::size_t field = 0; field < layout.fields.size(); ++field) {
+        if (field > 0) {
+            text[at++] = layout.separators[field - 1].unicode();
+        }
+        switch (layout.fields[field]) {
+        case u'd':
+            put(date.day, 2);
+            break;
+        case u'm':
+            put(date.month, 2);
+            break;
+        default:
+            put(date.year, 4);
+            break;
+        }
+    }
+    return QString(reinterpret_cast<const QChar *>(text.data()), qsizetype(at));
+}
+
 // Invisible characters that only steer the direction of the text around them.
 bool isBidiFormatting(QChar c)
 {
@@ -613,7 +686,11 @@ void NormaliseDatePattern()
 
 QString DateToText(DayNumber n)
 {
-    return formatDate(shortDatePattern, DecodeDayNumber(n));
+    const DecodedDate date = DecodeDayNumber(n);
+    const std::optional<NumericLayout> layout = numericLayoutOf(shortDatePattern);
+    return layout && date.year <= MaxYear && date.month <= 12 && date.day <= 31
+        ? writeNumericDate(*layout, date)
+        : formatDate(shortDatePattern, date);
 }
 
 DayNumber TextToDate(const QString &text)

@@ -40,6 +40,8 @@ private slots:
     void textToDateRejects();
     void dateToText_data();
     void dateToText();
+    void normalisedPatternsAsInterpreted_data();
+    void normalisedPatternsAsInterpreted();
     void normalisePattern_data();
     void normalisePattern();
 
@@ -434,6 +436,55 @@ void TestDates::dateToText_data()
     QTest::newRow("hour separator is a token")
         << "ddhmmhyyyy" << slash << day(1997, 3, 5) << "0500001997";
     QTest::newRow("no date") << "dd/mm/yyyy" << slash << 0.0 << "00/00/0000";
+    QTest::newRow("month first") << "mm/dd/yyyy" << slash << day(1997, 3, 5) << "03/05/1997";
+    QTest::newRow("upper-case fields") << "DD/Mm/YYYY" << slash << day(1997, 3, 5) << "05/03/1997";
+    QTest::newRow("a colon is copied") << "dd:mm:yyyy" << slash << day(1997, 3, 5) << "05:03:1997";
+    QTest::newRow("two separators") << "yyyy.mm/dd" << QChar('-') << day(2024, 2, 29) << "2024.02-29";
+    QTest::newRow("first day") << "dd/mm/yyyy" << slash << day(1, 1, 1) << "01/01/0001";
+    QTest::newRow("last day") << "yyyy/mm/dd" << slash << day(9999, 12, 31) << "9999/12/31";
+    QTest::newRow("three-letter month is a name")
+        << "dd/mmm/yyy" << slash << day(1997, 3, 5) << "05/Mar/1997";
+    QTest::newRow("two-digit year") << "dd/mm/yy.." << slash << day(1997, 3, 5) << "05/03/97..";
+}
+
+// The normalised patterns, written without the pattern interpreter, read as it reads them: the
+// same pattern with an empty quoted literal after it goes through the interpreter.
+void TestDates::normalisedPatternsAsInterpreted_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QChar>("separator");
+    QTest::newRow("day first") << "dd/mm/yyyy" << QChar('/');
+    QTest::newRow("month first, dots") << "mm/dd/yyyy" << QChar('.');
+    QTest::newRow("year first, dashes") << "yyyy-mm-dd" << QChar('/');
+    QTest::newRow("Arabic comma") << QStringLiteral("dd\u060Cmm\u060Cyyyy") << QChar(0x060C);
+}
+
+void TestDates::normalisedPatternsAsInterpreted()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QChar, separator);
+    QStringList written;
+    QStringList interpreted;
+    const auto write = [&](const QString &asPattern, QStringList &texts) {
+        ScopedDateSettings settings(asPattern, separator);
+        const auto add = [&](double date) { texts.append(DateToText(date)); };
+        add(0.0);
+        for (double date = day(1, 1, 1); date < day(3, 1, 1); ++date) {
+            add(date);
+        }
+        for (double date = day(3, 1, 1); date < day(9998, 1, 1); date += 97) {
+            add(date);
+        }
+        for (double date = day(9998, 1, 1); date <= day(9999, 12, 31); ++date) {
+            add(date + 0.75); // a time of day changes nothing
+        }
+    };
+    write(pattern, written);
+    write(pattern + QStringLiteral("''"), interpreted);
+    QCOMPARE(written.size(), interpreted.size());
+    for (qsizetype i = 0; i < written.size(); ++i) {
+        QCOMPARE(written[i], interpreted[i]);
+    }
 }
 
 void TestDates::dateToText()
