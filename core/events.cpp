@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <numeric>
 #include <sys/stat.h>
@@ -287,23 +288,8 @@ class SortKeyCollator
 {
 public:
     explicit SortKeyCollator(const QLocale &locale)
-    {
-        UErrorCode status = U_ZERO_ERROR;
-        const QByteArray name = locale.bcp47Name().replace(u'-', u'_').toLatin1();
-        m_collator = ucol_open(name.constData(), &status);
-        if (U_FAILURE(status)) {
-            m_collator = nullptr;
-            return;
-        }
-        const std::pair<UColAttribute, UColAttributeValue> attributes[] {
-            { UCOL_NORMALIZATION_MODE, UCOL_ON }, { UCOL_STRENGTH, UCOL_SECONDARY },
-            { UCOL_NUMERIC_COLLATION, UCOL_OFF }, { UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE }
-        };
-        for (const auto &[attribute, value] : attributes) {
-            status = U_ZERO_ERROR;
-            ucol_setAttribute(m_collator, attribute, value, &status);
-        }
-    }
+        : m_name(locale.bcp47Name().replace(u'-', u'_').toLatin1())
+    { }
     ~SortKeyCollator()
     {
         if (m_collator) {
@@ -313,26 +299,52 @@ public:
     SortKeyCollator(const SortKeyCollator &) = delete;
     SortKeyCollator &operator=(const SortKeyCollator &) = delete;
 
-    bool valid() const { return m_collator != nullptr; }
+    bool valid() const { return collator() != nullptr; }
 
     // The key's length, its final 0 byte included; when that exceeds `capacity`, nothing useful
     // is written and the caller asks again with room enough.
     int sortKey(const QString &text, unsigned char *key, int capacity) const
     {
-        return ucol_getSortKey(m_collator, reinterpret_cast<const UChar *>(text.constData()),
+        return ucol_getSortKey(collator(), reinterpret_cast<const UChar *>(text.constData()),
             static_cast<int32_t>(text.size()), key, capacity);
     }
 
     bool equal(const QString &a, const QString &b) const
     {
-        return ucol_strcoll(m_collator, reinterpret_cast<const UChar *>(a.constData()),
+        return ucol_strcoll(collator(), reinterpret_cast<const UChar *>(a.constData()),
                    static_cast<int32_t>(a.size()), reinterpret_cast<const UChar *>(b.constData()),
                    static_cast<int32_t>(b.size()))
             == UCOL_EQUAL;
     }
 
 private:
-    UCollator *m_collator = nullptr;
+    // Opened when first used, by whichever thread uses it first: opening ICU's collation takes
+    // half a millisecond, and the window's empty list, replaced by the one read ahead, never
+    // collates.
+    UCollator *collator() const
+    {
+        std::call_once(m_opening, [this] {
+            UErrorCode status = U_ZERO_ERROR;
+            UCollator *opened = ucol_open(m_name.constData(), &status);
+            if (U_FAILURE(status)) {
+                return;
+            }
+            const std::pair<UColAttribute, UColAttributeValue> attributes[] {
+                { UCOL_NORMALIZATION_MODE, UCOL_ON }, { UCOL_STRENGTH, UCOL_SECONDARY },
+                { UCOL_NUMERIC_COLLATION, UCOL_OFF }, { UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE }
+            };
+            for (const auto &[attribute, value] : attributes) {
+                status = U_ZERO_ERROR;
+                ucol_setAttribute(opened, attribute, value, &status);
+            }
+            m_collator = opened;
+        });
+        return m_collator;
+    }
+
+    QByteArray m_name;
+    mutable std::once_flag m_opening;
+    mutable UCollator *m_collator = nullptr;
 };
 
 namespace {
