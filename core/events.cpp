@@ -4,6 +4,7 @@
 #include "core/parts.h"
 #include "core/safefile.h"
 
+#include <QCollator>
 #include <QCoreApplication>
 #include <QFile>
 #include <QtEndian>
@@ -21,6 +22,7 @@
 #include <mutex>
 #include <new>
 #include <numeric>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -281,51 +283,68 @@ ReadFailure readRecords(
 
 } // namespace
 
-// ICU's collator set up exactly as QCollator sets up its own for a locale, for what QCollator
-// does not offer: sort keys written into a buffer of ours rather than two allocations per key,
-// and ICU's own equality, without QCollator's rule that the empty text comes first.
-class SortKeyCollator
+// The list's collation: Qt's collator, and ICU's set up exactly as QCollator sets up its own for
+// the locale, for what QCollator does not offer: sort keys written into a buffer of ours rather
+// than two allocations per key, and ICU's own equality, without QCollator's rule that the empty
+// text comes first. Each is opened when first used, by whichever thread uses it first: opening
+// ICU's collation takes half a millisecond, and the window's empty list, replaced by the one read
+// ahead, never collates.
+class ListCollation
 {
 public:
-    explicit SortKeyCollator(const QLocale &locale)
-        : m_name(locale.bcp47Name().replace(u'-', u'_').toLatin1())
+    explicit ListCollation(const QLocale &locale)
+        : m_locale(locale)
     { }
-    ~SortKeyCollator()
+    ~ListCollation()
     {
-        if (m_collator) {
-            ucol_close(m_collator);
+        if (m_icu) {
+            ucol_close(m_icu);
         }
     }
-    SortKeyCollator(const SortKeyCollator &) = delete;
-    SortKeyCollator &operator=(const SortKeyCollator &) = delete;
+    ListCollation(const ListCollation &) = delete;
+    ListCollation &operator=(const ListCollation &) = delete;
 
-    bool valid() const { return collator() != nullptr; }
+    // Qt's comparison, ignoring letter case.
+    int compare(const QString &a, const QString &b) const { return qt().compare(a, b); }
+
+    // Whether ICU's collator opened: the three below need it.
+    bool valid() const { return icu() != nullptr; }
 
     // The key's length, its final 0 byte included; when that exceeds `capacity`, nothing useful
     // is written and the caller asks again with room enough.
     int sortKey(const QString &text, unsigned char *key, int capacity) const
     {
-        return ucol_getSortKey(collator(), reinterpret_cast<const UChar *>(text.constData()),
+        return ucol_getSortKey(icu(), reinterpret_cast<const UChar *>(text.constData()),
             static_cast<int32_t>(text.size()), key, capacity);
     }
 
     bool equal(const QString &a, const QString &b) const
     {
-        return ucol_strcoll(collator(), reinterpret_cast<const UChar *>(a.constData()),
+        return ucol_strcoll(icu(), reinterpret_cast<const UChar *>(a.constData()),
                    static_cast<int32_t>(a.size()), reinterpret_cast<const UChar *>(b.constData()),
                    static_cast<int32_t>(b.size()))
             == UCOL_EQUAL;
     }
 
 private:
-    // Opened when first used, by whichever thread uses it first: opening ICU's collation takes
-    // half a millisecond, and the window's empty list, replaced by the one read ahead, never
-    // collates.
-    UCollator *collator() const
+    const QCollator &qt() const
     {
-        std::call_once(m_opening, [this] {
+        std::call_once(m_qtOpening, [this] {
+            m_qt.emplace(m_locale);
+            m_qt->setCaseSensitivity(Qt::CaseInsensitive);
+            // QCollator sets itself up again at the first comparison of two texts after a
+            // setting changes: here, so that no two threads ever do.
+            m_qt->compare(QStringLiteral("a"), QStringLiteral("b"));
+        });
+        return *m_qt;
+    }
+
+    UCollator *icu() const
+    {
+        std::call_once(m_icuOpening, [this] {
             UErrorCode status = U_ZERO_ERROR;
-            UCollator *opened = ucol_open(m_name.constData(), &status);
+            const QByteArray name = m_locale.bcp47Name().replace(u'-', u'_').toLatin1();
+            UCollator *opened = ucol_open(name.constData(), &status);
             if (U_FAILURE(status)) {
                 return;
             }
@@ -337,14 +356,16 @@ private:
                 status = U_ZERO_ERROR;
                 ucol_setAttribute(opened, attribute, value, &status);
             }
-            m_collator = opened;
+            m_icu = opened;
         });
-        return m_collator;
+        return m_icu;
     }
 
-    QByteArray m_name;
-    mutable std::once_flag m_opening;
-    mutable UCollator *m_collator = nullptr;
+    QLocale m_locale;
+    mutable std::once_flag m_qtOpening;
+    mutable std::optional<QCollator> m_qt;
+    mutable std::once_flag m_icuOpening;
+    mutable UCollator *m_icu = nullptr;
 };
 
 namespace {
@@ -394,7 +415,7 @@ constexpr std::size_t GatherAhead = 16;
 
 // The keys of entries [begin, end) into the same places, their tails into `tails` with offsets
 // counted from its start.
-void makeKeys(const SortKeyCollator &keys, const std::vector<EventEntry> &entries,
+void makeKeys(const ListCollation &keys, const std::vector<EventEntry> &entries,
     std::size_t begin, std::size_t end, std::vector<KeyedPosition> &places,
     std::vector<unsigned char> &tails)
 {
@@ -441,9 +462,7 @@ EventList::EventList(const QLocale &collation)
     if (locale.language() == QLocale::C) {
         locale = QLocale(QLocale::English, QLocale::UnitedStates);
     }
-    m_collator = QCollator(locale);
-    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
-    m_keys = std::make_shared<const SortKeyCollator>(locale);
+    m_collation = std::make_shared<const ListCollation>(locale);
 }
 
 void EventList::checkIndex(int index) const
@@ -453,9 +472,15 @@ void EventList::checkIndex(int index) const
     }
 }
 
+void EventList::OpenCollation() const
+{
+    m_collation->compare(QStringLiteral("a"), QStringLiteral("b"));
+    m_collation->valid();
+}
+
 bool EventList::less(const QString &a, const QString &b) const
 {
-    return m_collator.compare(a, b) < 0;
+    return m_collation->compare(a, b) < 0;
 }
 
 const std::vector<EventEntry> &EventList::entries() const
@@ -545,7 +570,7 @@ void EventList::InsertAll(std::vector<EventEntry> entries)
 // sort; making the keys is linear. Ties go by position, which makes the sort stable.
 void EventList::sortByKeys(std::vector<EventEntry> &entries) const
 {
-    if (!m_keys->valid()) {
+    if (!m_collation->valid()) {
         std::stable_sort(
             entries.begin(), entries.end(), [this](const EventEntry &a, const EventEntry &b) {
                 return less(a.description, b.description);
@@ -565,7 +590,7 @@ void EventList::sortByKeys(std::vector<EventEntry> &entries) const
         try {
             const std::size_t begin = entries.size() * part / parts;
             const std::size_t end = entries.size() * (part + 1) / parts;
-            makeKeys(*m_keys, entries, begin, end, places, partTails[part]);
+            makeKeys(*m_collation, entries, begin, end, places, partTails[part]);
             std::sort(places.begin() + static_cast<std::ptrdiff_t>(begin),
                 places.begin() + static_cast<std::ptrdiff_t>(end),
                 KeyOrder { partTails[part].data() });
@@ -628,7 +653,7 @@ bool EventList::CollatesWithPrevious(int index) const
     if (a == b) {
         return true;
     }
-    return m_keys->valid() ? m_keys->equal(a, b) : m_collator.compare(a, b) == 0;
+    return m_collation->valid() ? m_collation->equal(a, b) : m_collation->compare(a, b) == 0;
 }
 
 void EventList::Delete(int index)

@@ -2,7 +2,6 @@
 
 #include "core/dates.h"
 
-#include <QCollator>
 #include <QLocale>
 #include <QString>
 
@@ -12,7 +11,7 @@
 
 namespace tavio {
 
-class SortKeyCollator;
+class ListCollation;
 class FileLock;
 
 // The date of one list entry. Each entry owns its own item.
@@ -83,6 +82,10 @@ public:
     // Hands over the entries in list order, leaving the list empty.
     std::vector<EventEntry> TakeEntries();
 
+    // Opens the collation on this thread now, rather than at the list's first comparison (on
+    // whichever thread makes it). Never throws but std::bad_alloc.
+    void OpenCollation() const;
+
 private:
     void checkIndex(int index) const;
     bool less(const QString &a, const QString &b) const;
@@ -93,8 +96,8 @@ private:
     // The entries to change, this list's own from then on.
     std::vector<EventEntry> &entriesToChange();
 
-    QCollator m_collator;
-    std::shared_ptr<const SortKeyCollator> m_keys;
+    // Shared by the list's copies, as its entries are.
+    std::shared_ptr<const ListCollation> m_collation;
     // Copies share their entries until one of them changes, as Qt's containers do: the document,
     // the setup dialog and the read-ahead each hold the same list of up to a million. Null is
     // the empty list, which is what a list moved from is left with.
