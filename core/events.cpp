@@ -304,6 +304,13 @@ public:
     ListCollation(const ListCollation &) = delete;
     ListCollation &operator=(const ListCollation &) = delete;
 
+    // Opens both now, on this thread.
+    void open() const
+    {
+        qt();
+        icu();
+    }
+
     // Qt's comparison, ignoring letter case.
     int compare(const QString &a, const QString &b) const { return qt().compare(a, b); }
 
@@ -474,8 +481,7 @@ void EventList::checkIndex(int index) const
 
 void EventList::OpenCollation() const
 {
-    m_collation->compare(QStringLiteral("a"), QStringLiteral("b"));
-    m_collation->valid();
+    m_collation->open();
 }
 
 bool EventList::less(const QString &a, const QString &b) const

@@ -82,8 +82,8 @@ public:
     // Hands over the entries in list order, leaving the list empty.
     std::vector<EventEntry> TakeEntries();
 
-    // Opens the collation on this thread now, rather than at the list's first comparison (on
-    // whichever thread makes it). Never throws but std::bad_alloc.
+    // Opens the collation now, on this thread, rather than at the list's first comparison, on
+    // whichever thread makes that. Never throws but std::bad_alloc.
     void OpenCollation() const;
 
 private:

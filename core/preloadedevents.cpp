@@ -14,7 +14,7 @@ namespace tavio {
 PreloadedEvents::PreloadedEvents(const QString &dataFilePath, const QString &settingsFilePath)
     : m_dataFilePath(dataFilePath)
 {
-    // Here, not on the thread: the list's collation is the system locale's, read on the thread
+    // Here, not on the thread: the list collates as the system locale does, read on the thread
     // that will use the list, and reading the settings and the clock may make a message.
     EventList events;
     // A large file's read is the start-up's longest path, and opening the collation on the

@@ -39,7 +39,7 @@ public:
     // When reading `dataFilePath` ahead pays, by its size. From ReadBesideLoadFrom bytes (about
     // 4,000 events) the read starts with the run, beside the windows module's load and the
     // application object's making; a smaller file there cost the start-up more than its read (1
-    // ms at 2,000 events), its thread contending with the loader. From ReadBesideShowFrom
+    // ms at 2,000 events). From ReadBesideShowFrom
     // (about 1,000 events) it starts as the main window is first shown, beside its first layout
     // and paint (1.8 ms the faster at 2,000 events, no faster at 500); a smaller one is read by
     // the load.
