@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -342,6 +343,32 @@ qint64 dayOfCycle(DayNumber n)
     return (static_cast<qint64>(t) + 305) % DaysPerCycle;
 }
 
+// The days of the year counted from 1 March on which an event dated before `today` may be
+// listed. It falls on its own day (29 February on 28 February in common years), so only the days
+// from range.past days back to range.period days ahead can be, with a day to spare on either side,
+// and 29 February. A range that reaches past 9999 has days that no day of the year names, and
+// then every one may be.
+std::array<bool, 366> daysWorthAsking(const ListingRange &range, DayNumber today)
+{
+    std::array<bool, 366> worth {};
+    const qint64 from = -qint64(range.past) - 2;
+    const qint64 to = qint64(range.period) + 1;
+    if (to - from + 1 >= qint64(worth.size())) {
+        worth.fill(true);
+        return worth;
+    }
+    for (qint64 k = from; k <= to; ++k) {
+        const int day = DayOfYearFromMarch(today + double(k));
+        if (day < 0) {
+            worth.fill(true);
+            return worth;
+        }
+        worth[std::size_t(day)] = true;
+    }
+    worth[DayOfYearFromMarch(EncodeDayNumber(4, 2, 29))] = true;
+    return worth;
+}
+
 } // namespace
 
 ListingFilter::ListingFilter(const ListingRange &range, DayNumber today)
@@ -354,8 +381,11 @@ ListingFilter::ListingFilter(const ListingRange &range, DayNumber today)
     if (!(last < today)) {
         return;
     }
-    for (DayNumber day = first; day <= last; ++day) {
-        m_listed[DayOfYearFromMarch(day)] = IsListed(day, range, today);
+    // Asking IsListed of a day is a small file's main cost in a listing.
+    const std::array<bool, 366> asked = daysWorthAsking(range, today);
+    for (std::size_t day = 0; day < asked.size(); ++day) {
+        // The stand-in year's 1 January is day 306 counted from 1 March.
+        m_listed[day] = asked[day] && IsListed(first + double((day + 60) % 366), range, today);
     }
     m_tabled = true;
 }

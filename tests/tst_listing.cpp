@@ -83,6 +83,8 @@ private slots:
     void isListed();
     void filterAgreesWithIsListed_data();
     void filterAgreesWithIsListed();
+    void filterAgreesOnEveryDayOfTheYear_data();
+    void filterAgreesOnEveryDayOfTheYear();
 
     void linesInUtf8WithoutControls_data();
     void linesInUtf8WithoutControls();
@@ -392,6 +394,41 @@ void TestListing::filterAgreesWithIsListed()
         }
         for (unsigned i = 0; i < ListingFilter::CycleTableAfter; ++i) {
             filter(today - 1);
+        }
+    }
+}
+
+void TestListing::filterAgreesOnEveryDayOfTheYear_data()
+{
+    QTest::addColumn<int>("period");
+    QTest::addColumn<int>("past");
+    QTest::newRow("one day") << 1 << 0;
+    QTest::newRow("a month ahead") << 30 << 0;
+    QTest::newRow("a month each way") << 30 << 31;
+    QTest::newRow("looking back only") << 0 << 5;
+    QTest::newRow("most of the year") << 340 << 20;
+    // The filter asks IsListed of only the days from `past` back to `period` ahead while
+    // those, with their margins, fall short of a year.
+    QTest::newRow("a year but five days") << 361 << 0;
+    QTest::newRow("a year but four days") << 362 << 0;
+    QTest::newRow("the most") << 365 << 365;
+}
+
+// For today on days all round a leap year and the years either side, every date of the
+// year before today, against IsListed.
+void TestListing::filterAgreesOnEveryDayOfTheYear()
+{
+    QFETCH(int, period);
+    QFETCH(int, past);
+    const ListingRange range { period, past };
+    for (DayNumber today = day(2023, 12, 1); today <= day(2025, 3, 10); today += 4) {
+        const ListingFilter filter(range, today);
+        for (DayNumber date = today - 400; date < today; ++date) {
+            if (filter(date) != IsListed(date, range, today)) {
+                QFAIL(qPrintable(QStringLiteral("disagree on day %1 with today day %2")
+                                     .arg(date, 0, 'f', 0)
+                                     .arg(today, 0, 'f', 0)));
+            }
         }
     }
 }
