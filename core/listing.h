@@ -44,7 +44,7 @@ bool IsListed(DayNumber date, const ListingRange &range, DayNumber today);
 // IsListed for one range and day, answering for most dates with a little integer arithmetic
 // and a table lookup: what a listing of a large file spends on each event it leaves out. An
 // event dated before `today` recurs by its day of the year alone, so each of the 366 is worked
-// out once, by IsListed itself.
+// out once, by IsListed itself, or known to be out of the range's reach.
 class ListingFilter
 {
 public:
