@@ -8,6 +8,7 @@
 #include "sync/Multistatus.h"
 #include "sync/SyncErrors.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -274,7 +275,8 @@ ChosenCalendar FindAddressBook(DavClient &client, const QUrl &start, const QStri
     }
     if (!here || here->responses.empty()) {
         throw ESyncError(
-            QStringLiteral("%1: no CardDAV server answers there").arg(start.toString()));
+            QCoreApplication::translate("tavio::Sync", "%1: no CardDAV server answers there")
+                .arg(start.toString()));
     }
     const DavResponse &first = here->responses.front();
     if (first.isAddressBook && wanted.isEmpty()) {
@@ -287,15 +289,17 @@ ChosenCalendar FindAddressBook(DavClient &client, const QUrl &start, const QStri
         }
     }
     if (home.isEmpty()) {
-        throw ESyncError(QStringLiteral("%1: the server names no address books of the user "
-                                        "(no addressbook-home-set)")
+        throw ESyncError(QCoreApplication::translate("tavio::Sync",
+            "%1: the server names no address books of the user "
+            "(no addressbook-home-set)")
                              .arg(start.toString()));
     }
     home = asCollection(home);
     const auto listing = propfind(client, home, "1");
     if (!listing) {
         throw ESyncError(
-            QStringLiteral("%1: the address books could not be listed").arg(home.toString()));
+            QCoreApplication::translate("tavio::Sync", "%1: the address books could not be listed")
+                .arg(home.toString()));
     }
     QStringList names;
     const DavResponse *only = nullptr;
@@ -317,11 +321,14 @@ ChosenCalendar FindAddressBook(DavClient &client, const QUrl &start, const QStri
         return { asCollection(only->href), only->displayName, false };
     }
     throw ESyncSetupError(
-        QStringLiteral("%1 at %2; the address books there: %3.")
-            .arg(wanted.isEmpty() ? QStringLiteral("Name the address book to read")
-                                  : QStringLiteral("No address book named %1").arg(wanted),
+        QCoreApplication::translate("tavio::Sync", "%1 at %2; the address books there: %3.")
+            .arg(wanted.isEmpty()
+                    ? QCoreApplication::translate("tavio::Sync", "Name the address book to read")
+                    : QCoreApplication::translate("tavio::Sync", "No address book named %1")
+                          .arg(wanted),
                 home.toString(),
-                names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "))));
+                names.isEmpty() ? QCoreApplication::translate("tavio::Sync", "none")
+                                : names.join(QStringLiteral(", "))));
 }
 
 ContactsReport SyncAddressBook(

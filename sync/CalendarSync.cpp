@@ -11,6 +11,7 @@
 #include "sync/SyncPlan.h"
 #include "sync/SyncState.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QThread>
 
@@ -59,8 +60,9 @@ public:
                 return m_report;
             }
         }
-        throw ESyncError(QStringLiteral("%1: the calendar kept changing while it was synced; "
-                                        "try again later")
+        throw ESyncError(QCoreApplication::translate("tavio::Sync",
+            "%1: the calendar kept changing while it was synced; "
+            "try again later")
                              .arg(m_collection));
     }
 

@@ -2,6 +2,7 @@
 
 #include "sync/SyncErrors.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QProcess>
 
@@ -40,10 +41,12 @@ QString PasswordFromCommand(const QString &command)
     if (!process.waitForStarted() || !process.waitForFinished(60'000)) {
         process.kill();
         process.waitForFinished();
-        throw ESyncError(QStringLiteral("The password command did not run to its end."));
+        throw ESyncError(QCoreApplication::translate(
+            "tavio::Sync", "The password command did not run to its end."));
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        throw ESyncError(QStringLiteral("The password command failed (exit status %1).")
+        throw ESyncError(QCoreApplication::translate(
+            "tavio::Sync", "The password command failed (exit status %1).")
                              .arg(process.exitCode()));
     }
     const QByteArray output = process.readAllStandardOutput();
@@ -52,7 +55,8 @@ QString PasswordFromCommand(const QString &command)
         line.chop(1);
     }
     if (line.isEmpty()) {
-        throw ESyncError(QStringLiteral("The password command printed no password."));
+        throw ESyncError(QCoreApplication::translate(
+            "tavio::Sync", "The password command printed no password."));
     }
     return QString::fromUtf8(line);
 }
@@ -73,9 +77,10 @@ std::optional<QString> SecretServiceMissing()
 void CheckSecretService()
 {
     if (const std::optional<QString> missing = SecretServiceMissing()) {
-        throw ESyncSetupError(QStringLiteral("No desktop Secret Service answers to keep the "
-                                             "password in (%1). Give --password-command "
-                                             "instead: a command that prints the password.")
+        throw ESyncSetupError(QCoreApplication::translate("tavio::Sync",
+            "No desktop Secret Service answers to keep the "
+            "password in (%1). Give --password-command "
+            "instead: a command that prints the password.")
                                   .arg(*missing));
     }
 }
@@ -87,9 +92,10 @@ void StorePassword(const QUrl &calendar, const QString &user, const QString &pas
     job.setTextData(password);
     finish(job);
     if (job.error() != QKeychain::NoError) {
-        throw ESyncSetupError(QStringLiteral("The password could not be stored in the desktop's "
-                                             "Secret Service (%1). Give --password-command "
-                                             "instead: a command that prints the password.")
+        throw ESyncSetupError(QCoreApplication::translate("tavio::Sync",
+            "The password could not be stored in the desktop's "
+            "Secret Service (%1). Give --password-command "
+            "instead: a command that prints the password.")
                                   .arg(job.errorString()));
     }
 }
@@ -100,8 +106,9 @@ QString StoredPassword(const QUrl &calendar, const QString &user)
     job.setKey(keyOf(calendar, user));
     finish(job);
     if (job.error() != QKeychain::NoError) {
-        throw ESyncError(QStringLiteral("The password could not be read from the desktop's "
-                                        "Secret Service (%1); set up the account again.")
+        throw ESyncError(QCoreApplication::translate("tavio::Sync",
+            "The password could not be read from the desktop's "
+            "Secret Service (%1); set up the account again.")
                              .arg(job.errorString()));
     }
     return job.textData();
@@ -113,8 +120,9 @@ void ForgetPassword(const QUrl &calendar, const QString &user)
     job.setKey(keyOf(calendar, user));
     finish(job);
     if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound) {
-        throw ESyncSetupError(QStringLiteral("The password could not be removed from the "
-                                             "desktop's Secret Service (%1).")
+        throw ESyncSetupError(QCoreApplication::translate("tavio::Sync",
+            "The password could not be removed from the "
+            "desktop's Secret Service (%1).")
                                   .arg(job.errorString()));
     }
 }

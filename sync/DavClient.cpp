@@ -2,6 +2,7 @@
 
 #include "sync/SyncErrors.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QEventLoop>
 #include <QHostAddress>
@@ -44,17 +45,18 @@ QString HttpFailure(const QUrl &url, const DavReply &reply)
     QString reason;
     switch (reply.status) {
     case 401:
-        reason = QStringLiteral(" (the user name or password was refused)");
+        reason = QCoreApplication::translate(
+            "tavio::Sync", " (the user name or password was refused)");
         break;
     case 403:
-        reason = QStringLiteral(" (forbidden)");
+        reason = QCoreApplication::translate("tavio::Sync", " (forbidden)");
         break;
     case 404:
-        reason = QStringLiteral(" (not found)");
+        reason = QCoreApplication::translate("tavio::Sync", " (not found)");
         break;
     default:
         if (reply.status >= 500) {
-            reason = QStringLiteral(" (a server error)");
+            reason = QCoreApplication::translate("tavio::Sync", " (a server error)");
         }
     }
     return QStringLiteral("%1: HTTP %2%3").arg(shownUrl(url)).arg(reply.status).arg(reason);
@@ -86,20 +88,24 @@ QString DavClient::fingerprint(const QByteArray &der)
 void DavClient::checkUrl(const QUrl &url)
 {
     if (!url.isValid() || url.host().isEmpty()) {
-        throw ESyncError(QStringLiteral("%1: not a valid URL").arg(shownUrl(url)));
+        throw ESyncError(
+            QCoreApplication::translate("tavio::Sync", "%1: not a valid URL").arg(shownUrl(url)));
     }
     if (url.scheme() == u"https") {
         return;
     }
     if (url.scheme() != u"http") {
-        throw ESyncError(QStringLiteral("%1: only https:// URLs can be synced").arg(shownUrl(url)));
+        throw ESyncError(
+            QCoreApplication::translate("tavio::Sync", "%1: only https:// URLs can be synced")
+                .arg(shownUrl(url)));
     }
     const QHostAddress address(url.host());
     const bool loopback = url.host().compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0
         || (!address.isNull() && address.isLoopback());
     if (!loopback) {
-        throw ESyncError(QStringLiteral("%1: plain http:// is refused except to this computer "
-                                        "(a loopback address); use https://")
+        throw ESyncError(QCoreApplication::translate("tavio::Sync",
+            "%1: plain http:// is refused except to this computer "
+            "(a loopback address); use https://")
                              .arg(shownUrl(url)));
     }
 }
@@ -147,14 +153,16 @@ DavReply DavClient::send(
             texts.append(error.errorString());
         }
         certificatePrint = print;
-        certificateFailure = QStringLiteral("the server's certificate does not verify (%1); "
-                                            "its SHA-256 fingerprint is %2")
+        certificateFailure = QCoreApplication::translate("tavio::Sync",
+            "the server's certificate does not verify (%1); "
+            "its SHA-256 fingerprint is %2")
                                  .arg(texts.join(QStringLiteral("; ")), print);
     });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
         received += reply->readAll();
         if (received.size() + m_received > MaxSyncBytes) {
-            refusal = QStringLiteral("the server sent more than %1 MB").arg(MaxSyncBytes >> 20);
+            refusal = QCoreApplication::translate("tavio::Sync", "the server sent more than %1 MB")
+                          .arg(MaxSyncBytes >> 20);
             reply->abort();
         }
     });
@@ -162,13 +170,15 @@ DavReply DavClient::send(
     QTimer cancelCheck;
     if (m_cancelled) {
         if (*m_cancelled) {
-            throw ESyncError(QStringLiteral("%1: the sync was cancelled").arg(shownUrl(url)));
+            throw ESyncError(
+                QCoreApplication::translate("tavio::Sync", "%1: the sync was cancelled")
+                    .arg(shownUrl(url)));
         }
         // A thread's event loop has no other way in; a tenth of a second is soon enough for a
         // window that closes.
         QObject::connect(&cancelCheck, &QTimer::timeout, reply, [&] {
             if (*m_cancelled) {
-                refusal = QStringLiteral("the sync was cancelled");
+                refusal = QCoreApplication::translate("tavio::Sync", "the sync was cancelled");
                 reply->abort();
             }
         });
@@ -192,7 +202,8 @@ DavReply DavClient::send(
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         const QString error = reply->error() == QNetworkReply::OperationCanceledError
-            ? QStringLiteral("no answer within %1 seconds").arg(m_account.timeoutSeconds)
+            ? QCoreApplication::translate("tavio::Sync", "no answer within %1 seconds")
+                  .arg(m_account.timeoutSeconds)
             : reply->errorString();
         throw ESyncError(QStringLiteral("%1: %2").arg(shownUrl(url), error));
     }
@@ -208,7 +219,8 @@ DavReply DavClient::send(
     }
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid() && length.toLongLong() > received.size() && method != "HEAD") {
-        throw ESyncError(QStringLiteral("%1: the answer was cut short").arg(shownUrl(url)));
+        throw ESyncError(QCoreApplication::translate("tavio::Sync", "%1: the answer was cut short")
+                             .arg(shownUrl(url)));
     }
     DavReply result;
     result.status = status.toInt();
@@ -240,13 +252,15 @@ DavReply DavClient::sendFollowing(
             throw ESyncError(HttpFailure(current, reply));
         }
         if (!sameOrigin(reply.location, url)) {
-            throw ESyncError(QStringLiteral("%1: redirected to %2, another host or scheme; "
-                                            "not followed, so that the password stays with %3")
+            throw ESyncError(QCoreApplication::translate("tavio::Sync",
+                "%1: redirected to %2, another host or scheme; "
+                "not followed, so that the password stays with %3")
                                  .arg(shownUrl(current), shownUrl(reply.location), url.host()));
         }
         current = reply.location;
     }
-    throw ESyncError(QStringLiteral("%1: too many redirects").arg(shownUrl(url)));
+    throw ESyncError(
+        QCoreApplication::translate("tavio::Sync", "%1: too many redirects").arg(shownUrl(url)));
 }
 
 } // namespace tavio::sync

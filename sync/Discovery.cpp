@@ -4,6 +4,7 @@
 #include "sync/Multistatus.h"
 #include "sync/SyncErrors.h"
 
+#include <QCoreApplication>
 #include <QUuid>
 
 namespace tavio::sync {
@@ -93,7 +94,8 @@ Located Locate(DavClient &client, const QUrl &start, const QUrl &wantedUrl, bool
     }
     if (!here || here->responses.empty()) {
         throw ESyncError(
-            QStringLiteral("%1: no CalDAV server answers there").arg(start.toString()));
+            QCoreApplication::translate("tavio::Sync", "%1: no CalDAV server answers there")
+                .arg(start.toString()));
     }
     const DavResponse &first = here->responses.front();
     if (first.isCalendar
@@ -120,15 +122,17 @@ Located Locate(DavClient &client, const QUrl &start, const QUrl &wantedUrl, bool
         }
     }
     if (home.isEmpty()) {
-        throw ESyncError(QStringLiteral("%1: the server names no calendars of the user "
-                                        "(no calendar-home-set)")
+        throw ESyncError(QCoreApplication::translate("tavio::Sync",
+            "%1: the server names no calendars of the user "
+            "(no calendar-home-set)")
                              .arg(start.toString()));
     }
     home = asCollection(home);
     auto listing = finder.propfind(home, "1", CollectionProps);
     if (!listing) {
         throw ESyncError(
-            QStringLiteral("%1: the calendars could not be listed").arg(home.toString()));
+            QCoreApplication::translate("tavio::Sync", "%1: the calendars could not be listed")
+                .arg(home.toString()));
     }
     return { std::nullopt, home, std::move(*listing) };
 }
@@ -182,9 +186,11 @@ ChosenCalendar FindCalendar(DavClient &client, const QUrl &start, const QString 
     }
     if (!wanted.isEmpty()) {
         throw ESyncSetupError(
-            QStringLiteral("No calendar named %1 at %2; the calendars there: %3.")
+            QCoreApplication::translate(
+                "tavio::Sync", "No calendar named %1 at %2; the calendars there: %3.")
                 .arg(wanted, home.toString(),
-                    names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "))));
+                    names.isEmpty() ? QCoreApplication::translate("tavio::Sync", "none")
+                                    : names.join(QStringLiteral(", "))));
     }
     for (int attempt = 0; attempt < 3; ++attempt) {
         QUrl made = home;
@@ -202,7 +208,9 @@ ChosenCalendar FindCalendar(DavClient &client, const QUrl &start, const QString 
             throw ESyncError(HttpFailure(made, reply));
         }
     }
-    throw ESyncError(QStringLiteral("%1: no calendar could be made there").arg(home.toString()));
+    throw ESyncError(
+        QCoreApplication::translate("tavio::Sync", "%1: no calendar could be made there")
+            .arg(home.toString()));
 }
 
 } // namespace tavio::sync

@@ -2,6 +2,7 @@
 
 #include "sync/SyncErrors.h"
 
+#include <QCoreApplication>
 #include <QXmlStreamReader>
 
 namespace tavio::sync {
@@ -55,12 +56,14 @@ public:
             }
         }
         if (m_xml.hasError()) {
-            throw EDavFormatError(QStringLiteral("malformed XML (%1 at line %2)")
-                                      .arg(m_xml.errorString())
-                                      .arg(m_xml.lineNumber()));
+            throw EDavFormatError(
+                QCoreApplication::translate("tavio::Sync", "malformed XML (%1 at line %2)")
+                    .arg(m_xml.errorString())
+                    .arg(m_xml.lineNumber()));
         }
         if (!m_sawMultistatus) {
-            throw EDavFormatError(QStringLiteral("the answer is no WebDAV multistatus"));
+            throw EDavFormatError(
+                QCoreApplication::translate("tavio::Sync", "the answer is no WebDAV multistatus"));
         }
         return std::move(m_result);
     }
@@ -88,7 +91,8 @@ private:
         const int depth = int(m_path.size());
         if (depth == 0) {
             if (!is(Dav, QLatin1StringView("multistatus"))) {
-                throw EDavFormatError(QStringLiteral("the answer is no WebDAV multistatus"));
+                throw EDavFormatError(QCoreApplication::translate(
+                    "tavio::Sync", "the answer is no WebDAV multistatus"));
             }
             m_sawMultistatus = true;
         } else if (parentIs(0, Dav, "multistatus")) {

@@ -159,6 +159,33 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(f.windowSync().statusText().startsWith(failure), 10'000);
     }
 
+    // The sync's own reasons come in the windows' language too, not only the window's words
+    // around them.
+    void ownReasonInEachLanguage_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedKingdom)
+                                 << "http://calendar.invalid/dav/: plain http:// is refused";
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany)
+                                << "http://calendar.invalid/dav/: Einfaches http:// wird";
+        QTest::newRow("French")
+            << QLocale(QLocale::French, QLocale::France)
+            << QString::fromUtf8("http://calendar.invalid/dav/ : le simple http:// est refusé");
+    }
+    void ownReasonInEachLanguage()
+    {
+        QFETCH(const QLocale, locale);
+        QFETCH(const QString, reason);
+        const ui::Translations translations(locale);
+        SyncFixture f;
+        // Refused before anything is sent: no traffic leaves the machine.
+        f.setUpAccount(QUrl(QStringLiteral("http://calendar.invalid/dav/")));
+        f.start();
+        QTRY_VERIFY2_WITH_TIMEOUT(f.windowSync().statusText().contains(reason),
+            qPrintable(f.windowSync().statusText()), 10'000);
+    }
+
     void serverEventReachesTheListAfterTheStartUpSync()
     {
         Radicale server;

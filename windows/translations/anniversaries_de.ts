@@ -204,6 +204,157 @@
     </message>
 </context>
 <context>
+    <name>tavio::Sync</name>
+    <message>
+        <source>%1: no CardDAV server answers there</source>
+        <translation>%1: Dort antwortet kein CardDAV-Server</translation>
+    </message>
+    <message>
+        <source>%1: the server names no address books of the user (no addressbook-home-set)</source>
+        <translation>%1: Der Server nennt keine Adressbücher des Benutzers (kein addressbook-home-set)</translation>
+    </message>
+    <message>
+        <source>%1: the address books could not be listed</source>
+        <translation>%1: Die Adressbücher ließen sich nicht auflisten</translation>
+    </message>
+    <message>
+        <source>%1 at %2; the address books there: %3.</source>
+        <translation>%1 unter %2; die Adressbücher dort: %3.</translation>
+    </message>
+    <message>
+        <source>Name the address book to read</source>
+        <translation>Nennen Sie das zu lesende Adressbuch</translation>
+    </message>
+    <message>
+        <source>No address book named %1</source>
+        <translation>Kein Adressbuch namens %1</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>keine</translation>
+    </message>
+    <message>
+        <source>%1: the calendar kept changing while it was synced; try again later</source>
+        <translation>%1: Der Kalender änderte sich während der Synchronisierung immer wieder; versuchen Sie es später noch einmal</translation>
+    </message>
+    <message>
+        <source>The password command did not run to its end.</source>
+        <translation>Der Passwortbefehl lief nicht bis zu seinem Ende.</translation>
+    </message>
+    <message>
+        <source>The password command failed (exit status %1).</source>
+        <translation>Der Passwortbefehl ist fehlgeschlagen (Exit-Status %1).</translation>
+    </message>
+    <message>
+        <source>The password command printed no password.</source>
+        <translation>Der Passwortbefehl hat kein Passwort ausgegeben.</translation>
+    </message>
+    <message>
+        <source>No desktop Secret Service answers to keep the password in (%1). Give --password-command instead: a command that prints the password.</source>
+        <translation>Kein Secret Service des Desktops antwortet, um das Passwort darin aufzubewahren (%1). Geben Sie stattdessen --password-command an: einen Befehl, der das Passwort ausgibt.</translation>
+    </message>
+    <message>
+        <source>The password could not be stored in the desktop&apos;s Secret Service (%1). Give --password-command instead: a command that prints the password.</source>
+        <translation>Das Passwort ließ sich nicht im Secret Service des Desktops speichern (%1). Geben Sie stattdessen --password-command an: einen Befehl, der das Passwort ausgibt.</translation>
+    </message>
+    <message>
+        <source>The password could not be read from the desktop&apos;s Secret Service (%1); set up the account again.</source>
+        <translation>Das Passwort ließ sich nicht aus dem Secret Service des Desktops lesen (%1); richten Sie das Konto neu ein.</translation>
+    </message>
+    <message>
+        <source>The password could not be removed from the desktop&apos;s Secret Service (%1).</source>
+        <translation>Das Passwort ließ sich nicht aus dem Secret Service des Desktops entfernen (%1).</translation>
+    </message>
+    <message>
+        <source> (the user name or password was refused)</source>
+        <translation> (Benutzername oder Passwort wurden abgelehnt)</translation>
+    </message>
+    <message>
+        <source> (forbidden)</source>
+        <translation> (verboten)</translation>
+    </message>
+    <message>
+        <source> (not found)</source>
+        <translation> (nicht gefunden)</translation>
+    </message>
+    <message>
+        <source> (a server error)</source>
+        <translation> (ein Serverfehler)</translation>
+    </message>
+    <message>
+        <source>%1: not a valid URL</source>
+        <translation>%1: keine gültige URL</translation>
+    </message>
+    <message>
+        <source>%1: only https:// URLs can be synced</source>
+        <translation>%1: Nur https://-URLs lassen sich synchronisieren</translation>
+    </message>
+    <message>
+        <source>%1: plain http:// is refused except to this computer (a loopback address); use https://</source>
+        <translation>%1: Einfaches http:// wird außer zu diesem Computer (einer Loopback-Adresse) abgelehnt; verwenden Sie https://</translation>
+    </message>
+    <message>
+        <source>the server&apos;s certificate does not verify (%1); its SHA-256 fingerprint is %2</source>
+        <translation>Das Zertifikat des Servers lässt sich nicht prüfen (%1); sein SHA-256-Fingerabdruck ist %2</translation>
+    </message>
+    <message>
+        <source>the server sent more than %1 MB</source>
+        <translation>Der Server hat mehr als %1 MB gesendet</translation>
+    </message>
+    <message>
+        <source>%1: the sync was cancelled</source>
+        <translation>%1: Die Synchronisierung wurde abgebrochen</translation>
+    </message>
+    <message>
+        <source>the sync was cancelled</source>
+        <translation>Die Synchronisierung wurde abgebrochen</translation>
+    </message>
+    <message>
+        <source>no answer within %1 seconds</source>
+        <translation>keine Antwort innerhalb von %1 Sekunden</translation>
+    </message>
+    <message>
+        <source>%1: the answer was cut short</source>
+        <translation>%1: Die Antwort brach vorzeitig ab</translation>
+    </message>
+    <message>
+        <source>%1: redirected to %2, another host or scheme; not followed, so that the password stays with %3</source>
+        <translation>%1: umgeleitet zu %2, einem anderen Host oder Schema; nicht gefolgt, damit das Passwort bei %3 bleibt</translation>
+    </message>
+    <message>
+        <source>%1: too many redirects</source>
+        <translation>%1: zu viele Umleitungen</translation>
+    </message>
+    <message>
+        <source>%1: no CalDAV server answers there</source>
+        <translation>%1: Dort antwortet kein CalDAV-Server</translation>
+    </message>
+    <message>
+        <source>%1: the server names no calendars of the user (no calendar-home-set)</source>
+        <translation>%1: Der Server nennt keine Kalender des Benutzers (kein calendar-home-set)</translation>
+    </message>
+    <message>
+        <source>%1: the calendars could not be listed</source>
+        <translation>%1: Die Kalender ließen sich nicht auflisten</translation>
+    </message>
+    <message>
+        <source>No calendar named %1 at %2; the calendars there: %3.</source>
+        <translation>Kein Kalender namens %1 unter %2; die Kalender dort: %3.</translation>
+    </message>
+    <message>
+        <source>%1: no calendar could be made there</source>
+        <translation>%1: Dort ließ sich kein Kalender anlegen</translation>
+    </message>
+    <message>
+        <source>malformed XML (%1 at line %2)</source>
+        <translation>fehlerhaftes XML (%1 in Zeile %2)</translation>
+    </message>
+    <message>
+        <source>the answer is no WebDAV multistatus</source>
+        <translation>Die Antwort ist kein WebDAV-Multistatus</translation>
+    </message>
+</context>
+<context>
     <name>tavio::ui::ExportDialog</name>
     <message>
         <source>&amp;Keep this file up to date</source>

@@ -204,6 +204,157 @@
     </message>
 </context>
 <context>
+    <name>tavio::Sync</name>
+    <message>
+        <source>%1: no CardDAV server answers there</source>
+        <translation>%1 : aucun serveur CardDAV ne répond à cette adresse</translation>
+    </message>
+    <message>
+        <source>%1: the server names no address books of the user (no addressbook-home-set)</source>
+        <translation>%1 : le serveur n’indique aucun carnet d’adresses de l’utilisateur (pas d’addressbook-home-set)</translation>
+    </message>
+    <message>
+        <source>%1: the address books could not be listed</source>
+        <translation>%1 : impossible de lister les carnets d’adresses</translation>
+    </message>
+    <message>
+        <source>%1 at %2; the address books there: %3.</source>
+        <translation>%1 à %2 ; les carnets d’adresses qui s’y trouvent : %3.</translation>
+    </message>
+    <message>
+        <source>Name the address book to read</source>
+        <translation>Indiquez le carnet d’adresses à lire</translation>
+    </message>
+    <message>
+        <source>No address book named %1</source>
+        <translation>Aucun carnet d’adresses nommé %1</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>aucun</translation>
+    </message>
+    <message>
+        <source>%1: the calendar kept changing while it was synced; try again later</source>
+        <translation>%1 : l’agenda n’a cessé de changer pendant la synchronisation ; réessayez plus tard</translation>
+    </message>
+    <message>
+        <source>The password command did not run to its end.</source>
+        <translation>La commande de mot de passe ne s’est pas exécutée jusqu’au bout.</translation>
+    </message>
+    <message>
+        <source>The password command failed (exit status %1).</source>
+        <translation>La commande de mot de passe a échoué (code de sortie %1).</translation>
+    </message>
+    <message>
+        <source>The password command printed no password.</source>
+        <translation>La commande de mot de passe n’a affiché aucun mot de passe.</translation>
+    </message>
+    <message>
+        <source>No desktop Secret Service answers to keep the password in (%1). Give --password-command instead: a command that prints the password.</source>
+        <translation>Aucun Secret Service du bureau ne répond pour conserver le mot de passe (%1). Donnez plutôt --password-command : une commande qui affiche le mot de passe.</translation>
+    </message>
+    <message>
+        <source>The password could not be stored in the desktop&apos;s Secret Service (%1). Give --password-command instead: a command that prints the password.</source>
+        <translation>Le mot de passe n’a pas pu être enregistré dans le Secret Service du bureau (%1). Donnez plutôt --password-command : une commande qui affiche le mot de passe.</translation>
+    </message>
+    <message>
+        <source>The password could not be read from the desktop&apos;s Secret Service (%1); set up the account again.</source>
+        <translation>Le mot de passe n’a pas pu être lu dans le Secret Service du bureau (%1) ; configurez à nouveau le compte.</translation>
+    </message>
+    <message>
+        <source>The password could not be removed from the desktop&apos;s Secret Service (%1).</source>
+        <translation>Le mot de passe n’a pas pu être retiré du Secret Service du bureau (%1).</translation>
+    </message>
+    <message>
+        <source> (the user name or password was refused)</source>
+        <translation> (le nom d’utilisateur ou le mot de passe a été refusé)</translation>
+    </message>
+    <message>
+        <source> (forbidden)</source>
+        <translation> (interdit)</translation>
+    </message>
+    <message>
+        <source> (not found)</source>
+        <translation> (introuvable)</translation>
+    </message>
+    <message>
+        <source> (a server error)</source>
+        <translation> (une erreur du serveur)</translation>
+    </message>
+    <message>
+        <source>%1: not a valid URL</source>
+        <translation>%1 : URL non valide</translation>
+    </message>
+    <message>
+        <source>%1: only https:// URLs can be synced</source>
+        <translation>%1 : seules les URL https:// peuvent être synchronisées</translation>
+    </message>
+    <message>
+        <source>%1: plain http:// is refused except to this computer (a loopback address); use https://</source>
+        <translation>%1 : le simple http:// est refusé, sauf vers cet ordinateur (une adresse de bouclage) ; utilisez https://</translation>
+    </message>
+    <message>
+        <source>the server&apos;s certificate does not verify (%1); its SHA-256 fingerprint is %2</source>
+        <translation>le certificat du serveur ne peut être vérifié (%1) ; son empreinte SHA-256 est %2</translation>
+    </message>
+    <message>
+        <source>the server sent more than %1 MB</source>
+        <translation>le serveur a envoyé plus de %1 Mo</translation>
+    </message>
+    <message>
+        <source>%1: the sync was cancelled</source>
+        <translation>%1 : la synchronisation a été annulée</translation>
+    </message>
+    <message>
+        <source>the sync was cancelled</source>
+        <translation>la synchronisation a été annulée</translation>
+    </message>
+    <message>
+        <source>no answer within %1 seconds</source>
+        <translation>aucune réponse en %1 secondes</translation>
+    </message>
+    <message>
+        <source>%1: the answer was cut short</source>
+        <translation>%1 : la réponse a été tronquée</translation>
+    </message>
+    <message>
+        <source>%1: redirected to %2, another host or scheme; not followed, so that the password stays with %3</source>
+        <translation>%1 : redirigé vers %2, un autre hôte ou schéma ; redirection non suivie, afin que le mot de passe reste chez %3</translation>
+    </message>
+    <message>
+        <source>%1: too many redirects</source>
+        <translation>%1 : trop de redirections</translation>
+    </message>
+    <message>
+        <source>%1: no CalDAV server answers there</source>
+        <translation>%1 : aucun serveur CalDAV ne répond à cette adresse</translation>
+    </message>
+    <message>
+        <source>%1: the server names no calendars of the user (no calendar-home-set)</source>
+        <translation>%1 : le serveur n’indique aucun agenda de l’utilisateur (pas de calendar-home-set)</translation>
+    </message>
+    <message>
+        <source>%1: the calendars could not be listed</source>
+        <translation>%1 : impossible de lister les agendas</translation>
+    </message>
+    <message>
+        <source>No calendar named %1 at %2; the calendars there: %3.</source>
+        <translation>Aucun agenda nommé %1 à %2 ; les agendas qui s’y trouvent : %3.</translation>
+    </message>
+    <message>
+        <source>%1: no calendar could be made there</source>
+        <translation>%1 : aucun agenda n’a pu y être créé</translation>
+    </message>
+    <message>
+        <source>malformed XML (%1 at line %2)</source>
+        <translation>XML mal formé (%1 à la ligne %2)</translation>
+    </message>
+    <message>
+        <source>the answer is no WebDAV multistatus</source>
+        <translation>la réponse n’est pas un multistatus WebDAV</translation>
+    </message>
+</context>
+<context>
     <name>tavio::ui::ExportDialog</name>
     <message>
         <source>&amp;Keep this file up to date</source>
