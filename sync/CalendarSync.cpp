@@ -244,8 +244,20 @@ private:
             m_report.notSent.append(displayOf(step.event));
             return true;
         }
+        StateEntry entry;
+        entry.href = step.href;
+        entry.uid = step.uid;
+        entry.isEvent = true;
+        entry.description = step.event.description;
+        entry.date = step.event.date;
         DavHeaders headers { { "Content-Type", "text/calendar; charset=utf-8" } };
         if (step.kind == ServerStep::Create) {
+            // Recorded before it is sent: a sync that ends after the server took the object but
+            // before its answer was recorded would leave the next one an object it cannot tell
+            // from one made elsewhere, and an event removed here meanwhile would come back.
+            entry.unconfirmed = true;
+            m_stateFile.recordEntry(entry);
+            entry.unconfirmed = false;
             headers.append(std::pair<QByteArray, QByteArray>("If-None-Match", "*"));
         } else {
             headers.append(std::pair<QByteArray, QByteArray>("If-Match", step.etag.toUtf8()));
@@ -257,13 +269,7 @@ private:
         if (reply.status < 200 || reply.status >= 300) {
             throw ESyncError(HttpFailure(url, reply));
         }
-        StateEntry entry;
-        entry.href = step.href;
         entry.etag = reply.etag;
-        entry.uid = step.uid;
-        entry.isEvent = true;
-        entry.description = step.event.description;
-        entry.date = step.event.date;
         m_stateFile.recordEntry(entry);
         ++(step.kind == ServerStep::Create ? m_report.addedThere : m_report.changedThere);
         return true;

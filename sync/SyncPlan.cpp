@@ -269,6 +269,10 @@ private:
 
     void decideKnown(const StateEntry &entry)
     {
+        if (entry.unconfirmed) {
+            decideUnconfirmed(entry);
+            return;
+        }
         const ServerObject *object = m_server.value(entry.href);
         const bool goneThere = object == nullptr;
         const bool changedThere = object && object->etag != entry.etag;
@@ -322,6 +326,39 @@ private:
         addHere(plannedOf(*remote));
         ++m_plan.changedHere;
         keep(eventEntry(*object, *remote));
+    }
+
+    // A new object a sync sent without recording the server's answer. The object under its
+    // name, if it is the one sent, is known from now on, as if the answer had been recorded;
+    // otherwise it was never made, and the event here (if still here) is sent again.
+    void decideUnconfirmed(const StateEntry &entry)
+    {
+        const ServerObject *object = m_server.value(entry.href);
+        if (object && !object->content) {
+            keep(entry); // not read this time: a later sync decides
+            return;
+        }
+        const bool arrived = object && object->content->isEvent && object->content->uid == entry.uid
+            && sameEvent(*object->content, { entry.description, entry.date });
+        if (!arrived) {
+            if (m_changedHere.contains(entry.href)) {
+                m_added.push_back(m_changedHere.value(entry.href));
+            } else if (!m_goneHere.contains(entry.href)) {
+                m_added.push_back({ entry.description, entry.date });
+            }
+            if (object) {
+                decideNew(*object);
+            }
+            return;
+        }
+        StateEntry confirmed = entry;
+        confirmed.unconfirmed = false;
+        confirmed.etag = object->etag;
+        if (m_goneHere.contains(entry.href) || m_changedHere.contains(entry.href)) {
+            decideChangedOrGoneHere(confirmed, nullptr, false);
+            return;
+        }
+        keep(confirmed);
     }
 
     // `remote`: the server's new content when it changed there; `goneThere` when it is gone.

@@ -53,7 +53,8 @@ std::optional<DayNumber> dayOf(const QByteArray &text)
 
 QByteArray entryRecord(const StateEntry &e)
 {
-    return "object\t" + field(e.href) + '\t' + field(e.etag) + '\t' + field(e.uid) + '\t'
+    return (e.unconfirmed ? QByteArrayLiteral("sending\t") : QByteArrayLiteral("object\t"))
+        + field(e.href) + '\t' + field(e.etag) + '\t' + field(e.uid) + '\t'
         + (e.isEvent ? dayText(e.date).toLatin1() : QByteArrayLiteral("-")) + '\t'
         + field(e.isEvent ? e.description : e.reason) + '\n';
 }
@@ -107,8 +108,9 @@ SyncState SyncStateFile::load() const
             state.syncToken = unfield(parts[1]);
         } else if (parts.first() == "forget" && parts.size() == 2) {
             state.entries.remove(unfield(parts[1]));
-        } else if (parts.first() == "object" && parts.size() == 6) {
+        } else if ((parts.first() == "object" || parts.first() == "sending") && parts.size() == 6) {
             StateEntry e;
+            e.unconfirmed = parts.first() == "sending";
             e.href = unfield(parts[1]);
             e.etag = unfield(parts[2]);
             e.uid = unfield(parts[3]);

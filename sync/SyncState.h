@@ -21,6 +21,9 @@ struct StateEntry
     QString description;
     DayNumber date = 0;
     QString reason;
+    // An event sent to the server as a new object, the server's answer not yet recorded: the
+    // object may or may not be there.
+    bool unconfirmed = false;
 
     bool operator==(const StateEntry &) const = default;
 };
@@ -40,9 +43,9 @@ struct SyncState
 QString SyncStatePath(const QString &dataFile, const QString &calendarUrl);
 
 // The state file as a log, so that each confirmed step costs one appended line rather than a
-// rewrite of the whole state: a header line, then records of entries set, entries forgotten and
-// the sync token, the later ones winning. A record cut short by a crash is ignored. save()
-// writes it compacted, atomically.
+// rewrite of the whole state: a header line, then records of entries set (unconfirmed ones as
+// "sending"), entries forgotten and the sync token, the later ones winning. A record cut short
+// by a crash is ignored. save() writes it compacted, atomically.
 class SyncStateFile
 {
 public:

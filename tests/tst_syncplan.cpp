@@ -53,7 +53,8 @@ EventList hereOf(const QStringList &events)
     return list;
 }
 
-// "name etag Desc@YYYYMMDD" for an event, "name etag" for one known alike, "name etag !reason".
+// "name etag Desc@YYYYMMDD" for an event, "name etag" for one known alike, "name etag !reason";
+// "sending" for the ETag of an event sent as a new object whose answer was never recorded.
 SyncState stateOf(const QStringList &entries)
 {
     SyncState state;
@@ -61,7 +62,8 @@ SyncState stateOf(const QStringList &entries)
         const QStringList parts = text.split(u' ');
         StateEntry entry;
         entry.href = Collection + parts[0];
-        entry.etag = parts[1];
+        entry.unconfirmed = parts[1] == u"sending";
+        entry.etag = entry.unconfirmed ? QString() : parts[1];
         entry.uid = parts[0];
         if (parts[2].startsWith(u'!')) {
             entry.reason = parts[2].mid(1);
@@ -252,6 +254,32 @@ private slots:
         QTest::newRow("killed after a put of a new one")
             << QStringList { "Ann@19800102" } << QStringList()
             << QStringList { "x.ics e1 Ann@19800102" } << QString();
+        // A sync killed after the server took a new object, before its answer was recorded.
+        QTest::newRow("sent and arrived")
+            << QStringList { "Ann@19800102" } << QStringList { "a.ics sending Ann@19800102" }
+            << QStringList { "a.ics e1 Ann@19800102" } << QString();
+        QTest::newRow("sent and arrived, then removed here")
+            << QStringList() << QStringList { "a.ics sending Ann@19800102" }
+            << QStringList { "a.ics e1 Ann@19800102" } << "remove a.ics if e1";
+        QTest::newRow("sent and arrived, then changed here")
+            << QStringList { "Anne@19800102" } << QStringList { "a.ics sending Ann@19800102" }
+            << QStringList { "a.ics e1 Ann@19800102" } << "change a.ics if e1 to Anne@19800102";
+        QTest::newRow("sent and never arrived")
+            << QStringList { "Ann@19800102" } << QStringList { "a.ics sending Ann@19800102" }
+            << QStringList() << "create Ann@19800102";
+        QTest::newRow("sent and never arrived, then removed here")
+            << QStringList() << QStringList { "a.ics sending Ann@19800102" } << QStringList()
+            << QString();
+        QTest::newRow("sent and never arrived, then changed here")
+            << QStringList { "Anne@19800102" } << QStringList { "a.ics sending Ann@19800102" }
+            << QStringList() << "create Anne@19800102";
+        QTest::newRow("sent, and another object took its name")
+            << QStringList { "Ann@19800102" } << QStringList { "a.ics sending Ann@19800102" }
+            << QStringList { "a.ics e1 Bob@19900303 other" }
+            << "+Bob@19900303; create Ann@19800102";
+        QTest::newRow("sent, another object took its name, and alike made elsewhere")
+            << QStringList { "Ann@19800102" } << QStringList { "a.ics sending Ann@19800102" }
+            << QStringList { "a.ics e1 Ann@19800102 other" } << QString();
         QTest::newRow("lost state matches by content")
             << QStringList { "Ann@19800102", "Bob@19900303" } << QStringList()
             << QStringList { "a.ics e1 Ann@19800102", "b.ics e1 Bob@19900303" } << QString();
@@ -552,9 +580,22 @@ END:VCALENDAR</c:calendar-data></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:
             dayOf("16040229"), {} };
         file.recordEntry(extra);
         file.recordForget(Collection + "t.ics");
+        StateEntry sending { Collection + "c.ics", {}, "c", true, "Cy", dayOf("20000101"), {},
+            true };
+        file.recordEntry(sending);
         const SyncState read = file.load();
         QCOMPARE(read.syncToken, state.syncToken);
-        QCOMPARE(read.entries.size(), 2);
+        QCOMPARE(read.entries.size(), 3);
+        QCOMPARE(read.entries.value(Collection + "c.ics"), sending);
+        QVERIFY(!read.entries.value(Collection + "b.ics").unconfirmed);
+        // Written compacted, an unconfirmed entry stays one.
+        file.save(read);
+        QCOMPARE(file.load(), read);
+        // Confirmed by the record that follows.
+        sending.unconfirmed = false;
+        sending.etag = QStringLiteral("e4");
+        file.recordEntry(sending);
+        QCOMPARE(file.load().entries.value(Collection + "c.ics"), sending);
         QCOMPARE(read.entries.value(Collection + "a.ics").description, QStringLiteral("Ann\tx"));
         QCOMPARE(read.entries.value(Collection + "a.ics").etag, QStringLiteral("\"e1\""));
         QCOMPARE(

@@ -274,6 +274,58 @@ class Misbehaving(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn("a.ics: not readable as iCalendar", result.stdout)
 
+    def test_new_object_taken_but_its_answer_lost(self):
+        """The server takes a new object and the connection drops before it answers; the event
+        is then removed here. The next sync knows the object for the one it sent, and removes
+        it there too, rather than bringing the event back as one made elsewhere."""
+        taken = {}
+        lose_answers = [True]
+
+        def objects():
+            return [("/cal/a.ics", '"1"', OBJECT)] + [(h, '"2"', d) for h, d in taken.items()]
+
+        def behaviour(handler, body):
+            if handler.command == "PUT":
+                taken[handler.path] = body.decode()
+                if lose_answers[0]:
+                    handler.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
+                                                  struct.pack("ii", 1, 0))
+                    handler.connection.close()
+                    handler.close_connection = True
+                    return
+                handler.answer(201, headers=[("ETag", '"2"')])
+            elif handler.command == "DELETE":
+                taken.pop(handler.path, None)
+                handler.answer(204)
+            elif handler.command == "REPORT" and b"sync-collection" in body:
+                handler.answer(207, multistatus(
+                    [f"<d:response><d:href>{h}</d:href><d:propstat><d:prop><d:getetag>{e}"
+                     "</d:getetag></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat>"
+                     "</d:response>" for h, e, _ in objects()]))
+            elif handler.command == "REPORT":
+                asked = body.decode()
+                handler.answer(207, multistatus(
+                    [f"<d:response><d:href>{h}</d:href><d:propstat><d:prop><d:getetag>{e}"
+                     "</d:getetag><c:calendar-data>"
+                     + d.replace("&", "&amp;").replace("<", "&lt;")
+                     + "</c:calendar-data></d:prop><d:status>HTTP/1.1 200 OK</d:status>"
+                     "</d:propstat></d:response>" for h, e, d in objects() if h in asked]))
+            else:
+                handler.answer(405)
+        server = self.serve(behaviour)
+        self.assertEqual(self.sync().returncode, 1)
+        self.assertEqual(len(taken), 1)
+        sent = next(iter(taken))
+        lose_answers[0] = False
+        with open(self.data, "wb") as f:
+            f.write(record("From the server", day_number(1980, 1, 2)))
+        result = self.sync()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(("DELETE", sent), [(r[0], r[1]) for r in server.requests])
+        self.assertEqual(taken, {})
+        with open(self.data, "rb") as f:
+            self.assertEqual(records(f.read()), [("From the server", day_number(1980, 1, 2))])
+
     def test_redirect_to_another_host_is_not_followed(self):
         other = ScriptedServer(well_behaved)
         self.addCleanup(other.stop)
