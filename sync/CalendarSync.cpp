@@ -251,15 +251,16 @@ private:
         entry.description = step.event.description;
         entry.date = step.event.date;
         DavHeaders headers { { "Content-Type", "text/calendar; charset=utf-8" } };
+        // Recorded before it is sent: a sync that ends after the server took it but before its
+        // answer was recorded would leave the next one an object it cannot tell from one made or
+        // changed elsewhere, and an event removed or changed here meanwhile would come back.
         if (step.kind == ServerStep::Create) {
-            // Recorded before it is sent: a sync that ends after the server took the object but
-            // before its answer was recorded would leave the next one an object it cannot tell
-            // from one made elsewhere, and an event removed here meanwhile would come back.
             entry.unconfirmed = true;
             m_stateFile.recordEntry(entry);
             entry.unconfirmed = false;
             headers.append(std::pair<QByteArray, QByteArray>("If-None-Match", "*"));
         } else {
+            m_stateFile.recordChanging(step.href, { step.event.description, step.event.date });
             headers.append(std::pair<QByteArray, QByteArray>("If-Match", step.etag.toUtf8()));
         }
         const DavReply reply = m_client.send("PUT", url, object, headers);

@@ -269,10 +269,6 @@ private:
 
     void decideKnown(const StateEntry &entry)
     {
-        if (entry.unconfirmed) {
-            decideUnconfirmed(entry);
-            return;
-        }
         const ServerObject *object = m_server.value(entry.href);
         const bool goneThere = object == nullptr;
         const bool changedThere = object && object->etag != entry.etag;
@@ -326,39 +322,6 @@ private:
         addHere(plannedOf(*remote));
         ++m_plan.changedHere;
         keep(eventEntry(*object, *remote));
-    }
-
-    // A new object a sync sent without recording the server's answer. The object under its
-    // name, if it is the one sent, is known from now on, as if the answer had been recorded;
-    // otherwise it was never made, and the event here (if still here) is sent again.
-    void decideUnconfirmed(const StateEntry &entry)
-    {
-        const ServerObject *object = m_server.value(entry.href);
-        if (object && !object->content) {
-            keep(entry); // not read this time: a later sync decides
-            return;
-        }
-        const bool arrived = object && object->content->isEvent && object->content->uid == entry.uid
-            && sameEvent(*object->content, { entry.description, entry.date });
-        if (!arrived) {
-            if (m_changedHere.contains(entry.href)) {
-                m_added.push_back(m_changedHere.value(entry.href));
-            } else if (!m_goneHere.contains(entry.href)) {
-                m_added.push_back({ entry.description, entry.date });
-            }
-            if (object) {
-                decideNew(*object);
-            }
-            return;
-        }
-        StateEntry confirmed = entry;
-        confirmed.unconfirmed = false;
-        confirmed.etag = object->etag;
-        if (m_goneHere.contains(entry.href) || m_changedHere.contains(entry.href)) {
-            decideChangedOrGoneHere(confirmed, nullptr, false);
-            return;
-        }
-        keep(confirmed);
     }
 
     // `remote`: the server's new content when it changed there; `goneThere` when it is gone.
@@ -469,10 +432,59 @@ QString NewObjectUid(const PlannedEvent &event, const QSet<QString> &taken)
     }
 }
 
+namespace {
+
+// The state with what a sync sent but never recorded an answer for settled by what the server
+// now holds: a new object there as sent is known, one not there was never made (the event here
+// goes up again); a change there as sent is known, else the entry stays as it was.
+SyncState settleSent(const SyncState &state, const std::vector<ServerObject> &server)
+{
+    QHash<QString, const ServerObject *> objects;
+    for (const ServerObject &object : server) {
+        objects.insert(object.href, &object);
+    }
+    // The object under the entry's name holds what was sent, as the sync that sent it made it.
+    const auto holds = [&](const StateEntry &entry, const PlannedEvent &sent) {
+        const ServerObject *object = objects.value(entry.href);
+        return object && object->etag != entry.etag && object->content && object->content->isEvent
+            && object->content->uid == entry.uid && sameEvent(*object->content, sent);
+    };
+    SyncState settled = state;
+    for (auto it = settled.entries.begin(); it != settled.entries.end();) {
+        StateEntry &entry = *it;
+        const ServerObject *object = objects.value(entry.href);
+        if (object && object->etag != entry.etag && !object->content) {
+            ++it; // not read this time: a later sync settles it
+            continue;
+        }
+        if (entry.unconfirmed) {
+            if (!holds(entry, { entry.description, entry.date })) {
+                it = settled.entries.erase(it);
+                continue;
+            }
+            entry.unconfirmed = false;
+            entry.etag = object->etag;
+        } else if (entry.sentChange) {
+            const PlannedEvent sent { entry.sentChange->description, entry.sentChange->date };
+            if (holds(entry, sent)) {
+                entry.description = sent.description;
+                entry.date = sent.date;
+                entry.etag = object->etag;
+            }
+            entry.sentChange.reset();
+        }
+        ++it;
+    }
+    return settled;
+}
+
+} // namespace
+
 SyncPlan PlanSync(const EventList &here, const std::vector<ServerObject> &server,
     const SyncState &state, const QString &collection)
 {
-    return Planner(here, server, state, collection).plan();
+    const SyncState settled = settleSent(state, server);
+    return Planner(here, server, settled, collection).plan();
 }
 
 } // namespace tavio::sync

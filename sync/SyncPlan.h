@@ -67,7 +67,8 @@ QString NewObjectUid(const PlannedEvent &event, const QSet<QString> &taken);
 // and changed on the other: the changed one kept. An event of one side with the same UID, or
 // the same description and day, as a new one of the other (a first sync, a lost state) is one
 // event. A local change is a removal and an addition that share the description or the day.
-// Throws EConvertError only for an event whose date is no day.
+// What an earlier sync sent without recording the answer is first settled by what the server
+// holds. Throws EConvertError only for an event whose date is no day.
 SyncPlan PlanSync(const EventList &here, const std::vector<ServerObject> &server,
     const SyncState &state, const QString &collection);
 

@@ -59,6 +59,12 @@ QByteArray entryRecord(const StateEntry &e)
         + field(e.isEvent ? e.description : e.reason) + '\n';
 }
 
+QByteArray changingRecord(const QString &href, const SentChange &change)
+{
+    return "changing\t" + field(href) + '\t' + dayText(change.date).toLatin1() + '\t'
+        + field(change.description) + '\n';
+}
+
 QString stateHome()
 {
     const QString state = qEnvironmentVariable("XDG_STATE_HOME");
@@ -108,6 +114,15 @@ SyncState SyncStateFile::load() const
             state.syncToken = unfield(parts[1]);
         } else if (parts.first() == "forget" && parts.size() == 2) {
             state.entries.remove(unfield(parts[1]));
+        } else if (parts.first() == "changing" && parts.size() == 4) {
+            const auto day = dayOf(parts[2]);
+            if (!day) {
+                return {};
+            }
+            const auto entry = state.entries.find(unfield(parts[1]));
+            if (entry != state.entries.end() && entry->isEvent) {
+                entry->sentChange = SentChange { unfield(parts[3]), *day };
+            }
         } else if ((parts.first() == "object" || parts.first() == "sending") && parts.size() == 6) {
             StateEntry e;
             e.unconfirmed = parts.first() == "sending";
@@ -139,6 +154,9 @@ void SyncStateFile::save(const SyncState &state)
     }
     for (const StateEntry &entry : state.entries) {
         content += entryRecord(entry);
+        if (entry.sentChange) {
+            content += changingRecord(entry.href, *entry.sentChange);
+        }
     }
     if (!QDir().mkpath(QFileInfo(m_path).absolutePath())) {
         throw EInOutError::fromErrno(errno);
@@ -156,6 +174,11 @@ void SyncStateFile::recordEntry(const StateEntry &entry)
 void SyncStateFile::recordForget(const QString &href)
 {
     append("forget\t" + field(href) + '\n');
+}
+
+void SyncStateFile::recordChanging(const QString &href, const SentChange &change)
+{
+    append(changingRecord(href, change));
 }
 
 void SyncStateFile::recordToken(const QString &token)

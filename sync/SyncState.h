@@ -5,9 +5,21 @@
 #include <QHash>
 #include <QString>
 
+#include <optional>
+
 #include <vector>
 
 namespace tavio::sync {
+
+// An event's description and day as a sync sent them to the server in place of what an entry
+// records, the server's answer not yet recorded.
+struct SentChange
+{
+    QString description;
+    DayNumber date = 0;
+
+    bool operator==(const SentChange &) const = default;
+};
 
 // What the last sync knew of one object on the server.
 struct StateEntry
@@ -24,6 +36,9 @@ struct StateEntry
     // An event sent to the server as a new object, the server's answer not yet recorded: the
     // object may or may not be there.
     bool unconfirmed = false;
+    // A change sent to the object, the server's answer not yet recorded: the object holds this
+    // or still what the entry records.
+    std::optional<SentChange> sentChange = std::nullopt;
 
     bool operator==(const StateEntry &) const = default;
 };
@@ -44,8 +59,9 @@ QString SyncStatePath(const QString &dataFile, const QString &calendarUrl);
 
 // The state file as a log, so that each confirmed step costs one appended line rather than a
 // rewrite of the whole state: a header line, then records of entries set (unconfirmed ones as
-// "sending"), entries forgotten and the sync token, the later ones winning. A record cut short
-// by a crash is ignored. save() writes it compacted, atomically.
+// "sending"), of changes sent to an entry's object ("changing"), of entries forgotten and of
+// the sync token, the later ones winning. A record cut short by a crash is ignored. save()
+// writes it compacted, atomically.
 class SyncStateFile
 {
 public:
@@ -59,6 +75,9 @@ public:
     // Append one record. Throw EInOutError.
     void recordEntry(const StateEntry &entry);
     void recordForget(const QString &href);
+    // Before a change is sent to the object of the entry at `href`; the entry recorded next for
+    // it replaces both.
+    void recordChanging(const QString &href, const SentChange &change);
     void recordToken(const QString &token);
 
     const QString &path() const { return m_path; }

@@ -54,7 +54,8 @@ EventList hereOf(const QStringList &events)
 }
 
 // "name etag Desc@YYYYMMDD" for an event, "name etag" for one known alike, "name etag !reason";
-// "sending" for the ETag of an event sent as a new object whose answer was never recorded.
+// "sending" for the ETag of an event sent as a new object whose answer was never recorded, and
+// "Desc@YYYYMMDD>Desc@YYYYMMDD" for an event whose change to the second was sent so.
 SyncState stateOf(const QStringList &entries)
 {
     SyncState state;
@@ -69,9 +70,14 @@ SyncState stateOf(const QStringList &entries)
             entry.reason = parts[2].mid(1);
         } else {
             entry.isEvent = true;
-            const PlannedEvent event = eventOf(parts[2]);
+            const QStringList change = parts[2].split(u'>');
+            const PlannedEvent event = eventOf(change[0]);
             entry.description = event.description;
             entry.date = event.date;
+            if (change.size() > 1) {
+                const PlannedEvent sent = eventOf(change[1]);
+                entry.sentChange = SentChange { sent.description, sent.date };
+            }
         }
         state.entries.insert(entry.href, entry);
     }
@@ -280,6 +286,34 @@ private slots:
         QTest::newRow("sent, another object took its name, and alike made elsewhere")
             << QStringList { "Ann@19800102" } << QStringList { "a.ics sending Ann@19800102" }
             << QStringList { "a.ics e1 Ann@19800102 other" } << QString();
+        // The same for a change.
+        QTest::newRow("change sent and arrived")
+            << QStringList { "Anne@19800102" }
+            << QStringList { "a.ics e1 Ann@19800102>Anne@19800102" }
+            << QStringList { "a.ics e2 Anne@19800102" } << QString();
+        QTest::newRow("change sent and arrived, then removed here")
+            << QStringList() << QStringList { "a.ics e1 Ann@19800102>Anne@19800102" }
+            << QStringList { "a.ics e2 Anne@19800102" } << "remove a.ics if e2";
+        QTest::newRow("change sent and arrived, then changed again here")
+            << QStringList { "Annie@19800102" }
+            << QStringList { "a.ics e1 Ann@19800102>Anne@19800102" }
+            << QStringList { "a.ics e2 Anne@19800102" } << "change a.ics if e2 to Annie@19800102";
+        QTest::newRow("change sent and arrived, then changed back here")
+            << QStringList { "Ann@19800102" }
+            << QStringList { "a.ics e1 Ann@19800102>Anne@19800102" }
+            << QStringList { "a.ics e2 Anne@19800102" } << "change a.ics if e2 to Ann@19800102";
+        QTest::newRow("change sent and never arrived")
+            << QStringList { "Anne@19800102" }
+            << QStringList { "a.ics e1 Ann@19800102>Anne@19800102" } << QStringList { "a.ics e1" }
+            << "change a.ics if e1 to Anne@19800102";
+        QTest::newRow("change sent and never arrived, then removed here")
+            << QStringList() << QStringList { "a.ics e1 Ann@19800102>Anne@19800102" }
+            << QStringList { "a.ics e1" } << "remove a.ics if e1";
+        QTest::newRow("change sent, and changed there otherwise")
+            << QStringList { "Anne@19800102" }
+            << QStringList { "a.ics e1 Ann@19800102>Anne@19800102" }
+            << QStringList { "a.ics e2 Annie@19800102" }
+            << "+Annie@19800102; create Anne@19800102; conflicts 1";
         QTest::newRow("lost state matches by content")
             << QStringList { "Ann@19800102", "Bob@19900303" } << QStringList()
             << QStringList { "a.ics e1 Ann@19800102", "b.ics e1 Bob@19900303" } << QString();
@@ -342,6 +376,18 @@ private slots:
         const SyncPlan again = PlanSync(after, objects, next, Collection);
         QVERIFY2(again.steps.empty() && again.addHere.empty() && again.removeHere.empty(),
             qPrintable(outcomeOf(again)));
+    }
+
+    // An object that could not be read this time settles nothing: what was sent stays in the
+    // state for a later sync.
+    void sentButNotReadStaysSent()
+    {
+        const SyncState state
+            = stateOf({ "a.ics e1 Ann@19800102>Anne@19800102", "b.ics sending Bob@19900303" });
+        const SyncPlan plan = PlanSync(hereOf({ "Anne@19800102", "Bob@19900303" }),
+            serverOf({ "a.ics e2", "b.ics e3" }), state, Collection);
+        QCOMPARE(outcomeOf(plan), QString());
+        QCOMPARE(plan.state.entries, state.entries);
     }
 
     void newObjectUidsAreDistinct()
@@ -596,6 +642,17 @@ END:VCALENDAR</c:calendar-data></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:
         sending.etag = QStringLiteral("e4");
         file.recordEntry(sending);
         QCOMPARE(file.load().entries.value(Collection + "c.ics"), sending);
+        // A change sent to an entry's object, kept when compacted, replaced by the next record.
+        const SentChange change { QStringLiteral("Cy\tnew"), dayOf("20000229") };
+        file.recordChanging(Collection + "c.ics", change);
+        file.recordChanging(Collection + "gone.ics", change);
+        SyncState changing = file.load();
+        QCOMPARE(changing.entries.value(Collection + "c.ics").sentChange, change);
+        QVERIFY(!changing.entries.contains(Collection + "gone.ics"));
+        file.save(changing);
+        QCOMPARE(file.load(), changing);
+        file.recordEntry(sending);
+        QCOMPARE(file.load().entries.value(Collection + "c.ics"), sending);
         QCOMPARE(read.entries.value(Collection + "a.ics").description, QStringLiteral("Ann\tx"));
         QCOMPARE(read.entries.value(Collection + "a.ics").etag, QStringLiteral("\"e1\""));
         QCOMPARE(
@@ -616,6 +673,9 @@ END:VCALENDAR</c:calendar-data></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:
             "anniversaries sync state 1\nobject\ta\te\tu\t19801302\tAnn\n")
                                   << 0;
         QTest::newRow("unknown record") << QByteArray("anniversaries sync state 1\nwhat\n") << 0;
+        QTest::newRow("change with a bad date") << QByteArray(
+            "anniversaries sync state 1\nobject\ta\te\tu\t19800102\tAnn\nchanging\ta\t1980\tX\n")
+                                                << 0;
     }
 
     void stateFileDamaged()

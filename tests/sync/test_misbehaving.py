@@ -274,57 +274,85 @@ class Misbehaving(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn("a.ics: not readable as iCalendar", result.stdout)
 
-    def test_new_object_taken_but_its_answer_lost(self):
-        """The server takes a new object and the connection drops before it answers; the event
-        is then removed here. The next sync knows the object for the one it sent, and removes
-        it there too, rather than bringing the event back as one made elsewhere."""
-        taken = {}
-        lose_answers = [True]
+    def storing(self):
+        """A server that keeps what is put, starting with OBJECT as /cal/a.ics; while
+        `lose[0]` holds, it takes each PUT and drops the connection without answering."""
+        objects = {"/cal/a.ics": ('"1"', OBJECT)}
+        lose = [False]
 
-        def objects():
-            return [("/cal/a.ics", '"1"', OBJECT)] + [(h, '"2"', d) for h, d in taken.items()]
+        def response(href, etag, data=None):
+            prop = f"<d:getetag>{etag}</d:getetag>"
+            if data is not None:
+                prop += ("<c:calendar-data>" + data.replace("&", "&amp;").replace("<", "&lt;")
+                         + "</c:calendar-data>")
+            return (f"<d:response><d:href>{href}</d:href><d:propstat><d:prop>{prop}</d:prop>"
+                    "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>")
 
         def behaviour(handler, body):
             if handler.command == "PUT":
-                taken[handler.path] = body.decode()
-                if lose_answers[0]:
+                etag = f'"{len(handler.server.requests) + 1}"'
+                objects[handler.path] = (etag, body.decode())
+                if lose[0]:
                     handler.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
                                                   struct.pack("ii", 1, 0))
                     handler.connection.close()
                     handler.close_connection = True
                     return
-                handler.answer(201, headers=[("ETag", '"2"')])
+                handler.answer(201, headers=[("ETag", etag)])
             elif handler.command == "DELETE":
-                taken.pop(handler.path, None)
+                objects.pop(handler.path, None)
                 handler.answer(204)
             elif handler.command == "REPORT" and b"sync-collection" in body:
-                handler.answer(207, multistatus(
-                    [f"<d:response><d:href>{h}</d:href><d:propstat><d:prop><d:getetag>{e}"
-                     "</d:getetag></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat>"
-                     "</d:response>" for h, e, _ in objects()]))
+                handler.answer(207, multistatus([response(h, e) for h, (e, _) in objects.items()]))
             elif handler.command == "REPORT":
                 asked = body.decode()
                 handler.answer(207, multistatus(
-                    [f"<d:response><d:href>{h}</d:href><d:propstat><d:prop><d:getetag>{e}"
-                     "</d:getetag><c:calendar-data>"
-                     + d.replace("&", "&amp;").replace("<", "&lt;")
-                     + "</c:calendar-data></d:prop><d:status>HTTP/1.1 200 OK</d:status>"
-                     "</d:propstat></d:response>" for h, e, d in objects() if h in asked]))
+                    [response(h, e, d) for h, (e, d) in objects.items() if h in asked]))
             else:
                 handler.answer(405)
-        server = self.serve(behaviour)
-        self.assertEqual(self.sync().returncode, 1)
-        self.assertEqual(len(taken), 1)
-        sent = next(iter(taken))
-        lose_answers[0] = False
+        return self.serve(behaviour), objects, lose
+
+    def write_data(self, *events):
         with open(self.data, "wb") as f:
-            f.write(record("From the server", day_number(1980, 1, 2)))
+            f.write(b"".join(record(description, day) for description, day in events))
+
+    def test_new_object_taken_but_its_answer_lost(self):
+        """The server takes a new object and the connection drops before it answers; the event
+        is then removed here. The next sync knows the object for the one it sent, and removes
+        it there too, rather than bringing the event back as one made elsewhere."""
+        server, objects, lose = self.storing()
+        lose[0] = True
+        self.assertEqual(self.sync().returncode, 1)
+        sent = [h for h in objects if h != "/cal/a.ics"]
+        self.assertEqual(len(sent), 1)
+        lose[0] = False
+        self.write_data(("From the server", day_number(1980, 1, 2)))
         result = self.sync()
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertIn(("DELETE", sent), [(r[0], r[1]) for r in server.requests])
-        self.assertEqual(taken, {})
+        self.assertIn(("DELETE", sent[0]), [(r[0], r[1]) for r in server.requests])
+        self.assertEqual(list(objects), ["/cal/a.ics"])
         with open(self.data, "rb") as f:
             self.assertEqual(records(f.read()), [("From the server", day_number(1980, 1, 2))])
+
+    def test_change_taken_but_its_answer_lost(self):
+        """The same for a change: taken by the server, its answer lost, and the event then
+        removed here. The next sync removes it there, without a conflict."""
+        server, objects, lose = self.storing()
+        self.assertEqual(self.sync().returncode, 0)
+        here = ("Here", day_number(1990, 3, 3))
+        self.write_data(here, ("Changed here", day_number(1980, 1, 2)))
+        lose[0] = True
+        self.assertEqual(self.sync().returncode, 1)
+        self.assertIn("SUMMARY:Changed here", objects["/cal/a.ics"][1])
+        lose[0] = False
+        self.write_data(here)
+        result = self.sync()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertNotIn("onflict", result.stdout)
+        self.assertIn(("DELETE", "/cal/a.ics"), [(r[0], r[1]) for r in server.requests])
+        self.assertNotIn("/cal/a.ics", objects)
+        with open(self.data, "rb") as f:
+            self.assertEqual(records(f.read()), [here])
 
     def test_redirect_to_another_host_is_not_followed(self):
         other = ScriptedServer(well_behaved)
