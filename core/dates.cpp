@@ -338,6 +338,10 @@ QString writeNumericDate(const NumericLayout &layout, const DecodedDate &date)
     return QString(reinterpret_cast<const QChar *>(text.data()), qsizetype(at));
 }
 
+// The short date pattern's layout when it is numeric, worked out as the pattern or the
+// separator is set rather than for every date written.
+std::optional<NumericLayout> numericLayout;
+
 // Invisible characters that only steer the direction of the text around them.
 bool isBidiFormatting(QChar c)
 {
@@ -615,6 +619,7 @@ QString ShortDatePattern()
 void SetShortDatePattern(const QString &pattern)
 {
     shortDatePattern = pattern.left(PatternLimit);
+    numericLayout = numericLayoutOf(shortDatePattern);
 }
 
 QChar DateSeparatorChar()
@@ -625,6 +630,7 @@ QChar DateSeparatorChar()
 void SetDateSeparatorChar(QChar separator)
 {
     dateSeparator = separator;
+    numericLayout = numericLayoutOf(shortDatePattern);
 }
 
 RegionalDateSettings RegionalDateSettingsOf(const QLocale &locale)
@@ -687,9 +693,8 @@ void NormaliseDatePattern()
 QString DateToText(DayNumber n)
 {
     const DecodedDate date = DecodeDayNumber(n);
-    const std::optional<NumericLayout> layout = numericLayoutOf(shortDatePattern);
-    return layout && date.year <= MaxYear && date.month <= 12 && date.day <= 31
-        ? writeNumericDate(*layout, date)
+    return numericLayout && date.year <= MaxYear && date.month <= 12 && date.day <= 31
+        ? writeNumericDate(*numericLayout, date)
         : formatDate(shortDatePattern, date);
 }
 
