@@ -1,5 +1,6 @@
 #include "core/events.h"
 
+#include "core/asciiorder.h"
 #include "core/errors.h"
 #include "core/parts.h"
 #include "core/safefile.h"
@@ -288,12 +289,14 @@ ReadFailure readRecords(
 // than two allocations per key, and ICU's own equality, without QCollator's rule that the empty
 // text comes first. Each is opened when first used, by whichever thread uses it first: opening
 // ICU's collation takes half a millisecond, and the window's empty list, replaced by the one read
-// ahead, never collates.
+// ahead, never collates. Texts of printable ASCII, in a language that orders them as ICU's root
+// collation does, need neither (core/asciiorder.h).
 class ListCollation
 {
 public:
     explicit ListCollation(const QLocale &locale)
         : m_locale(locale)
+        , m_asciiAsRoot(AsciiOrderAppliesTo(locale))
     { }
     ~ListCollation()
     {
@@ -312,7 +315,19 @@ public:
     }
 
     // Qt's comparison, ignoring letter case.
-    int compare(const QString &a, const QString &b) const { return qt().compare(a, b); }
+    int compare(const QString &a, const QString &b) const
+    {
+        if (ordersAsAscii(a) && ordersAsAscii(b)) {
+            return CompareAscii(a, b);
+        }
+        return qt().compare(a, b);
+    }
+
+    // Whether `text` is ordered without ICU, by CompareAscii and AsciiSortKey.
+    bool ordersAsAscii(const QString &text) const
+    {
+        return m_asciiAsRoot && IsPrintableAscii(text);
+    }
 
     // Whether ICU's collator opened: the three below need it.
     bool valid() const { return icu() != nullptr; }
@@ -327,6 +342,9 @@ public:
 
     bool equal(const QString &a, const QString &b) const
     {
+        if (ordersAsAscii(a) && ordersAsAscii(b)) {
+            return CompareAscii(a, b) == 0;
+        }
         return ucol_strcoll(icu(), reinterpret_cast<const UChar *>(a.constData()),
                    static_cast<int32_t>(a.size()), reinterpret_cast<const UChar *>(b.constData()),
                    static_cast<int32_t>(b.size()))
@@ -357,7 +375,8 @@ private:
             }
             const std::pair<UColAttribute, UColAttributeValue> attributes[] {
                 { UCOL_NORMALIZATION_MODE, UCOL_ON }, { UCOL_STRENGTH, UCOL_SECONDARY },
-                { UCOL_NUMERIC_COLLATION, UCOL_OFF }, { UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE }
+                { UCOL_NUMERIC_COLLATION, UCOL_OFF },
+                { UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE }
             };
             for (const auto &[attribute, value] : attributes) {
                 status = U_ZERO_ERROR;
@@ -369,6 +388,7 @@ private:
     }
 
     QLocale m_locale;
+    bool m_asciiAsRoot;
     mutable std::once_flag m_qtOpening;
     mutable std::optional<QCollator> m_qt;
     mutable std::once_flag m_icuOpening;
@@ -420,18 +440,30 @@ constexpr std::size_t MaxKeyThreads = 8;
 // How many entries ahead the sorted list asks for the one it will move.
 constexpr std::size_t GatherAhead = 16;
 
+// Whose keys a sort compares: ICU's, or for a list of printable ASCII that orders it as ICU's
+// root collation does, AsciiSortKey's. The two never meet in one sort.
+enum class KeyKind { Icu, Ascii };
+
 // The keys of entries [begin, end) into the same places, their tails into `tails` with offsets
 // counted from its start.
-void makeKeys(const ListCollation &keys, const std::vector<EventEntry> &entries,
+void makeKeys(const ListCollation &keys, KeyKind kind, const std::vector<EventEntry> &entries,
     std::size_t begin, std::size_t end, std::vector<KeyedPosition> &places,
     std::vector<unsigned char> &tails)
 {
     std::vector<unsigned char> key(1024);
     for (std::size_t i = begin; i < end; ++i) {
-        int length = keys.sortKey(entries[i].description, key.data(), int(key.size()));
-        if (length > int(key.size())) {
-            key.resize(static_cast<std::size_t>(length));
-            length = keys.sortKey(entries[i].description, key.data(), int(key.size()));
+        const QString &text = entries[i].description;
+        int length = 0;
+        if (kind == KeyKind::Ascii) {
+            key.resize(std::max(key.size(), static_cast<std::size_t>(text.size()) + 1));
+            AsciiSortKey(text, key.data());
+            length = int(text.size()) + 1;
+        } else {
+            length = keys.sortKey(text, key.data(), int(key.size()));
+            if (length > int(key.size())) {
+                key.resize(static_cast<std::size_t>(length));
+                length = keys.sortKey(text, key.data(), int(key.size()));
+            }
         }
         const auto size = static_cast<std::size_t>(std::max(length, 0));
         unsigned char head[KeyHeadSize] = {};
@@ -576,7 +608,13 @@ void EventList::InsertAll(std::vector<EventEntry> entries)
 // sort; making the keys is linear. Ties go by position, which makes the sort stable.
 void EventList::sortByKeys(std::vector<EventEntry> &entries) const
 {
-    if (!m_collation->valid()) {
+    const KeyKind kind = std::all_of(entries.begin(), entries.end(),
+                             [this](const EventEntry &entry) {
+                                 return m_collation->ordersAsAscii(entry.description);
+                             })
+        ? KeyKind::Ascii
+        : KeyKind::Icu;
+    if (kind == KeyKind::Icu && !m_collation->valid()) {
         std::stable_sort(
             entries.begin(), entries.end(), [this](const EventEntry &a, const EventEntry &b) {
                 return less(a.description, b.description);
@@ -596,7 +634,7 @@ void EventList::sortByKeys(std::vector<EventEntry> &entries) const
         try {
             const std::size_t begin = entries.size() * part / parts;
             const std::size_t end = entries.size() * (part + 1) / parts;
-            makeKeys(*m_collation, entries, begin, end, places, partTails[part]);
+            makeKeys(*m_collation, kind, entries, begin, end, places, partTails[part]);
             std::sort(places.begin() + static_cast<std::ptrdiff_t>(begin),
                 places.begin() + static_cast<std::ptrdiff_t>(end),
                 KeyOrder { partTails[part].data() });

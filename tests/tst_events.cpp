@@ -388,14 +388,8 @@ namespace {
 // Texts whose order is easy to get wrong: one word in several cases and accents (equal keys
 // under a case-insensitive collation), letters some languages sort apart (å, ä, ø, ch, ß),
 // long shared prefixes, punctuation, digits, the empty text and one collation ignores.
-QString collationProbe(QRandomGenerator &random)
+QString collationProbe(QRandomGenerator &random, const QStringList &words)
 {
-    static const QStringList words { "anna", "Anna", "ANNA", "\u00C9mile", "emile", "Emile",
-        "\u00E9mile", "zo\u00EB", "Zoe", "\u00E5sa", "aasa", "Asa", "\u00C4rger", "arger",
-        "\u00F8ster", "oster", "chata", "hrad", "cizi", "Stra\u00DFe", "strasse", "\u0153uvre",
-        "oeuvre", "Ira", "\u0131rmak", "I\u0307", "co-op", "coop", "co op", "10", "9", "", "\x01",
-        " lead", "!bang", "Fran\u00E7oise's wedding day ", "Francoise's wedding day ",
-        "FRAN\u00C7OISE'S WEDDING DAY " };
     QString text;
     const int parts = random.bounded(1, 4);
     for (int i = 0; i < parts; ++i) {
@@ -405,6 +399,28 @@ QString collationProbe(QRandomGenerator &random)
         text += QString::number(random.bounded(100));
     }
     return text;
+}
+
+QString collationProbe(QRandomGenerator &random)
+{
+    static const QStringList words { "anna", "Anna", "ANNA", "\u00C9mile", "emile", "Emile",
+        "\u00E9mile", "zo\u00EB", "Zoe", "\u00E5sa", "aasa", "Asa", "\u00C4rger", "arger",
+        "\u00F8ster", "oster", "chata", "hrad", "cizi", "Stra\u00DFe", "strasse", "\u0153uvre",
+        "oeuvre", "Ira", "\u0131rmak", "I\u0307", "co-op", "coop", "co op", "10", "9", "", "\x01",
+        " lead", "!bang", "Fran\u00E7oise's wedding day ", "Francoise's wedding day ",
+        "FRAN\u00C7OISE'S WEDDING DAY " };
+    return collationProbe(random, words);
+}
+
+// The same kind of texts in printable ASCII only, which the list orders without ICU where the
+// language lets it: among them the letters Czech, Danish, Croatian and Turkish order their way.
+QString asciiCollationProbe(QRandomGenerator &random)
+{
+    static const QStringList words { "anna", "Anna", "ANNA", "emile", "Emile", "Zoe", "zoe", "aasa",
+        "Asa", "arger", "oster", "chata", "hrad", "cizi", "strasse", "oeuvre", "Ira", "irmak", "Ib",
+        "lja", "lz", "co-op", "coop", "co op", "10", "9", "", " lead", "!bang",
+        "Francoise's wedding day ", "FRANCOISE'S WEDDING DAY ", "~", "$5" };
+    return collationProbe(random, words);
 }
 
 // How InsertAll ordered the entries before its sort keys were packed side by side: Qt's sort
@@ -446,24 +462,32 @@ void TestEvents::bulkInsertOrderAsBefore_data()
     QTest::addColumn<int>("held");
     QTest::addColumn<bool>("inOrder");
     QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("asciiOnly");
     // Locales whose collations differ where the probes do: Swedish and Danish put å after z,
     // Czech ch after h, Turkish has two letters i, French and German treat accents their way.
     for (const char *locale :
         { "en_GB", "de_DE", "sv_SE", "da_DK", "cs_CZ", "tr_TR", "fr_FR", "es_ES", "C" }) {
-        QTest::addRow("%s, into an empty list", locale)
-            << QString::fromLatin1(locale) << 0 << false << 3000;
-        QTest::addRow("%s, behind entries held", locale)
-            << QString::fromLatin1(locale) << 300 << false << 3000;
-        QTest::addRow("%s, already in order", locale)
-            << QString::fromLatin1(locale) << 300 << true << 3000;
+        for (const bool asciiOnly : { false, true }) {
+            const char *texts = asciiOnly ? ", ASCII" : "";
+            QTest::addRow("%s%s, into an empty list", locale, texts)
+                << QString::fromLatin1(locale) << 0 << false << 3000 << asciiOnly;
+            QTest::addRow("%s%s, behind entries held", locale, texts)
+                << QString::fromLatin1(locale) << 300 << false << 3000 << asciiOnly;
+            QTest::addRow("%s%s, already in order", locale, texts)
+                << QString::fromLatin1(locale) << 300 << true << 3000 << asciiOnly;
+        }
     }
     // Enough entries for the keys to be made in parts, by several threads.
     for (const char *locale : { "en_GB", "sv_SE" }) {
         QTest::addRow("%s, keys made in parts", locale)
-            << QString::fromLatin1(locale) << 0 << false << 60000;
+            << QString::fromLatin1(locale) << 0 << false << 60000 << false;
         QTest::addRow("%s, keys made in parts, behind entries held", locale)
-            << QString::fromLatin1(locale) << 300 << false << 45001;
+            << QString::fromLatin1(locale) << 300 << false << 45001 << false;
     }
+    QTest::addRow("en_GB, ASCII, keys made in parts")
+        << QStringLiteral("en_GB") << 0 << false << 60000 << true;
+    QTest::addRow("cs_CZ, ASCII, keys made in parts, behind entries held")
+        << QStringLiteral("cs_CZ") << 300 << false << 45001 << true;
 }
 
 void TestEvents::bulkInsertOrderAsBefore()
@@ -472,19 +496,22 @@ void TestEvents::bulkInsertOrderAsBefore()
     QFETCH(int, held);
     QFETCH(bool, inOrder);
     QFETCH(int, count);
+    QFETCH(bool, asciiOnly);
     const QLocale collation(locale);
     QRandomGenerator random(qHash(locale) ^ quint32(held));
+    const auto probe = asciiOnly ? asciiCollationProbe
+                                 : static_cast<QString (*)(QRandomGenerator &)>(collationProbe);
     EventList list(collation);
     std::vector<EventEntry> heldEntries;
     for (int i = 0; i < held; ++i) {
-        list.Insert(collationProbe(random), TavioItem(-1 - i));
+        list.Insert(probe(random), TavioItem(-1 - i));
     }
     for (int i = 0; i < list.Count(); ++i) {
         heldEntries.push_back(EventEntry { list.Description(i), list.Item(i) });
     }
     std::vector<EventEntry> added;
     for (int i = 0; i < count; ++i) {
-        added.push_back(EventEntry { collationProbe(random), TavioItem(i) });
+        added.push_back(EventEntry { probe(random), TavioItem(i) });
     }
     if (inOrder) {
         added = orderAsBefore(collation, {}, std::move(added));
