@@ -29,6 +29,8 @@ for count in 1000 100000 1000000; do
         python3 "$here/bench/make_data.py" events "$count" "$work/events-$count-random.dat" random
     fi
 done
+# The half gigabyte just written would otherwise go to disk during the first rows' rounds.
+sync
 
 printf '%-8s %-7s %7s %11s %11s %11s %10s %13s %13s %13s\n' events order lines "listing ms" \
     "Qt Core ms" "read+dec ms" "/ Qt Core" "/ read+dec" "/ (Qt+read)" "/ collated"
