@@ -440,6 +440,14 @@ constexpr std::size_t MaxKeyThreads = 8;
 // How many entries ahead the sorted list asks for the one it will move.
 constexpr std::size_t GatherAhead = 16;
 
+// Whether every text of `entries` is ordered without ICU.
+bool allOrderAsAscii(const ListCollation &collation, const std::vector<EventEntry> &entries)
+{
+    return std::all_of(entries.begin(), entries.end(), [&collation](const EventEntry &entry) {
+        return collation.ordersAsAscii(entry.description);
+    });
+}
+
 // Whose keys a sort compares: ICU's, or for a list of printable ASCII that orders it as ICU's
 // root collation does, AsciiSortKey's. The two never meet in one sort.
 enum class KeyKind { Icu, Ascii };
@@ -590,7 +598,14 @@ void EventList::InsertAll(std::vector<EventEntry> entries)
         return less(a.description, b.description);
     };
     // A file written by SaveList is already in order: then one comparison per entry is all.
-    if (!std::is_sorted(entries.begin(), entries.end(), byText)) {
+    // Texts all of printable ASCII are found so once, not at each comparison.
+    const bool inOrder = allOrderAsAscii(*m_collation, entries)
+        ? std::is_sorted(entries.begin(), entries.end(),
+            [](const EventEntry &a, const EventEntry &b) {
+                return CompareAscii(a.description, b.description) < 0;
+            })
+        : std::is_sorted(entries.begin(), entries.end(), byText);
+    if (!inOrder) {
         sortByKeys(entries);
     }
     if (this->entries().empty()) {
@@ -608,12 +623,7 @@ void EventList::InsertAll(std::vector<EventEntry> entries)
 // sort; making the keys is linear. Ties go by position, which makes the sort stable.
 void EventList::sortByKeys(std::vector<EventEntry> &entries) const
 {
-    const KeyKind kind = std::all_of(entries.begin(), entries.end(),
-                             [this](const EventEntry &entry) {
-                                 return m_collation->ordersAsAscii(entry.description);
-                             })
-        ? KeyKind::Ascii
-        : KeyKind::Icu;
+    const KeyKind kind = allOrderAsAscii(*m_collation, entries) ? KeyKind::Ascii : KeyKind::Icu;
     if (kind == KeyKind::Icu && !m_collation->valid()) {
         std::stable_sort(
             entries.begin(), entries.end(), [this](const EventEntry &a, const EventEntry &b) {
