@@ -314,7 +314,8 @@ public:
         icu();
     }
 
-    // Qt's comparison, ignoring letter case.
+    // Qt's comparison, ignoring letter case; for two texts of printable ASCII the same order,
+    // without opening it.
     int compare(const QString &a, const QString &b) const
     {
         if (ordersAsAscii(a) && ordersAsAscii(b)) {
