@@ -156,21 +156,22 @@ void TestAsciiOrder::agreesWithIcuWhereverItApplies()
         }
         checked.insert(actual, name);
 
-        USet *tailored = ucol_getTailoredSet(collator.get(), &status);
-        QVERIFY(U_SUCCESS(status));
-        for (int32_t item = 0; item < uset_getItemCount(tailored); ++item) {
+        const std::unique_ptr<USet, decltype(&uset_close)> tailored(
+            ucol_getTailoredSet(collator.get(), &status), &uset_close);
+        QVERIFY(U_SUCCESS(status) && tailored);
+        for (int32_t item = 0; item < uset_getItemCount(tailored.get()); ++item) {
             UChar32 from = 0;
             UChar32 to = 0;
             UChar text[64];
             status = U_ZERO_ERROR;
-            const int32_t length = uset_getItem(tailored, item, &from, &to, text, 64, &status);
+            const int32_t length
+                = uset_getItem(tailored.get(), item, &from, &to, text, 64, &status);
             const QString tailoredText = length == 0
                 ? QString()
                 : QString(reinterpret_cast<const QChar *>(text), std::min(length, 64));
             const bool printable
                 = length == 0 ? from <= 0x7E && to >= 0x20 : IsPrintableAscii(tailoredText);
             if (printable) {
-                uset_close(tailored);
                 QFAIL(
                     qPrintable(QStringLiteral("%1 tailors '%2'")
                                    .arg(QString::fromLatin1(name),
@@ -178,7 +179,6 @@ void TestAsciiOrder::agreesWithIcuWhereverItApplies()
                                                    : tailoredText)));
             }
         }
-        uset_close(tailored);
 
         for (const QString &a : characters) {
             for (const QString &b : characters) {
