@@ -385,9 +385,7 @@ void TestEvents::bulkInsertMatchesOneByOne()
 
 namespace {
 
-// Texts whose order is easy to get wrong: one word in several cases and accents (equal keys
-// under a case-insensitive collation), letters some languages sort apart (å, ä, ø, ch, ß),
-// long shared prefixes, punctuation, digits, the empty text and one collation ignores.
+// One to three of `words`, now and then with a number after them.
 QString collationProbe(QRandomGenerator &random, const QStringList &words)
 {
     QString text;
@@ -401,6 +399,9 @@ QString collationProbe(QRandomGenerator &random, const QStringList &words)
     return text;
 }
 
+// Texts whose order is easy to get wrong: one word in several cases and accents (equal keys
+// under a case-insensitive collation), letters some languages sort apart (å, ä, ø, ch, ß),
+// long shared prefixes, punctuation, digits, the empty text and one collation ignores.
 QString collationProbe(QRandomGenerator &random)
 {
     static const QStringList words { "anna", "Anna", "ANNA", "\u00C9mile", "emile", "Emile",
