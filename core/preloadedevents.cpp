@@ -17,12 +17,8 @@ PreloadedEvents::PreloadedEvents(const QString &dataFilePath, const QString &set
     // Here, not on the thread: the list collates as the system locale does, read on the thread
     // that will use the list, and reading the settings and the clock may make a message.
     EventList events;
-    // A large file's read is the start-up's longest path, and opening the collation on the
-    // thread made it longer still (by 1.2 ms at 100,000 events in random order); beside a
-    // smaller one the thread has time to spare.
-    if (WhenToReadAhead(dataFilePath) == Moment::BesideLoad) {
-        events.OpenCollation();
-    }
+    // Shares the list's collation, to open it here beside the read (below).
+    const EventList collating = events;
     std::optional<ScannedReminders> scan(std::in_place);
     try {
         scan->period = LimitPeriod(LoadPeriod(settingsFilePath));
@@ -46,6 +42,14 @@ PreloadedEvents::PreloadedEvents(const QString &dataFilePath, const QString &set
         });
     } catch (const std::system_error &) {
         // Read by the load instead.
+        return;
+    }
+    // A large file's read is the start-up's longest path, so it starts first, and the collation
+    // its sort may need is opened here meanwhile: on the thread it made the path 1.2 ms longer at
+    // 100,000 events in random order, and a list of printable ASCII does not need it at all.
+    // Beside a smaller file the thread has time to spare.
+    if (WhenToReadAhead(dataFilePath) == Moment::BesideLoad) {
+        collating.OpenCollation();
     }
 }
 
