@@ -444,8 +444,8 @@ SyncState settleSent(const SyncState &state, const std::vector<ServerObject> &se
         objects.insert(object.href, &object);
     }
     // The object under the entry's name holds what was sent, as the sync that sent it made it.
-    const auto holds = [&](const StateEntry &entry, const PlannedEvent &sent) {
-        const ServerObject *object = objects.value(entry.href);
+    const auto holds = [](const ServerObject *object, const StateEntry &entry,
+                           const PlannedEvent &sent) {
         return object && object->etag != entry.etag && object->content && object->content->isEvent
             && object->content->uid == entry.uid && sameEvent(*object->content, sent);
     };
@@ -458,7 +458,7 @@ SyncState settleSent(const SyncState &state, const std::vector<ServerObject> &se
             continue;
         }
         if (entry.unconfirmed) {
-            if (!holds(entry, { entry.description, entry.date })) {
+            if (!holds(object, entry, { entry.description, entry.date })) {
                 it = settled.entries.erase(it);
                 continue;
             }
@@ -466,7 +466,7 @@ SyncState settleSent(const SyncState &state, const std::vector<ServerObject> &se
             entry.etag = object->etag;
         } else if (entry.sentChange) {
             const PlannedEvent sent { entry.sentChange->description, entry.sentChange->date };
-            if (holds(entry, sent)) {
+            if (holds(object, entry, sent)) {
                 entry.description = sent.description;
                 entry.date = sent.date;
                 entry.etag = object->etag;
