@@ -185,6 +185,10 @@ void TestListing::dueInTheWindowsOrder()
     }
     QCOMPARE(windowTexts.size(), 300);
     QCOMPARE(textsOf(listingOf(list, 14, 0, today)), windowTexts);
+    // The same when the listing takes the descriptions out of the list's entries.
+    std::vector<ListingEntry> taken;
+    BuildListing(EventList(list).TakeEntries(), ListingRange { 14, 0 }, today, taken);
+    QCOMPARE(textsOf(taken), windowTexts);
 }
 
 void TestListing::filteredLoadListsTheSame()
