@@ -1,8 +1,10 @@
 // Times whole processes: runs each command in turn, round after round (so that the machine's
-// drift touches all alike), with stdout and stderr on /dev/null, and prints each command's
-// median and fastest wall time in milliseconds, from fork to the end of its wait, then the median
-// over the rounds of its time divided by the first command's in the same round (so that the
-// machine's drift cancels), and its median peak resident size in KiB.
+// drift touches all alike), each round starting one command further on (so that each command
+// takes each place in a round as often: its place moved a short run's ratio by a few per cent),
+// with stdout and stderr on /dev/null. Prints each command's median and fastest wall time in
+// milliseconds, from fork to the end of its wait, then the median over the rounds of its time
+// divided by the first command's in the same round (so that the machine's drift cancels), and
+// its median peak resident size in KiB.
 //
 // Usage: time_runs ROUNDS 'COMMAND [ARGUMENT...]' ...   (arguments split at spaces, no shell)
 //
@@ -92,11 +94,14 @@ int main(int argc, char *argv[])
         runOnce(command); // warm the caches once
     }
     for (int round = 0; round < rounds; ++round) {
-        for (std::size_t c = 0; c < commands.size(); ++c) {
+        for (std::size_t step = 0; step < commands.size(); ++step) {
+            const std::size_t c = (std::size_t(round) + step) % commands.size();
             const Run run = runOnce(commands[c]);
             times[c].push_back(run.ms);
             peaks[c].push_back(double(run.peakKib));
-            ratios[c].push_back(run.ms / times[0].back());
+        }
+        for (std::size_t c = 0; c < commands.size(); ++c) {
+            ratios[c].push_back(times[c].back() / times[0].back());
         }
     }
     for (std::size_t c = 0; c < commands.size(); ++c) {
