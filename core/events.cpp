@@ -600,14 +600,14 @@ void EventList::InsertAll(std::vector<EventEntry> entries)
     };
     // A file written by SaveList is already in order: then one comparison per entry is all.
     // Texts all of printable ASCII are found so once, not at each comparison.
-    const bool inOrder = allOrderAsAscii(*m_collation, entries)
-        ? std::is_sorted(entries.begin(), entries.end(),
-            [](const EventEntry &a, const EventEntry &b) {
-                return CompareAscii(a.description, b.description) < 0;
-            })
-        : std::is_sorted(entries.begin(), entries.end(), byText);
+    const auto byAscii = [](const EventEntry &a, const EventEntry &b) {
+        return CompareAscii(a.description, b.description) < 0;
+    };
+    const bool asAscii = allOrderAsAscii(*m_collation, entries);
+    const bool inOrder = asAscii ? std::is_sorted(entries.begin(), entries.end(), byAscii)
+                                 : std::is_sorted(entries.begin(), entries.end(), byText);
     if (!inOrder) {
-        sortByKeys(entries);
+        sortByKeys(entries, asAscii);
     }
     if (this->entries().empty()) {
         m_entries = std::make_shared<std::vector<EventEntry>>(std::move(entries));
@@ -622,9 +622,9 @@ void EventList::InsertAll(std::vector<EventEntry> entries)
 
 // Sort keys compare as bytes, far faster than collating the texts at every comparison of the
 // sort; making the keys is linear. Ties go by position, which makes the sort stable.
-void EventList::sortByKeys(std::vector<EventEntry> &entries) const
+void EventList::sortByKeys(std::vector<EventEntry> &entries, bool asAscii) const
 {
-    const KeyKind kind = allOrderAsAscii(*m_collation, entries) ? KeyKind::Ascii : KeyKind::Icu;
+    const KeyKind kind = asAscii ? KeyKind::Ascii : KeyKind::Icu;
     if (kind == KeyKind::Icu && !m_collation->valid()) {
         std::stable_sort(
             entries.begin(), entries.end(), [this](const EventEntry &a, const EventEntry &b) {

@@ -90,7 +90,8 @@ private:
     void checkIndex(int index) const;
     bool less(const QString &a, const QString &b) const;
 
-    void sortByKeys(std::vector<EventEntry> &entries) const;
+    // `asAscii`: every text of `entries` is ordered without ICU, as the caller found.
+    void sortByKeys(std::vector<EventEntry> &entries, bool asAscii) const;
 
     const std::vector<EventEntry> &entries() const;
     // The entries to change, this list's own from then on.
