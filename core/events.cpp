@@ -237,17 +237,14 @@ ReadFailure readRecords(
     if (!S_ISREG(info.st_mode)) {
         return {};
     }
-    // The records come in bounded chunks. A whole list is given room for the records the file
+    // The records come in bounded chunks. The list is given room for the records the file
     // states, at most the capacity, so that it is not copied at every doubling: room that a
-    // file cut short or sparse never fills is never written, and costs no memory. A filtered
-    // read keeps few of them and grows as they arrive.
+    // filter, or a file cut short or sparse, never fills is never written, and costs no memory.
     // The buffer is an eighth of the file, within bounds: each page of it costs a fault when
     // first written, which for a small file costs more than the few more reads, and it is not
     // cleared first, which would touch every page for nothing.
     const auto stated = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
-    if (!keep) {
-        read.reserve(read.size() + std::min(stated / RecordSize, MaxEntries));
-    }
+    read.reserve(read.size() + std::min(stated / RecordSize, MaxEntries));
     const std::size_t bufferSize = std::clamp((stated / RecordSize / 8 + 1) * RecordSize,
         RecordSize * MinRecordsPerChunk, RecordSize * RecordsPerChunk);
     const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(bufferSize);
