@@ -248,20 +248,32 @@ ReadFailure readRecords(
     const std::size_t bufferSize = std::clamp((stated / RecordSize / 8 + 1) * RecordSize,
         RecordSize * MinRecordsPerChunk, RecordSize * RecordsPerChunk);
     const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(bufferSize);
+    const std::size_t chunkRecords = bufferSize / RecordSize;
+    std::unique_ptr<DayNumber[]> dates;
+    std::unique_ptr<bool[]> kept;
+    if (keep) {
+        dates = std::make_unique_for_overwrite<DayNumber[]>(chunkRecords);
+        kept = std::make_unique_for_overwrite<bool[]>(chunkRecords);
+    }
     std::size_t records = 0;
     for (;;) {
         const auto [got, error] = readFully(file.get(), buffer.get(), bufferSize);
         const std::size_t whole = got / RecordSize;
+        if (keep) {
+            for (std::size_t r = 0; r < whole; ++r) {
+                dates[r] = recordDate(buffer.get() + r * RecordSize);
+            }
+            (*keep)(std::span(dates.get(), whole), std::span(kept.get(), whole));
+        }
         for (std::size_t r = 0; r < whole; ++r) {
             if (records >= MaxEntries) {
                 return { ReadFailure::TooMany };
             }
             ++records;
-            const unsigned char *record = buffer.get() + r * RecordSize;
-            if (keep && !(*keep)(recordDate(record))) {
+            if (keep && !kept[r]) {
                 continue;
             }
-            read.push_back(takeRecord(record));
+            read.push_back(takeRecord(buffer.get() + r * RecordSize));
         }
         if (error != 0) {
             return { ReadFailure::System, error };

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace tavio {
@@ -140,7 +141,10 @@ bool TryLoadList(EventList &list, const QString &fileName);
 // Throws EConvertError for the first description IsStorableDescription refuses, naming it.
 void CheckSavable(const EventList &list);
 
-using RecordFilter = std::function<bool(DayNumber date)>;
+// Which of a chunk of records a filtered load keeps: keep[i] for the record stored with
+// dates[i]. Asked once for each chunk of the file rather than once for each record, so that the
+// filter's own test runs in its own loop: a large file has a million records. Throws nothing.
+using RecordFilter = std::function<void(std::span<const DayNumber> dates, std::span<bool> keep)>;
 
 // LoadList, keeping only the records whose stored date `keep` accepts, and decoding no others:
 // the list then holds the entries of a whole load that `keep` accepts, in the same order, as

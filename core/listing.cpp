@@ -343,6 +343,15 @@ qint64 dayOfCycle(DayNumber n)
     return (static_cast<qint64>(t) + 305) % DaysPerCycle;
 }
 
+// DayOfYearFromMarch of the day dayOfCycle counts, worked out from the count itself (Hinnant's
+// civil_from_days), without the whole date.
+int dayOfYearInCycle(qint64 dayOfCycle)
+{
+    const auto day = static_cast<quint64>(dayOfCycle);
+    const quint64 year = (day - day / 1460 + day / 36524 - day / 146096) / 365;
+    return static_cast<int>(day - (365 * year + year / 4 - year / 100));
+}
+
 // The days of the year counted from 1 March on which an event dated before `today` may be
 // listed. It falls on its own day (29 February on 28 February in common years), so only the days
 // from range.past days back to range.period days ahead can be, with a day to spare on either side,
@@ -390,10 +399,11 @@ ListingFilter::ListingFilter(const ListingRange &range, DayNumber today)
     m_tabled = true;
 }
 
-bool ListingFilter::operator()(DayNumber date) const
+// Nearly every record of a large file is answered here, so this path is kept apart from the
+// rest, which would make every call save and restore registers, and inlined into the loop that
+// asks it of a chunk.
+[[gnu::always_inline]] inline bool ListingFilter::listed(DayNumber date) const
 {
-    // Nearly every record of a large file is answered here, so this path is kept apart from the
-    // rest, which would make every call save and restore registers.
     if (m_cycle && date < m_today) {
         const qint64 day = dayOfCycle(date);
         return day < 0 || ((*m_cycle)[std::size_t(day) / 64] >> (day % 64) & 1) != 0;
@@ -401,31 +411,49 @@ bool ListingFilter::operator()(DayNumber date) const
     return answerWithoutCycle(date);
 }
 
-// Not inlined: see operator().
+bool ListingFilter::operator()(DayNumber date) const
+{
+    return listed(date);
+}
+
+void ListingFilter::operator()(std::span<const DayNumber> dates, std::span<bool> keep) const
+{
+    for (std::size_t i = 0; i < dates.size(); ++i) {
+        keep[i] = listed(dates[i]);
+    }
+}
+
+// Not inlined: see listed().
 [[gnu::noinline]] bool ListingFilter::answerWithoutCycle(DayNumber date) const
 {
     if (!m_tabled || !(date < m_today)) {
         return IsListed(date, m_range, m_today);
     }
     if (++m_calls == CycleTableAfter) {
-        // The years of the cycle from 1 March: a year holds 29 February when the calendar year
-        // that February belongs to (one more) is a leap year.
-        auto cycle = std::make_shared<std::vector<quint64>>(std::size_t(DaysPerCycle / 64 + 1));
-        qint64 day = 0;
-        for (int year = 0; year < 400; ++year) {
-            const int february = year + 1;
-            const bool leap = february % 4 == 0 && (february % 100 != 0 || february % 400 == 0);
-            for (int inYear = 0; inYear < (leap ? 366 : 365); ++inYear, ++day) {
-                if (m_listed[inYear]) {
-                    (*cycle)[std::size_t(day) / 64] |= quint64(1) << (day % 64);
-                }
+        makeCycleTable();
+    }
+    const qint64 day = dayOfCycle(date);
+    // An event that does not decode stops the scan, so it is kept for the scan to meet.
+    return day < 0 || m_listed[dayOfYearInCycle(day)];
+}
+
+// Not inlined, once in a listing: the path above saves no registers for it.
+[[gnu::noinline]] void ListingFilter::makeCycleTable() const
+{
+    // The years of the cycle from 1 March: a year holds 29 February when the calendar year that
+    // February belongs to (one more) is a leap year.
+    auto cycle = std::make_shared<std::vector<quint64>>(std::size_t(DaysPerCycle / 64 + 1));
+    qint64 day = 0;
+    for (int year = 0; year < 400; ++year) {
+        const int february = year + 1;
+        const bool leap = february % 4 == 0 && (february % 100 != 0 || february % 400 == 0);
+        for (int inYear = 0; inYear < (leap ? 366 : 365); ++inYear, ++day) {
+            if (m_listed[inYear]) {
+                (*cycle)[std::size_t(day) / 64] |= quint64(1) << (day % 64);
             }
         }
-        m_cycle = std::move(cycle);
     }
-    const int day = DayOfYearFromMarch(date);
-    // An event that does not decode stops the scan, so it is kept for the scan to meet.
-    return day < 0 || m_listed[day];
+    m_cycle = std::move(cycle);
 }
 
 namespace {

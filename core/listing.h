@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace tavio {
@@ -51,6 +52,8 @@ public:
     ListingFilter(const ListingRange &range, DayNumber today);
     // IsListed(date, range, today). Never throws.
     bool operator()(DayNumber date) const;
+    // The same for each of `dates`, into keep[i]: the filter of a filtered load (RecordFilter).
+    void operator()(std::span<const DayNumber> dates, std::span<bool> keep) const;
 
     // After this many events, the day of each of the 146,097 days of the Gregorian calendar's
     // 400-year cycle is looked up rather than worked out: a large file makes up the table's cost
@@ -58,7 +61,9 @@ public:
     static constexpr unsigned CycleTableAfter = 65536;
 
 private:
+    bool listed(DayNumber date) const;
     bool answerWithoutCycle(DayNumber date) const;
+    void makeCycleTable() const;
 
     ListingRange m_range;
     DayNumber m_today;

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 using namespace tavio;
+using tavio::test::keepingEach;
 using tavio::test::otherFilesIn;
 using tavio::test::readFile;
 using tavio::test::ScopedWorkspace;
@@ -690,7 +691,7 @@ void TestEvents::loadFilteredIsSubsequence()
         return modulus != 0 && static_cast<qint64>(date) % modulus == 0;
     };
     EventList filtered;
-    LoadList(filtered, QStringLiteral("tavio.dat"), kept);
+    LoadList(filtered, QStringLiteral("tavio.dat"), keepingEach(kept));
 
     QStringList expectedTexts;
     QList<quint64> expectedDates;
@@ -713,7 +714,7 @@ void TestEvents::loadFilteredIncompleteRecord()
     EventList list;
     QVERIFY_THROWS_EXCEPTION(EInOutError,
         LoadList(list, QStringLiteral("tavio.dat"),
-            [](DayNumber date) { return static_cast<qint64>(date) % 2 == 0; }));
+            keepingEach([](DayNumber date) { return static_cast<qint64>(date) % 2 == 0; })));
     QCOMPARE(descriptions(list), (QStringList { "eve", "Zoe" }));
 }
 

@@ -192,7 +192,7 @@ private slots:
         // Records left out by a filtered load count all the same.
         EventStore filtered(dataPath, dir.filePath(QStringLiteral("Tavio.Ini")));
         QVERIFY_THROWS_EXCEPTION(
-            EOutOfResources, filtered.loadEvents([](DayNumber) { return false; }));
+            EOutOfResources, filtered.loadEvents(keepingEach([](DayNumber) { return false; })));
         QCOMPARE(filtered.events().Count(), 0);
     }
 

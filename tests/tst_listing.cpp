@@ -4,14 +4,19 @@
 #include "core/listing.h"
 #include "core/reminders.h"
 #include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 
 #include <QRandomGenerator>
 #include <QTest>
 
 #include <algorithm>
 #include <limits>
+#include <memory>
+#include <span>
+#include <vector>
 
 using namespace tavio;
+using tavio::test::keepingEach;
 using tavio::test::ScopedDateSettings;
 using tavio::test::ScopedWorkspace;
 
@@ -210,7 +215,7 @@ void TestListing::filteredLoadListsTheSame()
     LoadList(whole);
     EventList filtered;
     LoadList(filtered, QStringLiteral("tavio.dat"),
-        [&](DayNumber date) { return IsListed(date, range, today); });
+        keepingEach([&](DayNumber date) { return IsListed(date, range, today); }));
     QVERIFY(filtered.Count() < whole.Count() / 2);
     const QStringList expected = textsOf(listingOf(whole, 30, 10, today));
     QVERIFY(expected.size() > 20);
@@ -396,6 +401,15 @@ void TestListing::filterAgreesWithIsListed()
                     QStringLiteral("disagree on %1 (way %2)").arg(date, 0, 'g', 17).arg(way)));
             }
         }
+        // Asked a chunk at a time, as a filtered load asks it.
+        std::vector<bool> expected;
+        for (const double date : std::as_const(dates)) {
+            expected.push_back(IsListed(date, range, today));
+        }
+        const auto keep = std::make_unique<bool[]>(std::size_t(dates.size()));
+        filter(std::span(dates.constData(), std::size_t(dates.size())),
+            std::span(keep.get(), std::size_t(dates.size())));
+        QVERIFY(std::equal(expected.begin(), expected.end(), keep.get()));
         for (unsigned i = 0; i < ListingFilter::CycleTableAfter; ++i) {
             filter(today - 1);
         }

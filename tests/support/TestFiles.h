@@ -1,11 +1,18 @@
 #pragma once
 
+#include "core/events.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QTest>
+
+#include <algorithm>
+#include <functional>
+#include <span>
+#include <utility>
 
 namespace tavio::test {
 
@@ -33,6 +40,14 @@ inline QStringList otherFilesIn(const QString &directory, const QStringList &exp
         names.removeAll(name);
     }
     return names;
+}
+
+// The filter of a filtered load that asks `keeps` of each record's date.
+inline RecordFilter keepingEach(std::function<bool(DayNumber)> keeps)
+{
+    return [keeps = std::move(keeps)](std::span<const DayNumber> dates, std::span<bool> keep) {
+        std::transform(dates.begin(), dates.end(), keep.begin(), keeps);
+    };
 }
 
 } // namespace tavio::test
