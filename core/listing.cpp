@@ -131,11 +131,11 @@ void appendClean(QByteArray &out, QStringView text)
 class LineWriter
 {
 public:
+    // The piece is made to its size: a resize would give it room to grow, twice over.
     explicit LineWriter(const ListingSink &sink)
         : m_sink(sink)
-    {
-        m_bytes.resize(PieceSize);
-    }
+        , m_bytes(PieceSize, Qt::Uninitialized)
+    { }
 
     // Makes room for `bytes` more. False when the sink refused what was handed on to make it.
     [[nodiscard]] bool reserve(qsizetype bytes)
