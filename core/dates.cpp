@@ -30,9 +30,11 @@ std::optional<DayNumber> fixedToday;
 // then cut to the day. Nothing for day 0 or less, NaN, or a day past 31 December 9999.
 std::optional<std::chrono::sys_days> wholeDay(DayNumber n)
 {
-    const double t = std::trunc(n + 1.0 / 172800000.0);
-    // Written this way round so that NaN also lands here.
-    if (!(t > 0 && t <= LastDay)) {
+    const double t = n + 1.0 / 172800000.0;
+    // Written this way round so that NaN also lands here. Within it the conversion cuts to the
+    // day as std::trunc would, and costs a fraction of it on processors without a rounding
+    // instruction: every date the program reads comes through here.
+    if (!(t >= 1 && t < LastDay + 1)) {
         return std::nullopt;
     }
     return std::chrono::sys_days(std::chrono::days(static_cast<int>(t) - UnixEpochDay));
@@ -448,14 +450,16 @@ bool DecodesToADay(DayNumber n)
 
 int DayOfYearFromMarch(DayNumber n)
 {
-    // Days before the first of each month, January first, in a year that starts on 1 March.
-    static constexpr std::array<int, 12> fromMarch { 306, 337, 0, 31, 61, 92, 122, 153, 184, 214,
-        245, 275 };
-    const auto date = calendarDate(n);
-    if (!date) {
+    const auto day = wholeDay(n);
+    if (!day) {
         return -1;
     }
-    return fromMarch[unsigned(date->month()) - 1] + static_cast<int>(unsigned(date->day())) - 1;
+    // Hinnant's civil_from_days as far as the day of the year, which it counts from 1 March: a
+    // listing asks it of every event, and needs neither the month nor the day.
+    const auto fromMarch0 = static_cast<quint64>(day->time_since_epoch().count() + 719468);
+    const quint64 ofCycle = fromMarch0 % 146097;
+    const quint64 ofYear = (ofCycle - ofCycle / 1460 + ofCycle / 36524 - ofCycle / 146096) / 365;
+    return static_cast<int>(ofCycle - (365 * ofYear + ofYear / 4 - ofYear / 100));
 }
 
 DayNumber Today()

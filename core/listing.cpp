@@ -343,15 +343,6 @@ qint64 dayOfCycle(DayNumber n)
     return (static_cast<qint64>(t) + 305) % DaysPerCycle;
 }
 
-// DayOfYearFromMarch of the day dayOfCycle counts, worked out from the count itself (Hinnant's
-// civil_from_days), without the whole date.
-int dayOfYearInCycle(qint64 dayOfCycle)
-{
-    const auto day = static_cast<quint64>(dayOfCycle);
-    const quint64 year = (day - day / 1460 + day / 36524 - day / 146096) / 365;
-    return static_cast<int>(day - (365 * year + year / 4 - year / 100));
-}
-
 // The days of the year counted from 1 March on which an event dated before `today` may be
 // listed. It falls on its own day (29 February on 28 February in common years), so only the days
 // from range.past days back to range.period days ahead can be, with a day to spare on either side,
@@ -432,9 +423,9 @@ void ListingFilter::operator()(std::span<const DayNumber> dates, std::span<bool>
     if (++m_calls == CycleTableAfter) {
         makeCycleTable();
     }
-    const qint64 day = dayOfCycle(date);
+    const int day = DayOfYearFromMarch(date);
     // An event that does not decode stops the scan, so it is kept for the scan to meet.
-    return day < 0 || m_listed[dayOfYearInCycle(day)];
+    return day < 0 || m_listed[day];
 }
 
 // Not inlined, once in a listing: the path above saves no registers for it.

@@ -268,12 +268,16 @@ void TestDates::decodeAnyDouble_data()
     QTest::newRow("zero") << 0.0 << 0 << 0 << 0;
     QTest::newRow("just below one") << 0.99 << 0 << 0 << 0;
     QTest::newRow("within half a millisecond of one") << 1.0 - 1e-9 << 1 << 1 << 1;
+    // The half millisecond added lands on the day itself.
+    QTest::newRow("half a millisecond before one") << 1.0 - 1.0 / 172800000.0 << 1 << 1 << 1;
     QTest::newRow("fraction of a day") << 730120.75 << 2000 << 1 << 1;
     QTest::newRow("negative") << -730120.0 << 0 << 0 << 0;
     QTest::newRow("last day") << 3652059.0 << 9999 << 12 << 31;
     QTest::newRow("past the last day") << 3652060.0 << 0 << 0 << 0;
     QTest::newRow("within half a millisecond of past the last day")
         << 3652060.0 - 1e-9 << 0 << 0 << 0;
+    QTest::newRow("half a millisecond before past the last day")
+        << 3652060.0 - 1.0 / 172800000.0 << 0 << 0 << 0;
     QTest::newRow("huge") << 1e300 << 0 << 0 << 0;
     QTest::newRow("lowest") << std::numeric_limits<double>::lowest() << 0 << 0 << 0;
     QTest::newRow("infinity") << inf << 0 << 0 << 0;
