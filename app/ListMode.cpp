@@ -36,7 +36,10 @@ Mode ListMode()
             const ListingFormat format
                 = parser.isSet(tsv) ? ListingFormat::Tsv : ListingFormat::Human;
             return [period, missed, format](Start &start) -> int {
-                start.useTerminal();
+                // No application object: nothing here needs one. The terminal installs no
+                // translator, so the texts are the same without it; the date settings were read
+                // before it would be made; and making it (the C library's locale, Qt's event
+                // dispatcher) took nearly a tenth of a short listing's run.
                 const DueListing listing = ListDue(start.dataFilePath(), period, missed);
                 // Written as it is made: a long listing is never held whole.
                 const bool listed = WriteListing(listing.entries, format, &WriteOut);
