@@ -183,8 +183,11 @@ run_started=$SECONDS
 in_system bash -c "cd $checkout && exec bash scripts/run.sh" >"$work/run.log" 2>&1 &
 runner=$!
 window=
+# The main window is titled "Anniversaries" until it is first activated, which under an Xvfb with
+# no window manager comes a moment after it shows, and then by its reminders: "Anniversary
+# Reminder" on a first start, whose period is 0. Either may be the one seen.
 while [ $((SECONDS - run_started)) -lt "$timeout" ]; do
-    window=$(DISPLAY=":$display" xdotool search --onlyvisible --name '^Anniversaries' 2>/dev/null | head -1) || true
+    window=$(DISPLAY=":$display" xdotool search --onlyvisible --name '^Anniversar' 2>/dev/null | head -1) || true
     [ -n "$window" ] && break
     if ! kill -0 "$runner" 2>/dev/null; then
         tail -30 "$work/run.log" >&2
