@@ -97,13 +97,20 @@ for case in 0 2000 100000 100000-random; do
     cd "$dir"
     timed ready "$build/bench/minimal_window" >/dev/null # warm the caches once
     timed "$caption" "$build/app/anniversaries" >/dev/null
-    for _ in $(seq "$runs"); do # alternating, so drift hits both alike
-        timed ready "$build/bench/minimal_window" >>"$work/minimal"
-        timed ready "$build/bench/minimal_window" --text >>"$work/text"
-        timed "$caption" "$build/app/anniversaries" >>"$work/program"
-        if [ -n "$baseline" ]; then
-            timed "$caption" "$baseline" >>"$work/baseline"
-        fi
+    # In turn, so that drift hits all alike, and each round starting one further on, so that each
+    # takes each place in a round as often: the one that follows another starts on caches that one
+    # has just filled.
+    starts=(minimal text program)
+    [ -n "$baseline" ] && starts+=(baseline)
+    for round in $(seq "$runs"); do
+        for step in $(seq 0 $((${#starts[@]} - 1))); do
+            case ${starts[$(((round + step) % ${#starts[@]}))]} in
+            minimal) timed ready "$build/bench/minimal_window" >>"$work/minimal" ;;
+            text) timed ready "$build/bench/minimal_window" --text >>"$work/text" ;;
+            program) timed "$caption" "$build/app/anniversaries" >>"$work/program" ;;
+            baseline) timed "$caption" "$baseline" >>"$work/baseline" ;;
+            esac
+        done
     done
     cd "$here"
     paired=$(paste "$work/program" "$work/text" | awk '{ print $1 / $2 }' | median)
