@@ -450,14 +450,13 @@ bool DecodesToADay(DayNumber n)
 
 int DayOfYearFromMarch(DayNumber n)
 {
-    const auto day = wholeDay(n);
-    if (!day) {
+    const qint64 day = DayOfCycle(n);
+    if (day < 0) {
         return -1;
     }
     // Hinnant's civil_from_days as far as the day of the year, which it counts from 1 March: a
     // listing asks it of every event, and needs neither the month nor the day.
-    const auto fromMarch0 = static_cast<quint64>(day->time_since_epoch().count() + 719468);
-    const quint64 ofCycle = fromMarch0 % 146097;
+    const auto ofCycle = static_cast<quint64>(day);
     const quint64 ofYear = (ofCycle - ofCycle / 1460 + ofCycle / 36524 - ofCycle / 146096) / 365;
     return static_cast<int>(ofCycle - (365 * ofYear + ofYear / 4 - ofYear / 100));
 }

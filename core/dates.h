@@ -59,6 +59,25 @@ bool DecodesToADay(DayNumber n);
 // days in every year. Never throws.
 int DayOfYearFromMarch(DayNumber n);
 
+// The days of the Gregorian calendar's 400-year cycle.
+constexpr qint64 DaysPerCycle = 146097;
+
+// The day of n within the 400-year cycle, counted from 1 March of year 0, [0, DaysPerCycle); -1
+// for a number that decodes to no date. Inline: a listing asks it of every record of a file.
+// Within the range the conversion cuts to the day as std::trunc would, and costs a fraction of
+// it on processors without a rounding instruction. Never throws.
+inline qint64 DayOfCycle(DayNumber n)
+{
+    // Read as every day number is: half a millisecond added, then cut to the day; day 1 is
+    // 1 January of year 1, 306 days after 1 March of year 0. Written this way round so that NaN
+    // lands outside too.
+    const double t = n + 1.0 / 172800000.0;
+    if (!(t >= 1 && t < 3652060)) {
+        return -1;
+    }
+    return (static_cast<qint64>(t) + 305) % DaysPerCycle;
+}
+
 // The local date from the C library's clock (so TZ and faked clocks act on it), no time of day.
 // Throws EConvertError "Invalid argument to date encode" when the clock lies outside the years
 // 1 to 9999.

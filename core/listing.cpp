@@ -328,21 +328,6 @@ bool IsListed(DayNumber date, const ListingRange &range, DayNumber today)
 
 namespace {
 
-constexpr qint64 DaysPerCycle = 146097;
-
-// The day within the Gregorian calendar's 400-year cycle counted from 1 March of year 0, as
-// DayOfYearFromMarch reads a number; -1 for a number that decodes to no date.
-qint64 dayOfCycle(DayNumber n)
-{
-    // The conversion truncates as std::trunc would for the numbers this range lets through, and
-    // costs a fraction of it on processors without a rounding instruction.
-    const double t = n + 1.0 / 172800000.0;
-    if (!(t >= 1 && t < 3652060)) {
-        return -1;
-    }
-    return (static_cast<qint64>(t) + 305) % DaysPerCycle;
-}
-
 // The days of the year counted from 1 March on which an event dated before `today` may be
 // listed. It falls on its own day (29 February on 28 February in common years), so only the days
 // from range.past days back to range.period days ahead can be, with a day to spare on either side,
@@ -396,7 +381,7 @@ ListingFilter::ListingFilter(const ListingRange &range, DayNumber today)
 [[gnu::always_inline]] inline bool ListingFilter::listed(DayNumber date) const
 {
     if (m_cycle && date < m_today) {
-        const qint64 day = dayOfCycle(date);
+        const qint64 day = DayOfCycle(date);
         return day < 0 || ((*m_cycle)[std::size_t(day) / 64] >> (day % 64) & 1) != 0;
     }
     return answerWithoutCycle(date);
