@@ -3,7 +3,6 @@
 #include "core/dailyreminder.h"
 #include "core/errors.h"
 #include "core/eventstore.h"
-#include "core/reminderstate.h"
 #include "core/settings.h"
 #include "core/terminal.h"
 #include "notificationsproxy.h"
@@ -69,6 +68,7 @@ BackgroundReminder::BackgroundReminder(QString dataFilePath, QString programPath
     : QObject(parent)
     , m_dataFilePath(QFileInfo(dataFilePath).absoluteFilePath())
     , m_programPath(std::move(programPath))
+    , m_state(m_dataFilePath)
     , m_timer(new QTimer(this))
     , m_syncTimer(new QTimer(this))
     , m_syncLimit(new QTimer(this))
@@ -181,8 +181,7 @@ void BackgroundReminder::check()
         if (now.minute < settings.minutes) {
             return;
         }
-        const LastCheckedDay lastChecked(m_dataFilePath);
-        const std::optional<DayNumber> last = lastChecked.load();
+        const std::optional<DayNumber> last = m_state.since(now.day);
         if (last && *last >= now.day) {
             return;
         }
@@ -212,7 +211,7 @@ void BackgroundReminder::check()
         if (!entries.empty() && !notify(entries, period)) {
             return;
         }
-        lastChecked.save(now.day);
+        m_state.markChecked(now.day);
         m_lastFailure.clear();
     } catch (const Exception &error) {
         report(error.message());

@@ -2,6 +2,7 @@
 
 #include "core/dates.h"
 #include "core/listing.h"
+#include "core/reminderstate.h"
 
 #include <QObject>
 #include <QString>
@@ -58,6 +59,7 @@ private:
 
     QString m_dataFilePath;
     QString m_programPath;
+    ReminderState m_state;
     QTimer *m_timer;
     std::unique_ptr<NotificationsProxy> m_proxy;
     uint m_lastId = 0;

@@ -144,6 +144,27 @@ void LastCheckedDay::save(DayNumber day) const
     }
 }
 
+ReminderState::ReminderState(QString dataFilePath, QString stateDirectory)
+    : m_dataFilePath(std::move(dataFilePath))
+    , m_stateDirectory(std::move(stateDirectory))
+{ }
+
+LastCheckedDay ReminderState::stateFile() const
+{
+    // Named afresh each time: the data file's folder may have been made again meanwhile.
+    return LastCheckedDay(m_dataFilePath, m_stateDirectory);
+}
+
+std::optional<DayNumber> ReminderState::since(DayNumber) const
+{
+    return stateFile().load();
+}
+
+void ReminderState::markChecked(DayNumber day)
+{
+    stateFile().save(day);
+}
+
 InstanceLock::InstanceLock(QString filePath, int fd)
     : m_filePath(std::move(filePath))
     , m_fd(fd)

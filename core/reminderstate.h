@@ -41,6 +41,25 @@ private:
     QString m_filePath;
 };
 
+// What the background reminder has told of one data file: the last day it checked at or after
+// the notification time, as the state file (LastCheckedDay) keeps it.
+class ReminderState
+{
+public:
+    explicit ReminderState(QString dataFilePath, QString stateDirectory = ReminderStateDirectory());
+
+    // The last day checked, as PickReminders takes it on `today`. Throws as DataFileKey does.
+    std::optional<DayNumber> since(DayNumber today) const;
+    // Keeps `day` as the last day checked. Throws as DataFileKey and LastCheckedDay::save do.
+    void markChecked(DayNumber day);
+
+private:
+    LastCheckedDay stateFile() const;
+
+    QString m_dataFilePath;
+    QString m_stateDirectory;
+};
+
 // One background reminder per data file: a lock on "<key>.lock" in the state directory, which
 // the kernel releases when the process ends however it ends, and which the holder removes when
 // it lets go.
