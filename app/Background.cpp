@@ -181,7 +181,7 @@ void BackgroundReminder::check()
         if (now.minute < settings.minutes) {
             return;
         }
-        const std::optional<DayNumber> last = m_state.since(now.day);
+        const std::optional<DayNumber> last = m_state.since(now.day).lastChecked;
         if (last && *last >= now.day) {
             return;
         }

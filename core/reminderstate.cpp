@@ -39,16 +39,6 @@ void makeDirectory(const QString &directory)
         directory, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
-QByteArray isoDate(DayNumber day)
-{
-    const DecodedDate date = DecodeDayNumber(day);
-    return QStringLiteral("%1-%2-%3")
-        .arg(date.year, 4, 10, QChar(u'0'))
-        .arg(date.month, 2, 10, QChar(u'0'))
-        .arg(date.day, 2, 10, QChar(u'0'))
-        .toLatin1();
-}
-
 std::optional<DayNumber> readIsoDate(const QByteArray &text)
 {
     const QList<QByteArray> parts = text.trimmed().split('-');
@@ -76,6 +66,15 @@ QString statePath(const QString &dataFilePath, const QString &stateDirectory, co
 }
 
 } // namespace
+
+QString IsoDateText(DayNumber day)
+{
+    const DecodedDate date = DecodeDayNumber(day);
+    return QStringLiteral("%1-%2-%3")
+        .arg(date.year, 4, 10, QChar(u'0'))
+        .arg(date.month, 2, 10, QChar(u'0'))
+        .arg(date.day, 2, 10, QChar(u'0'));
+}
 
 QString ReminderStateDirectory()
 {
@@ -133,7 +132,7 @@ void LastCheckedDay::save(DayNumber day) const
 {
     makeDirectory(QFileInfo(m_filePath).absolutePath());
     // The data file's path only for a person who looks into the folder.
-    const QByteArray content = LastCheckedKey + isoDate(day)
+    const QByteArray content = LastCheckedKey + IsoDateText(day).toLatin1()
         + "\nDataFile=" + m_dataFilePath.toUtf8().replace('\n', ' ') + '\n';
     try {
         SafeFileWriter writer(m_filePath);
@@ -155,13 +154,20 @@ LastCheckedDay ReminderState::stateFile() const
     return LastCheckedDay(m_dataFilePath, m_stateDirectory);
 }
 
-std::optional<DayNumber> ReminderState::since(DayNumber) const
+CheckedSince ReminderState::since(DayNumber today) const
 {
-    return stateFile().load();
+    const std::optional<DayNumber> last = m_checked ? m_checked : stateFile().load();
+    if (last && *last > today) {
+        // Which of the two clocks was right is not known: the later one would keep the days
+        // between untold, the earlier one tells some of them twice at most.
+        return CheckedSince { today - 1, last };
+    }
+    return CheckedSince { last, std::nullopt };
 }
 
 void ReminderState::markChecked(DayNumber day)
 {
+    m_checked = day;
     stateFile().save(day);
 }
 

@@ -19,6 +19,9 @@ QString ReminderStateDirectory();
 // Throws Exception "<path>: <what failed>" when the folder cannot be reached.
 QString DataFileKey(const QString &dataFilePath);
 
+// "YYYY-MM-DD", as the state file keeps a day. Needs a day that decodes.
+QString IsoDateText(DayNumber day);
+
 // The last day the background reminder checked a data file at or after the notification time,
 // kept as "LastChecked=YYYY-MM-DD" in "<key>.state" of `stateDirectory`.
 class LastCheckedDay
@@ -41,16 +44,33 @@ private:
     QString m_filePath;
 };
 
+// Where the check of a day counts the days it tells from.
+struct CheckedSince
+{
+    // The last day checked, as PickReminders takes it: today at the latest.
+    std::optional<DayNumber> lastChecked;
+    // The day after today that was kept as the last one checked, when one was: the clock was
+    // set ahead when that day was checked, or is set back now.
+    std::optional<DayNumber> aheadOfToday;
+};
+
 // What the background reminder has told of one data file: the last day it checked at or after
-// the notification time, as the state file (LastCheckedDay) keeps it.
+// the notification time, kept in the state file (LastCheckedDay) for the next process and in
+// memory for this one, so that a state file that cannot be written, or that is removed or
+// changed meanwhile, has no day told twice while the process runs.
 class ReminderState
 {
 public:
     explicit ReminderState(QString dataFilePath, QString stateDirectory = ReminderStateDirectory());
 
-    // The last day checked, as PickReminders takes it on `today`. Throws as DataFileKey does.
-    std::optional<DayNumber> since(DayNumber today) const;
-    // Keeps `day` as the last day checked. Throws as DataFileKey and LastCheckedDay::save do.
+    // Where the check of `today` counts from: the day this process checked last, else the state
+    // file's (nothing when it has none that reads as a day). A day after today is taken as
+    // yesterday, so that at most the days between are told again and none is lost, and no
+    // clock that was once wrong silences the reminder; `aheadOfToday` then names it. Throws as
+    // DataFileKey does when the file is read.
+    CheckedSince since(DayNumber today) const;
+    // Keeps `day` as the last day checked: in memory, then in the state file. Throws as
+    // DataFileKey and LastCheckedDay::save do, with the day kept in memory all the same.
     void markChecked(DayNumber day);
 
 private:
@@ -58,6 +78,7 @@ private:
 
     QString m_dataFilePath;
     QString m_stateDirectory;
+    std::optional<DayNumber> m_checked;
 };
 
 // One background reminder per data file: a lock on "<key>.lock" in the state directory, which

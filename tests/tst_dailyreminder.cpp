@@ -4,6 +4,7 @@
 #include "core/events.h"
 #include "core/reminderstate.h"
 #include "core/settings.h"
+#include "support/ChildProcess.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -40,7 +41,26 @@ void writeAll(const QString &path, const QByteArray &content)
 
 using Days = QList<int>;
 
+// How a row leaves the state file before its check.
+enum class StateFile {
+    Missing,
+    Written,
+    // A directory in the state file's place.
+    Directory,
+    // Written, in a folder of another user that the reminder may read but not write to.
+    ReadOnlyFolder,
+    // Missing, and its folder too, in a folder the reminder may not write to.
+    ReadOnlyParent,
+};
+
+QByteArray dayText(const std::optional<DayNumber> &day)
+{
+    return day ? IsoDateText(*day).toLatin1() : QByteArray("none");
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(StateFile)
 
 class TestDailyReminder : public QObject
 {
@@ -67,6 +87,8 @@ private slots:
     void lastCheckedDayRoundTrips();
     void lastCheckedDayIgnoresJunk_data();
     void lastCheckedDayIgnoresJunk();
+    void reminderState_data();
+    void reminderState();
     void instanceLockIsExclusiveAndLeavesNothing();
     void instanceLockOfAKilledProcessIsFree();
 };
@@ -435,6 +457,158 @@ void TestDailyReminder::lastCheckedDayIgnoresJunk()
     const LastCheckedDay lastChecked(dir.filePath(QStringLiteral("tavio.dat")), dir.path());
     writeAll(lastChecked.filePath(), content);
     QCOMPARE(lastChecked.load(), std::nullopt);
+}
+
+void TestDailyReminder::reminderState_data()
+{
+    QTest::addColumn<std::optional<DayNumber>>("checkedEarlier"); // by the same process
+    QTest::addColumn<StateFile>("stateFile");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<std::optional<DayNumber>>("since");
+    QTest::addColumn<std::optional<DayNumber>>("ahead");
+    QTest::addColumn<bool>("saveRefused");
+    // What another process would count from on the same day.
+    QTest::addColumn<std::optional<DayNumber>>("nextProcess");
+
+    const std::optional<DayNumber> none;
+    const std::optional<DayNumber> today = day(2027, 3, 1);
+    const std::optional<DayNumber> yesterday = day(2027, 2, 28);
+    const auto checked = [](int year, int month, int d) {
+        return QStringLiteral("LastChecked=%1\nDataFile=/x\n")
+            .arg(IsoDateText(day(year, month, d)))
+            .toLatin1();
+    };
+
+    QTest::newRow("never checked")
+        << none << StateFile::Missing << QByteArray() << none << none << false << today;
+    QTest::newRow("checked yesterday") << none << StateFile::Written << checked(2027, 2, 28)
+                                       << yesterday << none << false << today;
+    QTest::newRow("checked today")
+        << none << StateFile::Written << checked(2027, 3, 1) << today << none << false << today;
+    QTest::newRow("away three days") << none << StateFile::Written << checked(2027, 2, 25)
+                                     << std::optional(day(2027, 2, 25)) << none << false << today;
+    QTest::newRow("clock back a day")
+        << none << StateFile::Written << checked(2027, 3, 2) << yesterday
+        << std::optional(day(2027, 3, 2)) << false << today;
+    QTest::newRow("clock back days")
+        << none << StateFile::Written << checked(2027, 3, 20) << yesterday
+        << std::optional(day(2027, 3, 20)) << false << today;
+    QTest::newRow("far future") << none << StateFile::Written << checked(2031, 6, 1) << yesterday
+                                << std::optional(day(2031, 6, 1)) << false << today;
+    QTest::newRow("last day of the calendar")
+        << none << StateFile::Written << checked(9999, 12, 31) << yesterday
+        << std::optional(day(9999, 12, 31)) << false << today;
+    QTest::newRow("garbage") << none << StateFile::Written
+                             << QByteArray("LastChecked=\xff\x01 2031-06-01\n") << none << none
+                             << false << today;
+    QTest::newRow("state file is a directory")
+        << none << StateFile::Directory << QByteArray() << none << none << true << none;
+    QTest::newRow("read-only folder, checked yesterday")
+        << none << StateFile::ReadOnlyFolder << checked(2027, 2, 28) << yesterday << none << true
+        << yesterday;
+    QTest::newRow("read-only folder, far future")
+        << none << StateFile::ReadOnlyFolder << checked(2031, 6, 1) << yesterday
+        << std::optional(day(2031, 6, 1)) << true << yesterday;
+    QTest::newRow("read-only parent folder")
+        << none << StateFile::ReadOnlyParent << QByteArray() << none << none << true << none;
+    QTest::newRow("clock back while running")
+        << std::optional(day(2031, 6, 1)) << StateFile::Written << checked(2031, 6, 1) << yesterday
+        << std::optional(day(2031, 6, 1)) << false << today;
+    QTest::newRow("told today, then the file removed")
+        << today << StateFile::Missing << QByteArray() << today << none << false << none;
+    QTest::newRow("told today, then a directory in its place")
+        << today << StateFile::Directory << QByteArray() << today << none << false << none;
+    QTest::newRow("told today, then the file says yesterday")
+        << today << StateFile::Written << checked(2027, 2, 28) << today << none << false
+        << yesterday;
+}
+
+void TestDailyReminder::reminderState()
+{
+    QFETCH(std::optional<DayNumber>, checkedEarlier);
+    QFETCH(StateFile, stateFile);
+    QFETCH(QByteArray, content);
+    QFETCH(std::optional<DayNumber>, since);
+    QFETCH(std::optional<DayNumber>, ahead);
+    QFETCH(bool, saveRefused);
+    QFETCH(std::optional<DayNumber>, nextProcess);
+
+    const DayNumber today = day(2027, 3, 1);
+    EventList events;
+    events.Insert(QStringLiteral("Bob"), TavioItem(day(1980, 3, 2)));
+    const Days leadDays { 13, 1, 0 };
+    const auto tells = [&](const CheckedSince &from) {
+        return !PickReminders(events, leadDays, from.lastChecked, today).empty();
+    };
+    const auto outcome
+        = [](const CheckedSince &first, bool told, bool refused, const CheckedSince &again,
+              bool toldAgain, const std::optional<DayNumber> &next) {
+              return "since " + dayText(first.lastChecked) + ", ahead "
+                  + dayText(first.aheadOfToday) + (told ? ", told" : ", not told")
+                  + (refused ? ", save refused" : "") + "; again since "
+                  + dayText(again.lastChecked) + ", ahead " + dayText(again.aheadOfToday)
+                  + (toldAgain ? ", told" : ", not told") + "; next process since " + dayText(next);
+          };
+
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("tavio.dat"));
+    const QString state = dir.filePath(QStringLiteral("state/anniversaries"));
+    const QString stateFilePath = LastCheckedDay(data, state).filePath();
+    // Run as one who file modes refuse, so that a read-only folder refuses root too.
+    QVERIFY(test::handToUnprivileged(dir.path()));
+    if (stateFile == StateFile::ReadOnlyFolder) {
+        // The reminder makes a folder of its own writable again, so this one is root's.
+        if (::geteuid() != 0) {
+            QSKIP("needs root to make a folder of another user");
+        }
+        QVERIFY(QDir().mkpath(state));
+        writeAll(stateFilePath, content);
+    }
+    const std::optional<QByteArray> report = test::runInChild([&]() -> QByteArray {
+        if (!test::dropPrivileges()) {
+            return "cannot drop privileges";
+        }
+        ReminderState reminder(data, state);
+        if (checkedEarlier) {
+            reminder.markChecked(*checkedEarlier);
+        }
+        if (stateFile == StateFile::ReadOnlyParent) {
+            const QString parent = QFileInfo(state).absolutePath();
+            QDir().mkpath(parent);
+            QFile::setPermissions(parent, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        } else if (stateFile != StateFile::ReadOnlyFolder) {
+            QDir().mkpath(state);
+            QFile::remove(stateFilePath);
+        }
+        if (stateFile == StateFile::Directory) {
+            QDir().mkdir(stateFilePath);
+        } else if (stateFile == StateFile::Written) {
+            writeAll(stateFilePath, content);
+        }
+
+        // One check and the next, as the background reminder makes them.
+        const CheckedSince first = reminder.since(today);
+        const bool told = tells(first);
+        bool refused = false;
+        if (first.lastChecked != today) {
+            try {
+                reminder.markChecked(today);
+            } catch (const Exception &) {
+                refused = true;
+            }
+        }
+        const CheckedSince again = reminder.since(today);
+        return outcome(first, told, refused, again, tells(again),
+            ReminderState(data, state).since(today).lastChecked);
+    });
+    // Removable again by whoever runs the test.
+    QFile::setPermissions(QFileInfo(state).absolutePath(),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QVERIFY(report);
+    const bool toldFirst = since != today;
+    QCOMPARE(*report,
+        outcome(CheckedSince { since, ahead }, toldFirst, saveRefused,
+            CheckedSince { today, std::nullopt }, false, nextProcess));
 }
 
 void TestDailyReminder::instanceLockIsExclusiveAndLeavesNothing()
