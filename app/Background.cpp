@@ -181,8 +181,16 @@ void BackgroundReminder::check()
         if (now.minute < settings.minutes) {
             return;
         }
-        const std::optional<DayNumber> last = m_state.since(now.day).lastChecked;
-        if (last && *last >= now.day) {
+        const CheckedSince since = m_state.since(now.day);
+        if (since.aheadOfToday && since.aheadOfToday != m_aheadReported) {
+            // Once for each such day, however many checks see it before a day is told.
+            m_aheadReported = since.aheadOfToday;
+            PrintError(QStringLiteral("The last day checked, %1, lies after today, %2: the clock "
+                                      "was wrong then or is now. The reminder counts from "
+                                      "yesterday.")
+                           .arg(IsoDateText(*since.aheadOfToday), IsoDateText(now.day)));
+        }
+        if (since.lastChecked == now.day) {
             return;
         }
         // This check may tell: what the phone added this morning counts, so the sync comes
@@ -207,17 +215,33 @@ void BackgroundReminder::check()
             store.loadEvents(CandidateFilter(leadDays, now.day));
         }
         const std::vector<ListingEntry> entries
-            = PickReminders(store.events(), leadDays, last, now.day);
+            = PickReminders(store.events(), leadDays, since.lastChecked, now.day);
         if (!entries.empty() && !notify(entries, period)) {
             return;
         }
-        m_state.markChecked(now.day);
-        m_lastFailure.clear();
+        keepChecked(now.day);
     } catch (const Exception &error) {
         report(error.message());
     } catch (const std::bad_alloc &) {
         report(EOutOfMemory().message());
     }
+}
+
+void BackgroundReminder::keepChecked(DayNumber day)
+{
+    try {
+        m_state.markChecked(day);
+    } catch (const Exception &error) {
+        // The day is kept in memory all the same, so a word when the state first fails is
+        // enough, not one every day it still does.
+        if (!std::exchange(m_stateUnwritable, true)) {
+            report(error.message()
+                + QStringLiteral("; until it ends, the reminder keeps the days told in memory"));
+        }
+        return;
+    }
+    m_stateUnwritable = false;
+    m_lastFailure.clear();
 }
 
 bool BackgroundReminder::notify(const std::vector<ListingEntry> &entries, int period)

@@ -20,7 +20,8 @@ namespace tavio::ui {
 
 // --background: checks the wall clock at every full minute and, on the first check of a day at
 // or after the notification time, sends the day's notification if it has anything to say.
-// Every check reads the settings and data files afresh and keeps nothing of them. A click on
+// Every check reads the settings and data files afresh and keeps nothing of them; the last day
+// checked it keeps in memory besides the state file, which may not be writable. A click on
 // the notification starts the program's main window on the same data file, in a process of
 // its own, so that this one stays as small as it is.
 class BackgroundReminder final : public QObject
@@ -52,6 +53,8 @@ private:
     // only while it runs; `then` after it ends, however it ends.
     void startSync(std::function<void()> then);
     void syncEnded(const std::function<void()> &then);
+    // The day as told: reported once while the state file cannot be written.
+    void keepChecked(DayNumber day);
     bool notify(const std::vector<ListingEntry> &entries, int period);
     void actionInvoked(uint id, const QString &actionKey);
     // One line to standard error for each new failure, none while the same one lasts.
@@ -60,6 +63,10 @@ private:
     QString m_dataFilePath;
     QString m_programPath;
     ReminderState m_state;
+    // The state file could not be written, and that was reported.
+    bool m_stateUnwritable = false;
+    // The day after today last reported as the last day checked.
+    std::optional<DayNumber> m_aheadReported;
     QTimer *m_timer;
     std::unique_ptr<NotificationsProxy> m_proxy;
     uint m_lastId = 0;

@@ -44,10 +44,11 @@ class BackgroundSession(RemindSession):
                 os.kill(pid, signal.SIGKILL)
         super().close()
 
-    def set_clock(self, moment):
-        """The faked clock from now on: "YYYY-MM-DD hh:mm:ss", running on from there."""
+    def set_clock(self, moment, rate=1):
+        """The faked clock from now on: "YYYY-MM-DD hh:mm:ss", running on from there `rate`
+        times as fast as the real one."""
         with open(self.clock + ".new", "w") as f:
-            f.write("@" + moment + "\n")
+            f.write("@" + moment + (f" x{rate}" if rate != 1 else "") + "\n")
         os.replace(self.clock + ".new", self.clock)
 
     def background(self, *arguments, log_name="program.log"):
@@ -72,6 +73,12 @@ class BackgroundSession(RemindSession):
 
     def state_files(self):
         return sorted(os.listdir(os.path.join(self.state, "anniversaries")))
+
+    def state_file(self):
+        """The one state file, which a first run of the reminder made."""
+        files = glob.glob(os.path.join(self.state, "anniversaries", "*.state"))
+        check(len(files) == 1, f"state files: {files}")
+        return files[0]
 
     def last_checked(self):
         files = glob.glob(os.path.join(self.state, "anniversaries", "*.state"))
@@ -205,6 +212,62 @@ def waits_for_a_notification_service(s):
     s.stop(process)
 
 
+def checked_once_before(s, server=True):
+    """A first reminder, on a day with nothing to tell, leaves the state file of the data file;
+    a scenario then makes of it what it needs."""
+    write_events(s, [("Ada", (1990, 3, 15)), ("Bob", (1980, 3, 2)), ("Cy", (1970, 4, 4))])
+    s.write_ini("[Settings]\nScanPeriod=14\n")
+    s.start_bus()
+    if server:
+        s.start_server()
+    s.set_clock("2027-02-20 10:30:00")
+    first = s.background()
+    poll("the day to be kept as checked", lambda: s.last_checked() == "2027-02-20")
+    s.stop(first)
+
+
+def clock_set_back_tells_again(s):
+    """A last day checked after today, as a clock once set ahead leaves it, is taken as
+    yesterday: today is told, and the clock's word comes once, however many checks see it."""
+    checked_once_before(s, server=False)
+    with open(s.state_file(), "w") as f:
+        f.write("LastChecked=9999-12-31\n")
+    # A minute a second: a check every second, none of which can tell without the service.
+    s.set_clock("2027-03-01 10:30:00", rate=60)
+    process = s.background()
+    poll("a word of the missing service",
+         lambda: "No desktop notification service" in s.log_text(), timeout=30)
+    time.sleep(4)
+    check(s.last_checked() == "9999-12-31", "a day was kept as checked though nothing was told")
+    s.start_server()
+    notify = s.server.wait_call("Notify", timeout=30)
+    check(notify["body"] == "Tomorrow: 02/03/2027, Bob (47 years)", f"body {notify['body']!r}")
+    poll("today to be kept as checked", lambda: s.last_checked() == "2027-03-01")
+    quiet_for(s, 3, 1)
+    said = s.log_text().count("The last day checked, 9999-12-31, lies after today, 2027-03-01")
+    check(said == 1, f"the clock's word {said} times:\n{s.log_text()}")
+    s.stop(process)
+
+
+def unwritable_state_tells_once(s):
+    """A state file that cannot be written, here a directory in its place: the day is told once,
+    and that the state cannot be written is said once, however many checks follow."""
+    checked_once_before(s)
+    state = s.state_file()
+    os.remove(state)
+    os.mkdir(state)
+    s.set_clock("2027-03-01 10:30:00", rate=60)
+    process = s.background()
+    notify = s.server.wait_call("Notify", timeout=30)
+    check(notify["body"] == "Tomorrow: 02/03/2027, Bob (47 years)", f"body {notify['body']!r}")
+    # Five checks at a minute a second.
+    quiet_for(s, 5, 1)
+    said = s.log_text().count("the reminder keeps the days told in memory")
+    check(said == 1, f"the unwritable state reported {said} times:\n{s.log_text()}")
+    check(process.poll() is None, "the reminder ended")
+    s.stop(process)
+
+
 def click_opens_the_window(s):
     prepare(s)
     s.set_clock("2027-03-01 10:30:00")
@@ -265,6 +328,8 @@ SCENARIOS = {
     "background_ends_when_its_bus_goes": ends_when_its_bus_goes,
     "background_waits_for_a_notification_service": waits_for_a_notification_service,
     "background_click_opens_the_window": click_opens_the_window,
+    "background_clock_set_back": clock_set_back_tells_again,
+    "background_unwritable_state": unwritable_state_tells_once,
 }
 
 if __name__ == "__main__":
