@@ -92,13 +92,23 @@ Mode SyncSetupMode()
 
 Mode SyncMode()
 {
+    const QCommandLineOption allow(QStringLiteral("allow-mass-removal"),
+        QStringLiteral("With --sync: removes here the events gone from the calendar all at once "
+                       "(all of them, or more than half and more than 5), which a sync otherwise "
+                       "holds back."));
     return Mode { QCommandLineOption(QStringLiteral("sync"),
                       QStringLiteral("Syncs the events with the calendar on the server set up "
                                      "with --sync-setup, both ways, once, and prints what it "
                                      "did.")),
-        {}, [](const QCommandLineParser &) -> ModeRun {
-            return [](Start &start) {
-                return runSync(start, { QStringLiteral("sync"), start.dataFilePath() });
+        { allow }, [=](const QCommandLineParser &parser) -> ModeRun {
+            QStringList arguments { QStringLiteral("sync") };
+            if (parser.isSet(allow)) {
+                arguments.append(QStringLiteral("allow-mass-removal"));
+            }
+            return [arguments](Start &start) {
+                QStringList run = arguments;
+                run.insert(1, start.dataFilePath());
+                return runSync(start, run);
             };
         } };
 }

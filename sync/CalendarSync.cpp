@@ -285,7 +285,19 @@ private:
         store.loadEvents();
         auto [objects, token] = listServer(state);
         fetch(objects, state);
-        SyncPlan plan = PlanSync(store.events(), objects, state, m_collection);
+        SyncPlan plan
+            = PlanGuardedSync(store.events(), objects, state, m_collection, m_job.massRemoval);
+        if (plan.held) {
+            // The state stays the last sync's, the token too: the next sync weighs the same.
+            m_stateFile.recordHeldRemovals(plan.state.heldRemovals);
+            throw EMassRemovalError(QCoreApplication::translate("tavio::Sync",
+                                        "%1: %2 of the %3 events the last sync saw there are "
+                                        "gone; nothing was removed here")
+                                        .arg(m_collection)
+                                        .arg(plan.held->count)
+                                        .arg(plan.held->seen),
+                m_collection, plan.held->count, plan.held->seen);
+        }
         plan.state.syncToken = token;
 
         applyHere(store, plan);
@@ -368,9 +380,13 @@ void CalendarSync::start(const SyncJob &job)
     run([job] { return job; });
 }
 
-void CalendarSync::start(const SyncAccount &account, const QString &dataFile)
+void CalendarSync::start(const SyncAccount &account, const QString &dataFile, MassRemoval removal)
 {
-    run([account, dataFile] { return AccountJob(account, dataFile); });
+    run([account, dataFile, removal] {
+        SyncJob job = AccountJob(account, dataFile);
+        job.massRemoval = removal;
+        return job;
+    });
 }
 
 void CalendarSync::run(std::function<SyncJob()> job)
@@ -379,22 +395,32 @@ void CalendarSync::run(std::function<SyncJob()> job)
         return;
     }
     m_cancelled = std::make_shared<std::atomic_bool>(false);
-    m_thread = QThread::create([this, job = std::move(job), cancelled = m_cancelled] {
+    // Set on the sync's thread, told on this one once the thread has ended.
+    auto tell = std::make_shared<std::function<void()>>();
+    m_thread = QThread::create([this, job = std::move(job), cancelled = m_cancelled, tell] {
         try {
             const SyncReport report = RunSync(
                 job(), [this](const QString &step) { emit progress(step); }, cancelled);
-            emit finished(report);
+            *tell = [this, report] { emit finished(report); };
         } catch (const EAuthenticationError &error) {
-            emit refused(error.message());
+            *tell = [this, message = error.message()] { emit refused(message); };
+        } catch (const EMassRemovalError &error) {
+            *tell = [this, calendar = error.calendar(), count = error.count(),
+                        seen = error.seen()] { emit heldBack(calendar, count, seen); };
         } catch (const Exception &error) {
-            emit failed(error.message());
+            *tell = [this, message = error.message()] { emit failed(message); };
         } catch (const std::bad_alloc &) {
-            emit failed(EOutOfMemory().message());
+            *tell = [this] { emit failed(EOutOfMemory().message()); };
         }
     });
-    connect(m_thread, &QThread::finished, this, [this] {
+    connect(m_thread, &QThread::finished, this, [this, tell] {
         m_thread->deleteLater();
         m_thread = nullptr;
+        // A copy: whoever is told may end this object, and this connection with it.
+        const std::function<void()> told = *tell;
+        if (told) {
+            told();
+        }
     });
     m_thread->start();
 }

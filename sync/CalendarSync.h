@@ -2,6 +2,7 @@
 
 #include "sync/DavClient.h"
 #include "sync/SyncAccount.h"
+#include "sync/SyncPlan.h"
 
 #include <QMetaType>
 #include <QObject>
@@ -46,6 +47,8 @@ struct SyncJob
     // An address book on the same account whose birthdays and anniversaries come here first;
     // its state beside the calendar's, in statePath + ".contacts". Empty for none.
     QUrl addressBook = {};
+    // Held: events gone there all at once are removed here only once the user allows it.
+    MassRemoval massRemoval = MassRemoval::Hold;
 };
 
 // The job for `account` and `dataFile`, with the password read now from the account's command
@@ -57,7 +60,8 @@ using SyncProgress = std::function<void(const QString &step)>;
 // Runs one sync to its end, blocking in local event loops: for the terminal. Returns what it
 // did; throws ESyncError for a failure of the network, TLS, authentication or the server
 // (the data file then holds nothing not received whole, and the state what was confirmed),
-// and what EventStore throws for the data file.
+// EMassRemovalError when it held back removals here (then nothing changed here or there), and
+// what EventStore throws for the data file.
 // `cancelled`, when set, ends it at the request under way with ESyncError.
 SyncReport RunSync(
     const SyncJob &job, const SyncProgress &progress = {}, const CancelFlag &cancelled = {});
@@ -76,15 +80,20 @@ public:
     bool isRunning() const { return m_thread != nullptr; }
     // Ignored while a sync runs.
     void start(const SyncJob &job);
-    // As start(AccountJob(account, dataFile)), the password read on the sync's thread too.
-    void start(const SyncAccount &account, const QString &dataFile);
+    // As start(AccountJob(account, dataFile)) with `removal`, the password read on the sync's
+    // thread too.
+    void start(const SyncAccount &account, const QString &dataFile,
+        MassRemoval removal = MassRemoval::Hold);
 
+    // How a sync ended comes once its thread has, so that whoever is told may start the next.
 signals:
     void progress(const QString &step);
     void finished(const tavio::sync::SyncReport &report);
     void failed(const QString &message);
     // The server refused the user name or password; `failed` is not emitted then.
     void refused(const QString &message);
+    // Removals here were held back (EMassRemovalError); `failed` is not emitted then.
+    void heldBack(const QString &calendar, int count, int seen);
 
 private:
     void run(std::function<SyncJob()> job);

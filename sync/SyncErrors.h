@@ -20,6 +20,27 @@ public:
     using ESyncError::ESyncError;
 };
 
+// A sync removed nothing: `count` events here of the `seen` the last sync saw on `calendar` are
+// gone there at once, which looks alike for a user's removals and a calendar made anew.
+class EMassRemovalError : public ESyncError
+{
+public:
+    EMassRemovalError(const QString &message, QString calendar, int count, int seen)
+        : ESyncError(message)
+        , m_calendar(std::move(calendar))
+        , m_count(count)
+        , m_seen(seen)
+    { }
+    const QString &calendar() const { return m_calendar; }
+    int count() const { return m_count; }
+    int seen() const { return m_seen; }
+
+private:
+    QString m_calendar;
+    int m_count;
+    int m_seen;
+};
+
 // The server's certificate does not verify and is not the one pinned; the message names its
 // SHA-256 fingerprint, which fingerprint() gives for the user to accept.
 class ECertificateError : public ESyncError

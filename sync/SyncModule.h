@@ -12,7 +12,7 @@ inline constexpr char SyncModuleFile[] = "anniversaries-sync.so";
 //   "setup" URL USER CALENDAR PASSWORD-COMMAND CERTIFICATE ADDRESS-BOOK  (the last four may be
 //           empty)
 //   "off"
-//   "sync" DATA-FILE
+//   "sync" DATA-FILE ["allow-mass-removal"]
 // Prints its report and its one error line itself; returns the exit status (0, 1 for a failed
 // sync, 2 for an account missing or unusable). Nothing is thrown across it.
 using SyncEntry = int (*)(int count, const char *const *arguments);

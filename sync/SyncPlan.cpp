@@ -164,6 +164,7 @@ public:
         for (const PlannedEvent &event : m_added) {
             create(event);
         }
+        weighGoneThere();
         return std::move(m_plan);
     }
 
@@ -198,6 +199,16 @@ private:
         for (std::size_t i = 0; i < m_here.size(); ++i) {
             if (!claimed[i]) {
                 m_added.push_back(m_here[i]);
+            }
+        }
+    }
+
+    void weighGoneThere()
+    {
+        for (const StateEntry &entry : m_state.entries) {
+            if (entry.isEvent) {
+                ++m_plan.eventsSeenThere;
+                m_plan.eventsGoneThere += m_server.contains(entry.href) ? 0 : 1;
             }
         }
     }
@@ -308,6 +319,7 @@ private:
         // Unchanged here.
         if (goneThere) {
             removeHere(entry);
+            m_plan.removedAsGoneThere.insert(entry.href);
             return;
         }
         if (!changedThere) {
@@ -485,6 +497,37 @@ SyncPlan PlanSync(const EventList &here, const std::vector<ServerObject> &server
 {
     const SyncState settled = settleSent(state, server);
     return Planner(here, server, settled, collection).plan();
+}
+
+bool IsMassRemoval(int gone, int seen)
+{
+    return seen > 0 && (gone == seen || (gone * 2 > seen && gone > 5));
+}
+
+SyncPlan PlanGuardedSync(const EventList &here, const std::vector<ServerObject> &server,
+    const SyncState &state, const QString &collection, MassRemoval removal)
+{
+    SyncPlan plan = PlanSync(here, server, state, collection);
+    if (removal == MassRemoval::Allow || plan.removedAsGoneThere.isEmpty()
+        || !IsMassRemoval(plan.eventsGoneThere, plan.eventsSeenThere)) {
+        return plan;
+    }
+    if (!state.heldRemovals.isEmpty() && state.heldRemovals.contains(plan.removedAsGoneThere)) {
+        SyncState anew = state;
+        for (const QString &href : std::as_const(plan.removedAsGoneThere)) {
+            anew.entries.remove(href);
+        }
+        anew.heldRemovals.clear();
+        return PlanSync(here, server, anew, collection);
+    }
+    SyncPlan held;
+    held.state = state;
+    held.state.heldRemovals = plan.removedAsGoneThere;
+    held.eventsSeenThere = plan.eventsSeenThere;
+    held.eventsGoneThere = plan.eventsGoneThere;
+    held.removedAsGoneThere = plan.removedAsGoneThere;
+    held.held = HeldRemoval { int(plan.removedAsGoneThere.size()), plan.eventsSeenThere };
+    return held;
 }
 
 } // namespace tavio::sync

@@ -6,6 +6,7 @@
 #include "sync/SyncState.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -40,6 +41,17 @@ struct ServerStep
     PlannedEvent event; // Create, Change
 };
 
+// Whether a sync takes events gone there all at once for the user's removals: a calendar
+// deleted and made again, or a server that lists nothing by mistake, look the same from here.
+enum class MassRemoval { Hold, Allow };
+
+// Removals here a plan held back: `count` events here of the `seen` the last sync saw there.
+struct HeldRemoval
+{
+    int count = 0;
+    int seen = 0;
+};
+
 // What one sync does, decided from the events here, the server's objects and the state of the
 // last sync, before anything is done.
 struct SyncPlan
@@ -55,6 +67,14 @@ struct SyncPlan
     // For the report, one line each.
     QStringList conflicts;
     QStringList leftAlone;
+    // What the guard against a calendar that empties at once weighs: the events the last sync
+    // saw there, how many of them are gone there now, and those of these removed here.
+    int eventsSeenThere = 0;
+    int eventsGoneThere = 0;
+    QSet<QString> removedAsGoneThere;
+    // Set when removals were held back: then nothing is done here or there, and `state` is the
+    // last sync's with them in its heldRemovals.
+    std::optional<HeldRemoval> held;
 };
 
 // The UID of a new object for a new event: CalendarUid's, made distinct from `taken`.
@@ -71,5 +91,16 @@ QString NewObjectUid(const PlannedEvent &event, const QSet<QString> &taken);
 // holds. Throws EConvertError only for an event whose date is no day.
 SyncPlan PlanSync(const EventList &here, const std::vector<ServerObject> &server,
     const SyncState &state, const QString &collection);
+
+// Whether `gone` of the `seen` events the last sync saw there, gone at once, are more than a
+// user removes there by hand: all of them (at least one), or more than half and more than 5.
+bool IsMassRemoval(int gone, int seen);
+
+// PlanSync's plan, unless it removes here events gone there in a mass removal and `removal`
+// holds it: then a plan that does nothing but mark those as held back. When the last sync held
+// back just these (or some of them), the user synced again without allowing it: the calendar is
+// taken for one made anew, they are forgotten, and their events here go up again.
+SyncPlan PlanGuardedSync(const EventList &here, const std::vector<ServerObject> &server,
+    const SyncState &state, const QString &collection, MassRemoval removal);
 
 } // namespace tavio::sync

@@ -65,6 +65,20 @@ QByteArray changingRecord(const QString &href, const SentChange &change)
         + field(change.description) + '\n';
 }
 
+// One record for the whole set, so that a later one replaces it whole. A build that knows no
+// such record reads the file as damaged and syncs as the first time, matching by content: the
+// events here go up again, and none is removed.
+QByteArray heldRecord(const QSet<QString> &hrefs)
+{
+    QStringList sorted(hrefs.cbegin(), hrefs.cend());
+    sorted.sort();
+    QByteArray line = "held";
+    for (const QString &href : std::as_const(sorted)) {
+        line += '\t' + field(href);
+    }
+    return line + '\n';
+}
+
 QString stateHome()
 {
     const QString state = qEnvironmentVariable("XDG_STATE_HOME");
@@ -112,6 +126,11 @@ SyncState SyncStateFile::load() const
         const QList<QByteArray> parts = lines[i].split('\t');
         if (parts.first() == "token" && parts.size() == 2) {
             state.syncToken = unfield(parts[1]);
+        } else if (parts.first() == "held") {
+            state.heldRemovals.clear();
+            for (qsizetype part = 1; part < parts.size(); ++part) {
+                state.heldRemovals.insert(unfield(parts[part]));
+            }
         } else if (parts.first() == "forget" && parts.size() == 2) {
             state.entries.remove(unfield(parts[1]));
         } else if (parts.first() == "changing" && parts.size() == 4) {
@@ -158,6 +177,9 @@ void SyncStateFile::save(const SyncState &state)
             content += changingRecord(entry.href, *entry.sentChange);
         }
     }
+    if (!state.heldRemovals.isEmpty()) {
+        content += heldRecord(state.heldRemovals);
+    }
     if (!QDir().mkpath(QFileInfo(m_path).absolutePath())) {
         throw EInOutError::fromErrno(errno);
     }
@@ -184,6 +206,11 @@ void SyncStateFile::recordChanging(const QString &href, const SentChange &change
 void SyncStateFile::recordToken(const QString &token)
 {
     append("token\t" + field(token) + '\n');
+}
+
+void SyncStateFile::recordHeldRemovals(const QSet<QString> &hrefs)
+{
+    append(heldRecord(hrefs));
 }
 
 void SyncStateFile::append(const QByteArray &line)

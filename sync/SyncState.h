@@ -3,6 +3,7 @@
 #include "core/dates.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -47,6 +48,9 @@ struct SyncState
 {
     QString syncToken; // empty when the collection gave none, or before a first sync
     QHash<QString, StateEntry> entries; // by href
+    // The objects whose removal here a sync held back, gone there all at once: a sync that
+    // finds just these still gone takes the calendar for one made anew.
+    QSet<QString> heldRemovals;
 
     bool operator==(const SyncState &) const = default;
 };
@@ -59,8 +63,8 @@ QString SyncStatePath(const QString &dataFile, const QString &calendarUrl);
 // The state file as a log, so that each confirmed step costs one appended line rather than a
 // rewrite of the whole state: a header line, then records of entries set (unconfirmed ones as
 // "sending"), of changes sent to an entry's object ("changing"), of entries forgotten and of
-// the sync token, the later ones winning. A record cut short by a crash is ignored. save()
-// writes it compacted, atomically.
+// the sync token, and of removals held back ("held"), the later ones winning. A record cut
+// short by a crash is ignored. save() writes it compacted, atomically.
 class SyncStateFile
 {
 public:
@@ -78,6 +82,7 @@ public:
     // it replaces both.
     void recordChanging(const QString &href, const SentChange &change);
     void recordToken(const QString &token);
+    void recordHeldRemovals(const QSet<QString> &hrefs);
 
     const QString &path() const { return m_path; }
 

@@ -151,14 +151,23 @@ int switchOff()
     return int(ExitSuccess);
 }
 
-int syncOnce(const QString &dataFile)
+int syncOnce(const QString &dataFile, MassRemoval removal)
 {
     const std::optional<SyncAccount> account = LoadSyncAccount(SettingsFilePath());
     if (!account) {
         throw ESyncSetupError(QStringLiteral("No calendar server account is set up; run "
                                              "--sync-setup URL --user NAME first."));
     }
-    const SyncReport report = RunSync(AccountJob(*account, dataFile));
+    SyncJob job = AccountJob(*account, dataFile);
+    job.massRemoval = removal;
+    SyncReport report;
+    try {
+        report = RunSync(job);
+    } catch (const EMassRemovalError &held) {
+        throw ESyncError(held.message()
+            + QStringLiteral(". Run --sync --allow-mass-removal to remove them here too, or "
+                             "--sync again to send them back"));
+    }
     QStringList lines;
     lines.append(QStringLiteral("Synced %1 with %2.")
                      .arg(QFileInfo(dataFile).absoluteFilePath(), account->calendar.toString()));
@@ -207,9 +216,12 @@ int run(const QStringList &arguments)
     if (what == u"off") {
         return reporting([] { return switchOff(); });
     }
-    if (what == u"sync" && arguments.size() == 2) {
+    const bool allowed = arguments.size() == 3 && arguments[2] == u"allow-mass-removal";
+    if (what == u"sync" && (arguments.size() == 2 || allowed)) {
         NormaliseDatePattern();
-        return reporting([&] { return syncOnce(arguments[1]); });
+        return reporting([&] {
+            return syncOnce(arguments[1], allowed ? MassRemoval::Allow : MassRemoval::Hold);
+        });
     }
     PrintError(QStringLiteral("The sync module was given no task it knows."));
     return ExitUsage;

@@ -301,6 +301,10 @@ private slots:
         row("import and export", { "--import", "a.vcf", "--export", "b.ics" },
             "--import and --export cannot be used together.");
         row("export without file", { "--export" }, "Missing value after '--export'.");
+        row("allowing mass removal without sync", { "--allow-mass-removal" },
+            "--allow-mass-removal needs --sync.");
+        row("allowing mass removal with list", { "--list", "--allow-mass-removal" },
+            "--allow-mass-removal needs --sync.");
         row("Qt's own option", { "-platform", "offscreen" },
             "Unknown options: p, l, a, t, f, o, r, m.");
     }

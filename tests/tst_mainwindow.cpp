@@ -890,6 +890,9 @@ private slots:
         QTest::newRow("information")
             << int(MessageKind::Information) << "Information"
             << "There is no item to add!" << int(QMessageBox::Information) << "&OK";
+        QTest::newRow("question") << int(MessageKind::Question) << "Anniversaries"
+                                  << "Remove them here too?" << int(QMessageBox::Question)
+                                  << "&Remove them here";
     }
 
     void realMessageBoxes()
@@ -927,6 +930,9 @@ private slots:
         case MessageKind::Information:
             ShowInformation(&parent, text);
             break;
+        case MessageKind::Question:
+            QCOMPARE(Ask(&parent, text, { button }), 0);
+            break;
         }
         QCOMPARE(shownTitle, title);
         QCOMPARE(shownText, text);
@@ -935,6 +941,47 @@ private slots:
         const QString rule(27, u'-');
         QCOMPARE(copied.split(u'\n'),
             (QStringList { rule, title, rule, text, rule, button, rule, QString() }));
+    }
+
+    // A real question: a button for each answer, the last the default and Escape's.
+    void realQuestionAnswers_data()
+    {
+        QTest::addColumn<int>("key"); // 0: the button `clicked` is clicked
+        QTest::addColumn<int>("clicked");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("first clicked") << 0 << 0 << 0;
+        QTest::newRow("last clicked") << 0 << 2 << 2;
+        QTest::newRow("Enter") << int(Qt::Key_Return) << 0 << 2;
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << 0 << 2;
+    }
+
+    void realQuestionAnswers()
+    {
+        QFETCH(int, key);
+        QFETCH(int, clicked);
+        QFETCH(int, answer);
+        QWidget parent;
+        const QStringList answers { QStringLiteral("&One"), QStringLiteral("&Two"),
+            QStringLiteral("T&hree") };
+        QStringList buttons;
+        WhenModal([&](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            QVERIFY(box);
+            for (QAbstractButton *b : box->buttons()) {
+                buttons.append(b->text());
+            }
+            if (key != 0) {
+                QTest::keyClick(box, Qt::Key(key));
+                return;
+            }
+            for (QAbstractButton *b : box->buttons()) {
+                if (b->text() == answers[clicked]) {
+                    b->click();
+                }
+            }
+        });
+        QCOMPARE(Ask(&parent, QStringLiteral("Which?"), answers), answer);
+        QCOMPARE(buttons, answers);
     }
 };
 

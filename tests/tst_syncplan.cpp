@@ -150,6 +150,48 @@ QString outcomeOf(const SyncPlan &plan)
     return parts.join(QStringLiteral("; "));
 }
 
+// "e0.ics e1 E0@19800101" and on, for `count` events from `first`, as a state or a server lists
+// them.
+QStringList numbered(int count, int first = 0)
+{
+    QStringList entries;
+    for (int i = first; i < first + count; ++i) {
+        entries.append(
+            QStringLiteral("e%1.ics e1 E%1@198001%2").arg(i).arg(i + 1, 2, 10, QLatin1Char('0')));
+    }
+    return entries;
+}
+
+// The events of numbered(), as they are here.
+QStringList numberedHere(int count, int first = 0)
+{
+    QStringList events;
+    for (const QString &entry : numbered(count, first)) {
+        events.append(entry.section(u' ', 2));
+    }
+    return events;
+}
+
+// The names of numbered(), as a server lists them with nothing new.
+QStringList numberedListed(int count, int first = 0)
+{
+    QStringList objects;
+    for (const QString &entry : numbered(count, first)) {
+        objects.append(entry.section(u' ', 0, 1));
+    }
+    return objects;
+}
+
+QString namesOf(const QSet<QString> &hrefs)
+{
+    QStringList names;
+    for (const QString &href : hrefs) {
+        names.append(href.mid(Collection.size()));
+    }
+    names.sort();
+    return names.join(u' ');
+}
+
 const QByteArray AllDayYearly
     = QByteArrayLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:phone\r\n"
                         "BEGIN:VEVENT\r\nUID:u1\r\nDTSTAMP:20240101T000000Z\r\n"
@@ -388,6 +430,128 @@ private slots:
             serverOf({ "a.ics e2", "b.ics e3" }), state, Collection);
         QCOMPARE(outcomeOf(plan), QString());
         QCOMPARE(plan.state.entries, state.entries);
+    }
+
+    void massRemoval_data()
+    {
+        QTest::addColumn<int>("gone");
+        QTest::addColumn<int>("seen");
+        QTest::addColumn<bool>("mass");
+        QTest::newRow("none seen") << 0 << 0 << false;
+        QTest::newRow("none gone") << 0 << 10 << false;
+        QTest::newRow("all of one") << 1 << 1 << true;
+        QTest::newRow("all of five") << 5 << 5 << true;
+        QTest::newRow("three of four, not more than five") << 3 << 4 << false;
+        QTest::newRow("five of six, not more than five") << 5 << 6 << false;
+        QTest::newRow("half of ten") << 5 << 10 << false;
+        QTest::newRow("more than half of ten") << 6 << 10 << true;
+        QTest::newRow("half of twelve") << 6 << 12 << false;
+        QTest::newRow("more than half of eleven") << 6 << 11 << true;
+    }
+
+    void massRemoval()
+    {
+        QFETCH(int, gone);
+        QFETCH(int, seen);
+        QFETCH(bool, mass);
+        QCOMPARE(IsMassRemoval(gone, seen), mass);
+    }
+
+    void guardedPlan_data()
+    {
+        QTest::addColumn<QStringList>("here");
+        QTest::addColumn<QStringList>("state");
+        QTest::addColumn<QStringList>("heldBefore");
+        QTest::addColumn<QStringList>("server");
+        QTest::addColumn<bool>("allowed");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("held"); // "count of seen: names held", or empty
+
+        const QStringList none;
+        QStringList all;
+        for (int i = 0; i < 7; ++i) {
+            all.append(QStringLiteral("e%1.ics").arg(i));
+        }
+        QStringList removedAll;
+        QStringList createdAll;
+        for (const QString &event : numberedHere(7)) {
+            removedAll.append(u'-' + event);
+            createdAll.append(QStringLiteral("create ") + event);
+        }
+        QTest::newRow("all gone there: held") << numberedHere(7) << numbered(7) << none << none
+                                              << false << QString() << "7 of 7: " + all.join(u' ');
+        QTest::newRow("all gone there, allowed")
+            << numberedHere(7) << numbered(7) << none << none << true
+            << removedAll.join(QStringLiteral("; ")) << QString();
+        QTest::newRow("six of ten gone there: held")
+            << numberedHere(10) << numbered(10) << none << numberedListed(4, 6) << false
+            << QString() << "6 of 10: e0.ics e1.ics e2.ics e3.ics e4.ics e5.ics";
+        QTest::newRow("five of ten gone there: taken")
+            << numberedHere(10) << numbered(10) << none << numberedListed(5, 5) << false
+            << "-E0@19800101; -E1@19800102; -E2@19800103; -E3@19800104; -E4@19800105" << QString();
+        QTest::newRow("three of four gone there: taken")
+            << numberedHere(4) << numbered(4) << none << numberedListed(1, 3) << false
+            << "-E0@19800101; -E1@19800102; -E2@19800103" << QString();
+        QTest::newRow("the only one gone there: held")
+            << numberedHere(1) << numbered(1) << none << none << false << QString()
+            << "1 of 1: e0.ics";
+        QTest::newRow("what is left alone there is no event seen")
+            << numberedHere(1) << numbered(1) + QStringList { "t.ics e1 !a-task" } << none
+            << QStringList { "t.ics e1" } << false << QString() << "1 of 1: e0.ics";
+        // Removed here since, and all gone there: a calendar made anew all the same.
+        QTest::newRow("all gone there, some gone here too: the rest held")
+            << numberedHere(5, 5) << numbered(10) << none << none << false << QString()
+            << "5 of 10: e5.ics e6.ics e7.ics e8.ics e9.ics";
+        QTest::newRow("all gone on both sides: nothing to hold")
+            << none << numbered(7) << none << none << false << QString() << QString();
+        QTest::newRow("held before, the same still gone: made anew")
+            << numberedHere(7) << numbered(7) << all << none << false
+            << createdAll.join(QStringLiteral("; ")) << QString();
+        QTest::newRow("held before, some back there: the rest made anew")
+            << numberedHere(7) << numbered(7) << all << numberedListed(1) << false
+            << createdAll.mid(1).join(QStringLiteral("; ")) << QString();
+        QTest::newRow("held before, more gone since: held again")
+            << numberedHere(7) << numbered(7) << all.mid(0, 6) << none << false << QString()
+            << "7 of 7: " + all.join(u' ');
+        QTest::newRow("held before, all back there: nothing held")
+            << numberedHere(7) << numbered(7) << all << numberedListed(7) << false << QString()
+            << QString();
+        QTest::newRow("held before, allowed")
+            << numberedHere(7) << numbered(7) << all << none << true
+            << removedAll.join(QStringLiteral("; ")) << QString();
+    }
+
+    void guardedPlan()
+    {
+        QFETCH(QStringList, here);
+        QFETCH(QStringList, state);
+        QFETCH(QStringList, heldBefore);
+        QFETCH(QStringList, server);
+        QFETCH(bool, allowed);
+        QFETCH(QString, expected);
+        QFETCH(QString, held);
+        SyncState last = stateOf(state);
+        last.syncToken = QStringLiteral("t1");
+        for (const QString &name : std::as_const(heldBefore)) {
+            last.heldRemovals.insert(Collection + name);
+        }
+        const SyncPlan plan = PlanGuardedSync(hereOf(here), serverOf(server), last, Collection,
+            allowed ? MassRemoval::Allow : MassRemoval::Hold);
+        QCOMPARE(outcomeOf(plan), expected);
+        QCOMPARE(plan.held ? QStringLiteral("%1 of %2: %3")
+                                 .arg(plan.held->count)
+                                 .arg(plan.held->seen)
+                                 .arg(namesOf(plan.state.heldRemovals))
+                           : QString(),
+            held);
+        if (plan.held) {
+            // Kept as it was, token and all, but for what it holds back now.
+            SyncState kept = plan.state;
+            kept.heldRemovals = last.heldRemovals;
+            QCOMPARE(kept, last);
+        } else {
+            QVERIFY(plan.state.heldRemovals.isEmpty());
+        }
     }
 
     void newObjectUidsAreDistinct()
@@ -653,6 +817,18 @@ END:VCALENDAR</c:calendar-data></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:
         QCOMPARE(file.load(), changing);
         file.recordEntry(sending);
         QCOMPARE(file.load().entries.value(Collection + "c.ics"), sending);
+        // Removals held back, kept when compacted, replaced whole by the next record.
+        const QSet<QString> held { Collection + "a.ics", Collection + "b c.ics" };
+        file.recordHeldRemovals(held);
+        SyncState holding = file.load();
+        QCOMPARE(holding.heldRemovals, held);
+        file.save(holding);
+        QCOMPARE(file.load(), holding);
+        file.recordHeldRemovals({ Collection + "c.ics" });
+        QCOMPARE(file.load().heldRemovals, QSet<QString> { Collection + "c.ics" });
+        file.recordHeldRemovals({});
+        QVERIFY(file.load().heldRemovals.isEmpty());
+        QCOMPARE(file.load().entries, holding.entries);
         QCOMPARE(read.entries.value(Collection + "a.ics").description, QStringLiteral("Ann\tx"));
         QCOMPARE(read.entries.value(Collection + "a.ics").etag, QStringLiteral("\"e1\""));
         QCOMPARE(

@@ -51,6 +51,91 @@ void PhoneAdds(const QUrl &calendar, const QString &uid, const QString &summary,
     QVERIFY2(status == 201 || status == 204, qPrintable(QString::number(status)));
 }
 
+// The calendar deleted on the server and made again, empty, at the same URL.
+void MakeAnew(const QUrl &calendar)
+{
+    QNetworkAccessManager network;
+    for (const QByteArray &verb : { QByteArray("DELETE"), QByteArray("MKCALENDAR") }) {
+        QNetworkRequest request(calendar);
+        request.setRawHeader("Authorization", "Basic " + QByteArray("alice:phone").toBase64());
+        QNetworkReply *reply = network.sendCustomRequest(request, verb);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        reply->deleteLater();
+        QVERIFY2(
+            status >= 200 && status < 300, qPrintable(verb + ' ' + QByteArray::number(status)));
+    }
+}
+
+// The names of the calendar's objects, from one PROPFIND.
+QStringList ObjectsOf(const QUrl &calendar)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(calendar);
+    request.setRawHeader("Depth", "1");
+    request.setRawHeader("Content-Type", "application/xml");
+    request.setRawHeader("Authorization", "Basic " + QByteArray("alice:phone").toBase64());
+    QNetworkReply *reply = network.sendCustomRequest(
+        request, "PROPFIND", "<propfind xmlns=\"DAV:\"><prop><getetag/></prop></propfind>");
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QString body = QString::fromUtf8(reply->readAll());
+    reply->deleteLater();
+    QStringList names;
+    const QRegularExpression href(QStringLiteral("<[^>]*href>([^<]*\\.ics)</"));
+    for (auto it = href.globalMatch(body); it.hasNext();) {
+        names.append(it.next().captured(1).section(u'/', -1));
+    }
+    names.sort();
+    return names;
+}
+
+// Syncs without a server: the first holds back the removal of 51 events, the others succeed.
+class HoldingBack final : public ui::SyncUi, private ui::SyncRunner
+{
+public:
+    std::unique_ptr<ui::SyncRunner> makeRunner(ui::SyncRunListener &listener) override
+    {
+        m_listener = &listener;
+        return std::unique_ptr<ui::SyncRunner>(new Forwarding(*this));
+    }
+    bool editAccount(QWidget *, const QString &) override { return false; }
+
+    QList<ui::MassRemoval> started;
+
+private:
+    // The runner the window owns, over this one.
+    struct Forwarding final : ui::SyncRunner
+    {
+        explicit Forwarding(HoldingBack &to)
+            : to(to)
+        { }
+        bool isRunning() const override { return to.isRunning(); }
+        void start(
+            const sync::SyncAccount &account, const QString &path, ui::MassRemoval removal) override
+        {
+            to.start(account, path, removal);
+        }
+        HoldingBack &to;
+    };
+
+    bool isRunning() const override { return false; }
+    void start(const sync::SyncAccount &account, const QString &, ui::MassRemoval removal) override
+    {
+        started.append(removal);
+        if (started.size() == 1) {
+            m_listener->syncHeldBack(account.calendar.toString(), 51, 51);
+        } else {
+            m_listener->syncSucceeded(false);
+        }
+    }
+
+    ui::SyncRunListener *m_listener = nullptr;
+};
+
 struct SyncFixture : WindowsFixture
 {
     SyncFixture()
@@ -237,6 +322,119 @@ private slots:
         QCOMPARE(f.recorder.texts(), QStringList());
         QVERIFY(
             f.windowSync().statusText().startsWith(QStringLiteral("Sync now (last synced at ")));
+    }
+
+    // A calendar made anew on the server: the window asks once whether to remove its events
+    // here too, syncs nothing else meanwhile, and does what the answer says.
+    void calendarMadeAnewAsksOnce_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("removedHere");
+        QTest::newRow("remove them here") << 0 << true;
+        QTest::newRow("keep them and send them back") << 1 << false;
+    }
+    void calendarMadeAnewAsksOnce()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, removedHere);
+        Radicale server;
+        SyncFixture f;
+        sync::DavClient client({ QStringLiteral("alice"), QStringLiteral("s3cret"), {}, 30 });
+        const QUrl calendar = sync::FindCalendar(client, server.url(), {}).url;
+        f.setUpAccount(calendar);
+        QList<Event> events;
+        for (int i = 0; i < 7; ++i) {
+            events.append(
+                { QStringLiteral("Birthday %1").arg(i), WindowsFixture::day(1980, 3, 4 + i) });
+        }
+        WriteDataFile(events);
+        const QByteArray synced = FileBytes(QStringLiteral("tavio.dat"));
+        f.start();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            f.windowSync().statusText().startsWith(QStringLiteral("Sync now (last synced at ")),
+            20'000);
+        QCOMPARE(ObjectsOf(calendar).size(), 7);
+        MakeAnew(calendar);
+        QCOMPARE(ObjectsOf(calendar), QStringList());
+
+        bool startedWhileAsked = false;
+        f.recorder.answer = answer;
+        f.recorder.whileAsking = [&] {
+            f.windowSync().syncByItself();
+            f.windowSync().syncNow();
+            startedWhileAsked = f.windowSync().isRunning();
+            QCOMPARE(FileBytes(QStringLiteral("tavio.dat")), synced);
+            QCOMPARE(ObjectsOf(calendar), QStringList());
+        };
+        f.syncTimer()->setInterval(0); // the quarter of an hour, passed
+        QTRY_COMPARE_WITH_TIMEOUT(f.recorder.messages.size(), 1, 20'000);
+        QCOMPARE(f.recorder.messages.front().kind, ui::MessageKind::Question);
+        const QString question = f.recorder.messages.front().text;
+        QVERIFY2(question.contains(calendar.toString()), qPrintable(question));
+        QVERIFY2(question.contains(QStringLiteral("7 of the 7 events")), qPrintable(question));
+        QCOMPARE(f.recorder.asked.front(),
+            QStringList({ QStringLiteral("&Remove them here"),
+                QStringLiteral("&Keep them and send them back") }));
+        QVERIFY(!startedWhileAsked);
+
+        // The answer's sync runs at once, and the next one by itself asks nothing.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            f.windowSync().statusText().startsWith(QStringLiteral("Sync now (last synced at ")),
+            20'000);
+        QTRY_VERIFY(!f.windowSync().isRunning());
+        if (removedHere) {
+            QTRY_VERIFY(f.rows().isEmpty());
+            QCOMPARE(FileBytes(QStringLiteral("tavio.dat")), QByteArray());
+            QCOMPARE(ObjectsOf(calendar), QStringList());
+        } else {
+            QCOMPARE(FileBytes(QStringLiteral("tavio.dat")), synced);
+            QCOMPARE(ObjectsOf(calendar).size(), 7);
+        }
+        f.syncTimer()->setInterval(0);
+        QTRY_VERIFY(f.windowSync().isRunning() || f.syncTimer()->interval() != 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.windowSync().isRunning(), 20'000);
+        QCOMPARE(f.recorder.messages.size(), 1);
+        QCOMPARE(ObjectsOf(calendar).size(), removedHere ? 0 : 7);
+    }
+
+    void heldBackQuestionInEachLanguage_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QStringList>("answers");
+        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedKingdom)
+                                 << "51 of the 51 events the last sync saw on the calendar "
+                                    "http://127.0.0.1/c/ are gone"
+                                 << QStringList { "&Remove them here",
+                                        "&Keep them and send them back" };
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany)
+                                << "51 der 51 Ereignisse, die die letzte Synchronisierung im "
+                                   "Kalender http://127.0.0.1/c/ sah"
+                                << QStringList { "Hier &entfernen", "&Behalten und zurücksenden" };
+        QTest::newRow("French") << QLocale(QLocale::French, QLocale::France)
+                                << QString::fromUtf8("51 des 51 événements que la dernière "
+                                                     "synchronisation a vus dans l’agenda "
+                                                     "http://127.0.0.1/c/")
+                                << QStringList { "&Les supprimer ici",
+                                       "Les &garder et les renvoyer" };
+    }
+    void heldBackQuestionInEachLanguage()
+    {
+        QFETCH(const QLocale, locale);
+        QFETCH(const QString, question);
+        QFETCH(const QStringList, answers);
+        const ui::Translations translations(locale);
+        HoldingBack holding;
+        SyncFixture f;
+        f.syncUi = [&holding]() -> ui::SyncUi & { return holding; };
+        f.setUpAccount(QUrl(QStringLiteral("http://127.0.0.1/c/")));
+        f.start();
+        QTRY_COMPARE(holding.started.size(), 2);
+        QCOMPARE(holding.started, QList({ ui::MassRemoval::Hold, ui::MassRemoval::Allow }));
+        QCOMPARE(f.recorder.messages.size(), 1);
+        QVERIFY2(f.recorder.messages.front().text.contains(question),
+            qPrintable(f.recorder.messages.front().text));
+        QCOMPARE(f.recorder.asked.front(), answers);
     }
 
     void hangingServerLeavesTheWindowResponsive()

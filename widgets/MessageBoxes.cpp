@@ -56,6 +56,21 @@ public:
         box.exec();
     }
 
+    int ask(QWidget *parent, const QString &title, const QString &text,
+        const QStringList &answers) override
+    {
+        CopyableMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+        QList<QAbstractButton *> buttons;
+        for (const QString &answer : answers) {
+            buttons.append(box.addButton(answer, QMessageBox::AcceptRole));
+        }
+        box.setDefaultButton(qobject_cast<QPushButton *>(buttons.back()));
+        box.setEscapeButton(buttons.back());
+        box.exec();
+        const qsizetype chosen = buttons.indexOf(box.clickedButton());
+        return int(chosen < 0 ? buttons.size() - 1 : chosen);
+    }
+
     void beep(QWidget *) override { QApplication::beep(); }
 
 private:
@@ -66,6 +81,8 @@ private:
             return QMessageBox::Critical;
         case MessageKind::Warning:
             return QMessageBox::Warning;
+        case MessageKind::Question:
+            return QMessageBox::Question;
         case MessageKind::Information:
             break;
         }
@@ -102,6 +119,11 @@ void ShowInformation(QWidget *parent, const QString &text)
 {
     currentSink->show(parent, MessageKind::Information,
         QCoreApplication::translate("tavio::ui::MessageBoxes", "Information"), text);
+}
+
+int Ask(QWidget *parent, const QString &text, const QStringList &answers)
+{
+    return currentSink->ask(parent, ApplicationTitle(), text, answers);
 }
 
 void Beep(QWidget *control)

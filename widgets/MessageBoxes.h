@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 #include <utility>
@@ -13,7 +14,7 @@ namespace tavio::ui {
 // "Anniversaries" in the user's language: the title of the standard error report.
 QString ApplicationTitle();
 
-enum class MessageKind { Error, Warning, Information };
+enum class MessageKind { Error, Warning, Information, Question };
 
 // Where every message box and every beep of the program goes. The program shows real boxes and
 // beeps; tests put a recorder in its place with ScopedMessageSink so no test blocks on a modal
@@ -23,6 +24,10 @@ class MessageSink
 public:
     virtual ~MessageSink() = default;
     virtual void show(QWidget *parent, MessageKind kind, const QString &title, const QString &text)
+        = 0;
+    // A question with one button per answer; the index of the one chosen.
+    virtual int ask(
+        QWidget *parent, const QString &title, const QString &text, const QStringList &answers)
         = 0;
     // A control refused what the user did, a key say.
     virtual void beep(QWidget *control) = 0;
@@ -45,6 +50,11 @@ private:
 // "Information".
 void ShowWarning(QWidget *parent, const QString &text);
 void ShowInformation(QWidget *parent, const QString &text);
+
+// A question in a modal box titled with the application title, a button for each of
+// `answers` (at least one); the last is the default and Escape's, so that a box closed
+// unanswered takes it. Returns the index of the answer chosen.
+int Ask(QWidget *parent, const QString &text, const QStringList &answers);
 
 // The answer to input a control does not take.
 void Beep(QWidget *control);

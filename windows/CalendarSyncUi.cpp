@@ -23,12 +23,18 @@ public:
             [&listener](const QString &message) { listener.syncFailed(message, false); });
         QObject::connect(&m_sync, &sync::CalendarSync::refused, &m_sync,
             [&listener](const QString &message) { listener.syncFailed(message, true); });
+        QObject::connect(&m_sync, &sync::CalendarSync::heldBack, &m_sync,
+            [&listener](const QString &calendar, int count, int seen) {
+                listener.syncHeldBack(calendar, count, seen);
+            });
     }
 
     bool isRunning() const override { return m_sync.isRunning(); }
-    void start(const sync::SyncAccount &account, const QString &dataFilePath) override
+    void start(
+        const sync::SyncAccount &account, const QString &dataFilePath, MassRemoval removal) override
     {
-        m_sync.start(account, dataFilePath);
+        m_sync.start(account, dataFilePath,
+            removal == MassRemoval::Allow ? sync::MassRemoval::Allow : sync::MassRemoval::Hold);
     }
 
 private:

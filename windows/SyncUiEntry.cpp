@@ -2,7 +2,10 @@
 
 #include <QtGlobal>
 
-extern "C" Q_DECL_EXPORT tavio::ui::SyncUi *anniversaries_sync_ui()
+#include <type_traits>
+
+extern "C" Q_DECL_EXPORT tavio::ui::SyncUi *anniversaries_sync_ui_2()
 {
+    static_assert(std::is_same_v<decltype(&anniversaries_sync_ui_2), tavio::ui::SyncUiEntry>);
     return &tavio::ui::CalendarSyncUi();
 }

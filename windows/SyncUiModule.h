@@ -22,6 +22,10 @@ namespace tavio::ui {
 // The module's file, beside the windows module.
 inline constexpr char SyncUiModuleFile[] = "anniversaries-sync-ui.so";
 
+// Whether a sync takes events gone from the calendar all at once for the user's removals there
+// (all of them, or more than half and more than 5), or holds their removal here back.
+enum class MassRemoval { Hold, Allow };
+
 // Told on the thread that made the runner how a sync ended.
 class SyncRunListener
 {
@@ -30,6 +34,9 @@ public:
     virtual void syncSucceeded(bool changedHere) = 0;
     // `refused`: the server refused the user name or password.
     virtual void syncFailed(const QString &message, bool refused) = 0;
+    // Held back: `count` events here of the `seen` the last sync saw on `calendar` are gone
+    // there at once; nothing changed here or there.
+    virtual void syncHeldBack(const QString &calendar, int count, int seen) = 0;
 
 protected:
     ~SyncRunListener() = default;
@@ -43,7 +50,9 @@ public:
     virtual ~SyncRunner() = default;
     virtual bool isRunning() const = 0;
     // Ignored while a sync runs. The password is read on the sync's thread.
-    virtual void start(const sync::SyncAccount &account, const QString &dataFilePath) = 0;
+    virtual void start(
+        const sync::SyncAccount &account, const QString &dataFilePath, MassRemoval removal)
+        = 0;
 };
 
 class SyncUi
@@ -61,9 +70,10 @@ protected:
 };
 
 // The module's one entry point, by the name below: the module's SyncUi, living as long as the
-// process. Never returns null.
+// process. Never returns null. The name carries the version of these classes, so that a module
+// built with others is refused by name rather than called through the wrong ones.
 using SyncUiEntry = SyncUi *(*)();
-inline constexpr char SyncUiEntryName[] = "anniversaries_sync_ui";
+inline constexpr char SyncUiEntryName[] = "anniversaries_sync_ui_2";
 
 // The module cannot be loaded; the message says which file and why.
 class ESyncUiMissing : public Exception

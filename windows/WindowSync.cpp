@@ -3,8 +3,10 @@
 #include "core/errors.h"
 #include "core/eventdocument.h"
 #include "sync/SyncAccount.h"
+#include "widgets/MessageBoxes.h"
 
 #include <QTimer>
+#include <QWidget>
 
 #include <chrono>
 #include <utility>
@@ -60,9 +62,9 @@ void WindowSync::syncNow()
     start();
 }
 
-void WindowSync::start()
+void WindowSync::start(MassRemoval removal)
 {
-    if (isRunning()) {
+    if (isRunning() || m_asking) {
         return;
     }
     const std::optional<sync::SyncAccount> account
@@ -86,7 +88,7 @@ void WindowSync::start()
             return;
         }
     }
-    m_sync->start(*account, m_document.dataFilePath());
+    m_sync->start(*account, m_document.dataFilePath(), removal);
     emit statusChanged();
 }
 
@@ -107,6 +109,30 @@ void WindowSync::syncFailed(const QString &message, bool refused)
 {
     failed(message,
         refused ? sync::SyncSchedule::Outcome::Refused : sync::SyncSchedule::Outcome::Failed);
+}
+
+void WindowSync::syncHeldBack(const QString &calendar, int count, int seen)
+{
+    m_asking = true;
+    // Asked once the runner's report has returned, so that the box's own event loop does not
+    // run inside it.
+    QMetaObject::invokeMethod(
+        this, [=, this] { askAboutRemovals(calendar, count, seen); }, Qt::QueuedConnection);
+}
+
+void WindowSync::askAboutRemovals(const QString &calendar, int count, int seen)
+{
+    const int answer = Ask(qobject_cast<QWidget *>(parent()),
+        tr("%1 of the %2 events the last sync saw on the calendar %3 are gone from there all at "
+           "once, so nothing was removed here.\n\nRemove them here too, or keep them and send "
+           "them back to the calendar?")
+            .arg(count)
+            .arg(seen)
+            .arg(calendar),
+        { tr("&Remove them here"), tr("&Keep them and send them back") });
+    m_asking = false;
+    // A plain sync after one held back takes the calendar for one made anew.
+    start(answer == 0 ? MassRemoval::Allow : MassRemoval::Hold);
 }
 
 void WindowSync::failed(const QString &message, sync::SyncSchedule::Outcome outcome)

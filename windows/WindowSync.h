@@ -21,7 +21,9 @@ namespace tavio::ui {
 // The window's syncs with the calendar server set up in the settings file: by themselves (at
 // start-up, after a save, on a timer as SyncSchedule says) and when the user asks. Each runs on
 // a thread of its own, so that no server can hold up the window; the events it saved reach the
-// document at once. Failures are kept to be shown, never reported in a message box. What talks
+// document at once. Failures are kept to be shown, never reported in a message box. A sync that
+// held back removals here of events gone there all at once is the one question: the user says
+// whether to remove them here too or send them back, and that sync runs at once. What talks
 // to the server comes from `syncUi` when the first sync starts, so that a window without an
 // account loads none of it.
 class WindowSync final : public QObject, private SyncRunListener
@@ -35,10 +37,11 @@ public:
     // Whether the settings file names an account now.
     bool hasAccount() const;
     bool isRunning() const;
-    // Starts a sync unless one runs, no account is set up, or the server refused the password
-    // at the last sync.
+    // Starts a sync unless one runs, the user is being asked about removals held back, no
+    // account is set up, or the server refused the password at the last sync.
     void syncByItself();
-    // Starts a sync unless one runs or no account is set up; automatic syncs resume after it.
+    // Starts a sync unless one runs, the user is being asked, or no account is set up;
+    // automatic syncs resume after it.
     void syncNow();
 
     // What the list menu's item says and its tooltip, as the last sync left them.
@@ -53,9 +56,11 @@ signals:
     void statusChanged();
 
 private:
-    void start();
+    void start(MassRemoval removal = MassRemoval::Hold);
     void syncSucceeded(bool changedHere) override;
     void syncFailed(const QString &message, bool refused) override;
+    void syncHeldBack(const QString &calendar, int count, int seen) override;
+    void askAboutRemovals(const QString &calendar, int count, int seen);
     void failed(const QString &message, sync::SyncSchedule::Outcome outcome);
     void scheduleNext();
 
@@ -68,6 +73,7 @@ private:
     std::optional<QTime> m_lastSuccess;
     std::optional<QTime> m_lastFailure;
     QString m_failure; // the last sync's message; empty after a success
+    bool m_asking = false; // from a held-back sync's report to the answer's sync
 };
 
 } // namespace tavio::ui

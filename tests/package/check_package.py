@@ -193,8 +193,8 @@ def contents(binary_dir, version):
                     manual, re.M), "the manual page's title line does not carry the version")
     for option in ("list", "tsv", "days", "past", "file", "if\\-due", "notify", "autostart",
                    "import", "dry\\-run", "export", "sync\\-setup", "user", "calendar",
-                   "address\\-book", "password\\-command", "trust\\-certificate", "sync", "help",
-                   "version"):
+                   "address\\-book", "password\\-command", "trust\\-certificate", "sync",
+                   "allow\\-mass\\-removal", "help", "version"):
         check(f"\\-\\-{option}" in manual, f"the manual page does not describe --{option}")
     for name in ("tavio.dat", "Tavio.Ini", "[Sync]", "PasswordCommand", "TrustedCertificate",
                  "AddressBook", "Timeout"):

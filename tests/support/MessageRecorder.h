@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace tavio::test {
 
 struct RecordedMessage
@@ -23,6 +25,17 @@ public:
     {
         messages.append({ kind, title, text });
     }
+    // Answers with `answer`, after `whileAsking` ran, as the user would once the box is open.
+    int ask(
+        QWidget *, const QString &title, const QString &text, const QStringList &answers) override
+    {
+        messages.append({ ui::MessageKind::Question, title, text });
+        asked.append(answers);
+        if (whileAsking) {
+            whileAsking();
+        }
+        return answer;
+    }
     void beep(QWidget *) override { ++beeps; }
     QStringList texts() const
     {
@@ -33,6 +46,9 @@ public:
         return result;
     }
     QList<RecordedMessage> messages;
+    QList<QStringList> asked; // each question's answers
+    int answer = 0;
+    std::function<void()> whileAsking;
     int beeps = 0;
 };
 

@@ -99,6 +99,9 @@ def well_behaved(handler, body):
 
 class Misbehaving(unittest.TestCase):
     def setUp(self):
+        self.fresh_home()
+
+    def fresh_home(self):
         self.home = tempfile.mkdtemp(prefix="tavio-misbehaving-")
         self.addCleanup(shutil.rmtree, self.home, True)
         self.data = os.path.join(self.home, "tavio.dat")
@@ -115,14 +118,14 @@ class Misbehaving(unittest.TestCase):
                     'PasswordCommand=printf "%s\\n" "$SYNC_PASSWORD"\nTimeout=2\n')
         return server
 
-    def sync(self, timeout=60):
+    def sync(self, *options, timeout=60):
         import subprocess
 
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.home,
                "XDG_CONFIG_HOME": os.path.join(self.home, "config"),
                "XDG_STATE_HOME": os.path.join(self.home, "state"), "LANG": "en_GB.UTF-8",
                "SYNC_PASSWORD": PASSWORD, "DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent"}
-        return subprocess.run([PROGRAM, "--file", self.data, "--sync"], cwd=self.home, env=env,
+        return subprocess.run([PROGRAM, "--file", self.data, "--sync", *options], cwd=self.home, env=env,
                               capture_output=True, text=True, timeout=timeout)
 
     def assert_failed(self, result, *words):
@@ -274,9 +277,10 @@ class Misbehaving(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn("a.ics: not readable as iCalendar", result.stdout)
 
-    def storing(self):
+    def storing(self, token=("t1",)):
         """A server that keeps what is put, starting with OBJECT as /cal/a.ics; while
-        `lose[0]` holds, it takes each PUT and drops the connection without answering."""
+        `lose[0]` holds, it takes each PUT and drops the connection without answering. Its
+        listings carry the sync token `token[0]`."""
         objects = {"/cal/a.ics": ('"1"', OBJECT)}
         lose = [False]
 
@@ -303,11 +307,12 @@ class Misbehaving(unittest.TestCase):
                 objects.pop(handler.path, None)
                 handler.answer(204)
             elif handler.command == "REPORT" and b"sync-collection" in body:
-                handler.answer(207, multistatus([response(h, e) for h, (e, _) in objects.items()]))
+                handler.answer(207, multistatus([response(h, e) for h, (e, _) in objects.items()],
+                                                token[0]))
             elif handler.command == "REPORT":
                 asked = body.decode()
                 handler.answer(207, multistatus(
-                    [response(h, e, d) for h, (e, d) in objects.items() if h in asked]))
+                    [response(h, e, d) for h, (e, d) in objects.items() if h in asked], token[0]))
             else:
                 handler.answer(405)
         return self.serve(behaviour), objects, lose
@@ -354,6 +359,63 @@ class Misbehaving(unittest.TestCase):
         with open(self.data, "rb") as f:
             self.assertEqual(records(f.read()), [here])
 
+    def test_a_listing_that_empties_removes_nothing(self):
+        """The listing after a sync holds none of its objects, under a new sync token (a calendar
+        made anew): nothing is removed here or sent there until the user says which it is."""
+        token = ["t1"]
+        server, objects, _ = self.storing(token)
+        self.write_data(*[(f"Here {i}", day_number(1990, 3, 1 + i)) for i in range(6)])
+        self.assertEqual(self.sync().returncode, 0)
+        self.assertEqual(len(objects), 7)
+        with open(self.data, "rb") as f:
+            self.original = f.read()
+        objects.clear()
+        token[0] = "t2"
+        before = len(server.requests)
+        result = self.sync()
+        self.assert_failed(result, f"http://127.0.0.1:{server.port}/cal/", "7 of the 7 events",
+                           "--sync --allow-mass-removal")
+        self.assertEqual([r[0] for r in server.requests[before:] if r[0] in ("PUT", "DELETE")], [])
+        # Asked again, it is a calendar made anew: everything here goes up again, once each.
+        before = len(server.requests)
+        result = self.sync()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("There: 7 added, 0 changed, 0 removed.", result.stdout)
+        puts = [r for r in server.requests[before:] if r[0] == "PUT"]
+        self.assertEqual(len(puts), 7)
+        self.assertTrue(all(r[2].get("If-None-Match") == "*" for r in puts))
+        self.assertEqual(len(objects), 7)
+        with open(self.data, "rb") as f:
+            self.assertEqual(f.read(), self.original)
+
+    def test_how_many_gone_at_once_is_held_back(self):
+        # (events synced, gone from the server at once, held back)
+        for synced, gone, held in ((10, 5, False), (10, 6, True), (4, 3, False), (1, 1, True),
+                                   (7, 7, True)):
+            with self.subTest(synced=synced, gone=gone):
+                self.fresh_home()
+                server, objects, _ = self.storing()
+                objects.clear()
+                self.write_data(*[(f"Event {i}", day_number(1980, 1, 1 + i)) for i in range(synced)])
+                self.assertEqual(self.sync().returncode, 0)
+                self.assertEqual(len(objects), synced)
+                with open(self.data, "rb") as f:
+                    self.original = f.read()
+                for href in sorted(objects)[:gone]:
+                    del objects[href]
+                before = len(server.requests)
+                result = self.sync()
+                if held:
+                    self.assert_failed(result, f"{gone} of the {synced} events")
+                    self.assertEqual(
+                        [r[0] for r in server.requests[before:] if r[0] in ("PUT", "DELETE")], [])
+                    result = self.sync("--allow-mass-removal")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn(f"Here: 0 added, 0 changed, {gone} removed.", result.stdout)
+                with open(self.data, "rb") as f:
+                    self.assertEqual(len(records(f.read())), synced - gone)
+                self.assertEqual(len(objects), synced - gone)
+
     def test_redirect_to_another_host_is_not_followed(self):
         other = ScriptedServer(well_behaved)
         self.addCleanup(other.stop)
@@ -376,6 +438,8 @@ class Usage(unittest.TestCase):
                           ["--sync-setup", "https://dav.example/", "--user", "u",
                            "--trust-certificate", "AB:CD"],
                           ["--sync", "--user", "u"],
+                          ["--allow-mass-removal"],
+                          ["--list", "--allow-mass-removal"],
                           ["--sync"]):
             with self.subTest(arguments=arguments):
                 result = subprocess.run([PROGRAM, *arguments], cwd=home, env=env,

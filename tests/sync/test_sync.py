@@ -23,6 +23,14 @@ LEAP = ("Leap day", day_number(1996, 2, 29))
 OLD = ("Grandma", day_number(1604, 5, 17))
 
 
+def make_anew(phone):
+    """The calendar deleted on the server and made again, empty, at the same URL."""
+    r = phone.session.delete(phone.calendar)
+    assert r.status_code in (200, 204), r.status_code
+    r = phone.session.request("MKCALENDAR", phone.calendar)
+    assert r.status_code == 201, (r.status_code, r.text)
+
+
 def counts(output):
     """{'Here': (added, changed, removed), 'There': (...)} from a sync's report."""
     found = {}
@@ -220,6 +228,51 @@ class SyncAgainstServer:
                           + [("Late", day_number(1999, 12, 31))])
         self.assertEqual(self.device.events(), expected)
         self.assertEqual(sorted(e[0] for e in phone.events()), sorted(e[0] for e in expected))
+
+    def synced_then_made_anew(self):
+        """50 events here and one from the phone, synced; then the calendar made anew, empty."""
+        self.device.write_events([(f"Here {i}", day_number(1950 + i, 1 + i % 12, 1 + i % 28))
+                                  for i in range(50)])
+        phone = self.phone()
+        phone.put_yearly("p.ics", "From the phone", "19700415")
+        self.sync(self.device, {"Here": (1, 0, 0), "There": (50, 0, 0)})
+        with open(self.device.data, "rb") as f:
+            synced = f.read()
+        make_anew(phone)
+        self.assertEqual(phone.objects(), {})
+        return phone, synced
+
+    def assert_held_back(self, result, phone, synced):
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertEqual(result.stdout, "")
+        self.assertEqual(len(result.stderr.strip().splitlines()), 1, result.stderr)
+        self.assertIn(phone.calendar, result.stderr)
+        self.assertIn("51 of the 51 events", result.stderr)
+        self.assertIn("--sync --allow-mass-removal", result.stderr)
+        with open(self.device.data, "rb") as f:
+            self.assertEqual(f.read(), synced)
+        self.assertEqual(phone.objects(), {})
+
+    def test_a_calendar_made_anew_removes_here_only_when_allowed(self):
+        phone, synced = self.synced_then_made_anew()
+        self.assert_held_back(self.device.sync(), phone, synced)
+        result = self.device.run("--sync", "--allow-mass-removal")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(counts(result.stdout), {"Here": (0, 0, 51), "There": (0, 0, 0)}, result.stdout)
+        self.assertEqual(self.device.events(), [])
+        self.assertEqual(phone.objects(), {})
+        self.sync(self.device, {"Here": (0, 0, 0), "There": (0, 0, 0)})
+
+    def test_a_calendar_made_anew_gets_the_events_again_at_the_next_sync(self):
+        phone, synced = self.synced_then_made_anew()
+        self.assert_held_back(self.device.sync(), phone, synced)
+        self.sync(self.device, {"Here": (0, 0, 0), "There": (51, 0, 0)})
+        with open(self.device.data, "rb") as f:
+            self.assertEqual(f.read(), synced)
+        summaries = [e[0] for e in phone.events()]
+        self.assertEqual(len(summaries), 51)
+        self.assertEqual(len(set(summaries)), 51)
+        self.sync(self.device, {"Here": (0, 0, 0), "There": (0, 0, 0)})
 
     def test_exit_statuses_and_forgetting_the_account(self):
         result = self.device.sync()

@@ -353,6 +353,10 @@
         <source>the answer is no WebDAV multistatus</source>
         <translation>Die Antwort ist kein WebDAV-Multistatus</translation>
     </message>
+    <message>
+        <source>%1: %2 of the %3 events the last sync saw there are gone; nothing was removed here</source>
+        <translation>%1: %2 der %3 Ereignisse, die die letzte Synchronisierung dort sah, sind verschwunden; hier wurde nichts entfernt</translation>
+    </message>
 </context>
 <context>
     <name>tavio::ui::ExportDialog</name>
@@ -935,6 +939,22 @@ Das Programm synchronisiert nicht mehr von selbst, bis Sie „Jetzt synchronisie
     <message>
         <source>Syncing…</source>
         <translation>Wird synchronisiert…</translation>
+    </message>
+    <message>
+        <source>%1 of the %2 events the last sync saw on the calendar %3 are gone from there all at once, so nothing was removed here.
+
+Remove them here too, or keep them and send them back to the calendar?</source>
+        <translation>%1 der %2 Ereignisse, die die letzte Synchronisierung im Kalender %3 sah, sind dort auf einmal verschwunden; darum wurde hier nichts entfernt.
+
+Sollen sie auch hier entfernt werden, oder sollen sie bleiben und wieder an den Kalender gesendet werden?</translation>
+    </message>
+    <message>
+        <source>&amp;Remove them here</source>
+        <translation>Hier &amp;entfernen</translation>
+    </message>
+    <message>
+        <source>&amp;Keep them and send them back</source>
+        <translation>&amp;Behalten und zurücksenden</translation>
     </message>
 </context>
 </TS>

@@ -353,6 +353,10 @@
         <source>the answer is no WebDAV multistatus</source>
         <translation>la réponse n’est pas un multistatus WebDAV</translation>
     </message>
+    <message>
+        <source>%1: %2 of the %3 events the last sync saw there are gone; nothing was removed here</source>
+        <translation>%1 : %2 des %3 événements que la dernière synchronisation y a vus ont disparu ; rien n’a été supprimé ici</translation>
+    </message>
 </context>
 <context>
     <name>tavio::ui::ExportDialog</name>
@@ -935,6 +939,22 @@ Le programme ne se synchronise plus de lui-même tant que vous ne choisissez pas
     <message>
         <source>Syncing…</source>
         <translation>Synchronisation…</translation>
+    </message>
+    <message>
+        <source>%1 of the %2 events the last sync saw on the calendar %3 are gone from there all at once, so nothing was removed here.
+
+Remove them here too, or keep them and send them back to the calendar?</source>
+        <translation>%1 des %2 événements que la dernière synchronisation a vus dans l’agenda %3 en ont disparu d’un coup&#xa0;; rien n’a donc été supprimé ici.
+
+Les supprimer ici aussi, ou les garder et les renvoyer à l’agenda&#xa0;?</translation>
+    </message>
+    <message>
+        <source>&amp;Remove them here</source>
+        <translation>&amp;Les supprimer ici</translation>
+    </message>
+    <message>
+        <source>&amp;Keep them and send them back</source>
+        <translation>Les &amp;garder et les renvoyer</translation>
     </message>
 </context>
 </TS>
