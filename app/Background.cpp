@@ -76,7 +76,7 @@ BackgroundReminder::BackgroundReminder(QString dataFilePath, QString programPath
     m_syncTimer->setTimerType(Qt::VeryCoarseTimer);
     m_syncTimer->setInterval(SyncInterval);
     connect(m_syncTimer, &QTimer::timeout, this, [this] {
-        if (!m_syncRefused && hasSyncAccount()) {
+        if (!m_syncStopped && hasSyncAccount()) {
             startSync({});
         }
     });
@@ -137,9 +137,11 @@ void BackgroundReminder::syncEnded(const std::function<void()> &then)
     sync->deleteLater();
     if (sync->exitStatus() != QProcess::NormalExit || sync->exitCode() != 0) {
         const QString message = QString::fromLocal8Bit(sync->readAllStandardError()).trimmed();
-        // The sync's one error line names the HTTP status: a refused password is tried again
-        // only when the user acts, so that it does not lock the account.
-        m_syncRefused = m_syncRefused || message.contains(QStringLiteral(": HTTP 401"));
+        // Some failures wait for the user, read from the sync's one error line: a refused
+        // password (its HTTP status), so that it does not lock the account, and removals held
+        // back, which the user confirms or undoes; a plain sync of ours would send them back.
+        m_syncStopped = m_syncStopped || message.contains(QStringLiteral(": HTTP 401"))
+            || message.contains(QStringLiteral("; nothing was removed here"));
         report(message.isEmpty() ? QStringLiteral("The sync did not run to its end")
                                  : message.section(u'\n', 0, 0));
     }
@@ -195,7 +197,7 @@ void BackgroundReminder::check()
         }
         // This check may tell: what the phone added this morning counts, so the sync comes
         // first, and the check again once it has ended.
-        if (m_syncedForDay != now.day && !m_syncRefused && hasSyncAccount()) {
+        if (m_syncedForDay != now.day && !m_syncStopped && hasSyncAccount()) {
             if (!m_sync) {
                 const DayNumber day = now.day;
                 startSync([this, day] {

@@ -76,8 +76,9 @@ private:
     QTimer *m_syncLimit;
     // The day whose telling check has had its sync: told at most once a day, synced once first.
     std::optional<DayNumber> m_syncedForDay;
-    // The server refused the password: no sync by itself until the process starts again.
-    bool m_syncRefused = false;
+    // The server refused the password, or a sync held removals back: no sync by itself until
+    // the process starts again.
+    bool m_syncStopped = false;
 };
 
 // Ends the event loop on SIGTERM and SIGINT, once the work in hand is done, so that nothing is

@@ -319,6 +319,48 @@ def syncs_before_telling(s):
         s.stop(process)
 
 
+def held_removals_stop_its_syncs(s):
+    """A calendar made anew on the server: the sync before telling holds the removals back and
+    the reminder reports it, then syncs no more by itself, so that the events are neither
+    removed here nor sent back before the user says which."""
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sync"))
+    from servers import Phone, Radicale
+
+    with Radicale() as server:
+        s.extra_env.update(SYNC_PASSWORD=server.password, XDG_STATE_HOME=s.state)
+        events = [(f"Friend {n}", (1970 + n, 4, 4)) for n in range(7)]
+        write_events(s, events)
+        s.write_ini("[Settings]\nScanPeriod=14\n[Notify]\nTime=10:00\n")
+        s.log = open(os.path.join(s.root, "setup.log"), "wb")
+        code = s.run_program("--sync-setup", server.url, "--user", server.user,
+                             "--password-command", 'printf "%s\\n" "$SYNC_PASSWORD"')
+        check(code == 0, "--sync-setup failed:\n" + s.log_text("setup.log"))
+        check(s.run_program("--sync") == 0, "--sync failed:\n" + s.log_text("setup.log"))
+        with open(s.ini_path()) as f:
+            calendar = next(line.split("=", 1)[1].strip() for line in f
+                            if line.startswith("Calendar="))
+        phone = Phone(server, calendar)
+        check(len(phone.hrefs()) == 7, "the first sync did not send the events")
+        r = phone.session.delete(phone.calendar)
+        check(r.status_code in (200, 204), f"DELETE {r.status_code}")
+        r = phone.session.request("MKCALENDAR", phone.calendar)
+        check(r.status_code == 201, f"MKCALENDAR {r.status_code}")
+        synced = open(s.data_path(), "rb").read()
+        s.start_bus()
+        s.start_server()
+        # A minute a second: the syncs by themselves, every 15 minutes, come every 15 seconds.
+        s.set_clock("2027-03-01 09:59:30", rate=60)
+        process = s.background()
+        poll("the held removals to be reported",
+             lambda: "nothing was removed here" in s.log_text(), timeout=CHECK_WAIT)
+        time.sleep(40)
+        said = s.log_text().count("nothing was removed here")
+        check(said == 1, f"held back {said} times:\n{s.log_text()}")
+        check(phone.hrefs() == [], f"the events were sent back: {phone.hrefs()}")
+        check(open(s.data_path(), "rb").read() == synced, "the data file changed")
+        s.stop(process)
+
+
 SCENARIOS = {
     "background_syncs_before_telling": syncs_before_telling,
     "background_tells_at_the_chosen_time": tells_at_the_chosen_time,
@@ -330,6 +372,7 @@ SCENARIOS = {
     "background_click_opens_the_window": click_opens_the_window,
     "background_clock_set_back": clock_set_back_tells_again,
     "background_unwritable_state": unwritable_state_tells_once,
+    "background_held_removals_stop_its_syncs": held_removals_stop_its_syncs,
 }
 
 if __name__ == "__main__":
