@@ -258,18 +258,29 @@ Multistatus ReadMultistatus(const QByteArray &body, const QUrl &base)
     return Reader(body, base).read();
 }
 
-void ApplySyncChanges(
-    const Multistatus &answer, const QString &collection, QHash<QString, QString> &etags)
+std::vector<std::pair<QString, const DavResponse *>> ObjectsOf(
+    const Multistatus &answer, const CollectionMembers &members, QStringList &outside)
 {
+    std::vector<std::pair<QString, const DavResponse *>> objects;
     for (const DavResponse &response : answer.responses) {
-        const QString href = response.href.toString();
-        if (href == collection) {
-            continue;
+        PlacedHref placed = members.place(response.href);
+        if (placed.kind == PlacedHref::Member) {
+            objects.emplace_back(std::move(placed.url), &response);
+        } else if (placed.kind == PlacedHref::Outside && !outside.contains(placed.url)) {
+            outside.append(std::move(placed.url));
         }
-        if (response.status == 404) {
+    }
+    return objects;
+}
+
+void ApplySyncChanges(const Multistatus &answer, const CollectionMembers &members,
+    QHash<QString, QString> &etags, QStringList &outside)
+{
+    for (const auto &[href, response] : ObjectsOf(answer, members, outside)) {
+        if (response->status == 404) {
             etags.remove(href);
         } else {
-            etags.insert(href, response.etag.isEmpty() ? QStringLiteral("?") : response.etag);
+            etags.insert(href, response->etag.isEmpty() ? QStringLiteral("?") : response->etag);
         }
     }
 }

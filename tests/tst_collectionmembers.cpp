@@ -1,4 +1,5 @@
 #include "sync/CollectionMembers.h"
+#include "sync/Multistatus.h"
 
 #include <QTest>
 
@@ -120,6 +121,45 @@ private slots:
         QCOMPARE(
             members.place(QUrl(QStringLiteral("https://h/cal/a.ics"))).kind, PlacedHref::Member);
         QCOMPARE(members.place(QUrl(QStringLiteral("https://h/a.ics"))).kind, PlacedHref::Outside);
+    }
+
+    void syncReportAppliesMembersOnly()
+    {
+        const QByteArray body = R"(<?xml version="1.0"?>
+<d:multistatus xmlns:d="DAV:">
+ <d:response><d:href>/cal/</d:href><d:propstat><d:prop><d:getetag>"c"</d:getetag></d:prop>
+  <d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>
+ <d:response><d:href>/cal/new.ics</d:href><d:propstat><d:prop><d:getetag>"n"</d:getetag>
+  </d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>
+ <d:response><d:href>/cal/%6Bept.ics</d:href><d:propstat><d:prop/>
+  <d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>
+ <d:response><d:href>/cal/gone.ics</d:href><d:status>HTTP/1.1 404 Not Found</d:status></d:response>
+ <d:response><d:href>/cal/../gone.ics</d:href><d:status>HTTP/1.1 404 Not Found</d:status></d:response>
+ <d:response><d:href>https://elsewhere/cal/x.ics</d:href><d:propstat><d:prop>
+  <d:getetag>"x"</d:getetag></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>
+ <d:response><d:href>//elsewhere/cal/x.ics</d:href><d:status>HTTP/1.1 404 Not Found</d:status>
+ </d:response>
+ <d:sync-token>t2</d:sync-token>
+</d:multistatus>)";
+        const QUrl collection(QStringLiteral("https://h/cal/"));
+        const Multistatus answer = ReadMultistatus(body, collection);
+        QHash<QString, QString> etags {
+            { QStringLiteral("https://h/cal/kept.ics"), QStringLiteral("\"k\"") },
+            { QStringLiteral("https://h/cal/gone.ics"), QStringLiteral("\"g\"") },
+            { QStringLiteral("https://h/gone.ics"), QStringLiteral("\"o\"") },
+        };
+        QStringList outside;
+        ApplySyncChanges(answer, CollectionMembers(collection), etags, outside);
+        const QHash<QString, QString> expected {
+            { QStringLiteral("https://h/cal/kept.ics"), QStringLiteral("?") },
+            { QStringLiteral("https://h/cal/new.ics"), QStringLiteral("\"n\"") },
+            // Only the collection's own members are taken off; what lies outside is not.
+            { QStringLiteral("https://h/gone.ics"), QStringLiteral("\"o\"") },
+        };
+        QCOMPARE(etags, expected);
+        QCOMPARE(outside,
+            QStringList({ QStringLiteral("https://h/gone.ics"),
+                QStringLiteral("https://elsewhere/cal/x.ics") }));
     }
 
     void sameOrigin_data()
