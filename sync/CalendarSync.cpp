@@ -203,7 +203,9 @@ private:
         });
     }
 
-    // One multiget into the objects wanted.
+    // One multiget into the objects wanted. A batch whose answer cannot be read is asked for
+    // again one object at a time, so that one bad object (text that is not UTF-8, say) holds up
+    // no other; an object whose own answer cannot be read is left alone, for that reason.
     void receive(const QStringList &batch, const QHash<QString, ServerObject *> &wanted,
         QSet<QString> &received)
     {
@@ -212,7 +214,23 @@ private:
         if (reply.status != 207) {
             throw ESyncError(HttpFailure(m_job.calendar, reply));
         }
-        const Multistatus answer = multistatus(m_job.calendar, reply);
+        Multistatus answer;
+        try {
+            answer = ReadMultistatus(reply.body, m_job.calendar);
+        } catch (const EDavFormatError &error) {
+            if (batch.size() > 1) {
+                for (const QString &href : batch) {
+                    receive({ href }, wanted, received);
+                }
+                return;
+            }
+            ServerObject *object = wanted.value(batch.front());
+            ServerEvent unreadable;
+            unreadable.reason = QStringLiteral("not readable: ") + error.message();
+            object->content = unreadable;
+            received.insert(object->href);
+            return;
+        }
         QStringList outside; // named by the listing already, if at all
         for (const auto &[href, response] : ObjectsOf(answer, m_members, outside)) {
             ServerObject *object = wanted.value(href);

@@ -222,6 +222,45 @@ class HostileServer(Scripted):
                     with open(self.data, "rb") as f:
                         self.assertEqual(sorted(records(f.read())), sorted(here))
 
+    def test_a_bad_object_is_fetched_alone_and_left_alone(self):
+        for row, bad in (("Latin-1", b"Caf\xe9"), ("overlong", b"\xc0\xaf"), ("NUL", b"a\x00b"),
+                         ("lone surrogate", b"\xed\xa0\x80")):
+            with self.subTest(row=row):
+                self.fresh()
+                good = response("/cal/a.ics", '"1"', OBJECT).encode()
+                broken = response("/cal/bad.ics", '"2"', ELSEWHERE).encode().replace(
+                    b"SUMMARY:Elsewhere", b"SUMMARY:" + bad)
+                multigets = []
+                put = []
+
+                def behaviour(handler, body):
+                    if handler.command == "REPORT" and b"sync-collection" in body:
+                        handler.answer(207, multistatus([response(h, '"1"') for h in ["/cal/a.ics"] + put]
+                                                        + [response("/cal/bad.ics", '"2"')]))
+                    elif handler.command == "REPORT":
+                        multigets.append(body)
+                        asked = [r for href, r in ((b"/cal/a.ics", good), (b"/cal/bad.ics", broken))
+                                 if href in body]
+                        whole = multistatus([])
+                        handler.answer(207, whole.replace(b"<d:sync-token>", b"".join(asked) + b"<d:sync-token>"))
+                    elif handler.command == "PUT":
+                        put.append(handler.path)
+                        handler.answer(201, headers=[("ETag", '"1"')])
+                    else:
+                        handler.answer(405)
+                self.serve(behaviour)
+                for run in range(2):
+                    result = self.sync()
+                    self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                    lines = [line for line in result.stdout.splitlines() if "bad.ics" in line]
+                    self.assertEqual(len(lines), 1, result.stdout)
+                    self.assertTrue(lines[0].startswith("Left alone on the server: "), result.stdout)
+                with open(self.data, "rb") as f:
+                    self.assertEqual(sorted(records(f.read())), [FROM_SERVER, HERE])
+                # The batch, then each of its objects alone; the next sync knows the bad one.
+                self.assertEqual(len(multigets), 3)
+
+
 def card(uid, name, bday, extra=""):
     return (f"BEGIN:VCARD\r\nVERSION:3.0\r\nUID:{uid}\r\nFN:{name}\r\nN:{name};;;;\r\n"
             f"BDAY:{bday}\r\n{extra}END:VCARD\r\n")
