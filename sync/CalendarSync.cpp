@@ -141,7 +141,7 @@ private:
                 }
                 return { std::move(objects), answer.syncToken };
             }
-            if (reply.status == 401 || reply.status >= 500) {
+            if (reply.status >= 500) {
                 throw ESyncError(HttpFailure(url, reply));
             }
             // A token the server no longer knows (RFC 6578: 403 or 409): list everything.
@@ -150,7 +150,7 @@ private:
             = m_client.sendFollowing("REPORT", url, SyncCollectionBody(QString()), depth);
         QString token;
         if (reply.status != 207) {
-            if (reply.status == 401 || reply.status >= 500 || reply.status == 404) {
+            if (reply.status >= 500 || reply.status == 404) {
                 throw ESyncError(HttpFailure(url, reply));
             }
             reply = m_client.sendFollowing("PROPFIND", url,

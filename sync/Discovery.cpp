@@ -54,7 +54,7 @@ public:
     {
         const DavReply reply = m_client.sendFollowing(
             "PROPFIND", url, PropfindBody(DavProtocol::CalDav, props), { { "Depth", depth } });
-        if (reply.status == 401 || reply.status >= 500) {
+        if (reply.status >= 500) {
             throw ESyncError(HttpFailure(url, reply));
         }
         if (reply.status != 207) {
