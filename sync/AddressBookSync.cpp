@@ -242,11 +242,12 @@ public:
             if (reply.status >= 500 || reply.status == 404) {
                 throw ESyncError(HttpFailure(m_book, reply));
             }
+            const DavReply report = reply;
             reply = m_client.sendFollowing("PROPFIND", m_book,
                 PropfindBody(DavProtocol::CardDav, { { DavNs, QStringLiteral("getetag") } }),
                 depth);
             if (reply.status != 207) {
-                throw ESyncError(HttpFailure(m_book, reply));
+                throw ESyncError(HttpFailure(m_book, ListingRefusal(report, reply)));
             }
         }
         const Multistatus answer = readAnswer(m_book, reply);

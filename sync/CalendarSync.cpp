@@ -153,13 +153,14 @@ private:
             if (reply.status >= 500 || reply.status == 404) {
                 throw ESyncError(HttpFailure(url, reply));
             }
+            const DavReply report = reply;
             reply = m_client.sendFollowing("PROPFIND", url,
                 PropfindBody(DavProtocol::WebDav,
                     { { DavNs, QStringLiteral("getetag") },
                         { DavNs, QStringLiteral("resourcetype") } }),
                 depth);
             if (reply.status != 207) {
-                throw ESyncError(HttpFailure(url, reply));
+                throw ESyncError(HttpFailure(url, ListingRefusal(report, reply)));
             }
         }
         const Multistatus answer = multistatus(url, reply);

@@ -285,4 +285,9 @@ void ApplySyncChanges(const Multistatus &answer, const CollectionMembers &member
     }
 }
 
+const DavReply &ListingRefusal(const DavReply &report, const DavReply &propfind)
+{
+    return report.status == 403 || report.status == 412 ? report : propfind;
+}
+
 } // namespace tavio::sync

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sync/CollectionMembers.h"
+#include "sync/DavClient.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -56,5 +57,11 @@ std::vector<std::pair<QString, const DavResponse *>> ObjectsOf(
 // `outside`, as ObjectsOf does.
 void ApplySyncChanges(const Multistatus &answer, const CollectionMembers &members,
     QHash<QString, QString> &etags, QStringList &outside);
+
+// The answer to report when a collection cannot be listed, of a sync-collection report refused
+// and the PROPFIND that stood in for it: a report's own 403 or 412 says what the server would
+// not do (RFC 3253's supported-report, RFC 6578's preconditions), which the PROPFIND's status
+// would hide.
+const DavReply &ListingRefusal(const DavReply &report, const DavReply &propfind);
 
 } // namespace tavio::sync

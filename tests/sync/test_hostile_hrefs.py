@@ -260,6 +260,19 @@ class HostileServer(Scripted):
                 # The batch, then each of its objects alone; the next sync knows the bad one.
                 self.assertEqual(len(multigets), 3)
 
+    def test_a_refused_report_is_reported_with_its_own_status(self):
+        for status in (403, 412):
+            with self.subTest(status=status):
+                def behaviour(handler, body):
+                    if handler.command == "REPORT":
+                        handler.answer(status)
+                    else:
+                        handler.answer(405)
+                server = self.serve(behaviour)
+                result = self.sync()
+                self.assert_failed(result, f"127.0.0.1:{server.port}/cal/", f"HTTP {status}")
+                self.assertNotIn("405", result.stderr)
+
 
 def card(uid, name, bday, extra=""):
     return (f"BEGIN:VCARD\r\nVERSION:3.0\r\nUID:{uid}\r\nFN:{name}\r\nN:{name};;;;\r\n"
