@@ -205,6 +205,14 @@ void keepMembers(ContactState &state, const CollectionMembers &members, QStringL
     state.entries = std::move(entries);
 }
 
+// A card as a multiget gave it; `reason` says why it is left out when it is.
+struct FetchedCard
+{
+    QString etag;
+    QByteArray data;
+    QString reason;
+};
+
 class Reading
 {
 public:
@@ -260,11 +268,11 @@ public:
         return { etags, answer.syncToken };
     }
 
-    // The cards of `hrefs`, by href, with their ETags; a card not returned is gone.
-    QHash<QString, std::pair<QString, QByteArray>> fetch(QStringList hrefs)
+    // The cards of `hrefs`, by href; a card not returned is gone.
+    QHash<QString, FetchedCard> fetch(QStringList hrefs)
     {
         hrefs.sort();
-        QHash<QString, std::pair<QString, QByteArray>> cards;
+        QHash<QString, FetchedCard> cards;
         for (qsizetype at = 0; at < hrefs.size(); at += MultigetBatch) {
             const DavReply reply = m_client.sendFollowing("REPORT", m_book,
                 AddressBookMultigetBody(hrefs.mid(at, MultigetBatch)), { { "Depth", "1" } });
@@ -277,7 +285,13 @@ public:
                 if (response->status != 200 || !response->hasAddressData) {
                     continue;
                 }
-                cards.insert(href, { response->etag, response->addressData.left(MaxObjectBytes) });
+                if (response->addressData.size() > MaxObjectBytes) {
+                    cards.insert(href,
+                        { response->etag, {},
+                            QStringLiteral("larger than %1 MB").arg(MaxObjectBytes >> 20) });
+                } else {
+                    cards.insert(href, { response->etag, response->addressData, {} });
+                }
             }
         }
         return cards;
@@ -402,10 +416,15 @@ ContactsReport SyncAddressBook(
             etags.remove(href);
             continue;
         }
-        if (!card->first.isEmpty()) {
-            etags[href] = card->first;
+        if (!card->etag.isEmpty()) {
+            etags[href] = card->etag;
         }
-        for (ContactEntry &entry : entriesOf(href, card->second, report.skipped)) {
+        if (!card->reason.isEmpty()) {
+            // Left out as a card that gives no events, as an oversized calendar object is.
+            report.skipped.append(QStringLiteral("%1: %2").arg(href, card->reason));
+            continue;
+        }
+        for (ContactEntry &entry : entriesOf(href, card->data, report.skipped)) {
             now[entry.key] = std::move(entry);
         }
     }

@@ -328,6 +328,18 @@ class HostileAddressBook(Scripted):
                     self.assertEqual(sorted(records(f.read())), [ANNA, HERE])
                 self.assertEqual(host.requests, [])
 
+    def test_a_card_over_the_bound_is_left_alone(self):
+        self.serve_book({"/book/anna.vcf": card("anna", "Anna Smith", "--04-12"),
+                         "/book/big.vcf": card("big", "Big Card", "1970-05-05",
+                                               "NOTE:" + "x" * (1100 * 1024) + "\r\n")})
+        result = self.sync()
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertIn("Skipped in the address book: http://127.0.0.1:", result.stdout)
+        self.assertIn("/book/big.vcf: larger than 1 MB.", result.stdout)
+        with open(self.data, "rb") as f:
+            self.assertEqual(sorted(records(f.read())), [ANNA, HERE])
+
+
 class HostileDiscovery(unittest.TestCase):
     """--sync-setup, where the server's answers name places on another host."""
 
