@@ -4,6 +4,7 @@
 #include "core/eventstore.h"
 #include "core/safefile.h"
 #include "core/vcard.h"
+#include "sync/CollectionMembers.h"
 #include "sync/DavRequests.h"
 #include "sync/Multistatus.h"
 #include "sync/SyncErrors.h"
@@ -169,26 +170,73 @@ std::vector<ContactEntry> entriesOf(
     return entries;
 }
 
+// What an older sync, which took every href for a card, remembered outside the address book:
+// forgotten, its href added to `outside`. The events it gave stay here as the user's own.
+void keepMembers(ContactState &state, const CollectionMembers &members, QStringList &outside)
+{
+    QHash<QString, QString> canonical; // an href as the state has it -> its canonical form
+    const auto place = [&](const QString &href) {
+        if (const auto known = canonical.constFind(href); known != canonical.cend()) {
+            return *known;
+        }
+        const PlacedHref placed = members.place(href);
+        const QString url = placed.kind == PlacedHref::Member ? placed.url : QString();
+        if (url.isEmpty() && !outside.contains(placed.url)) {
+            outside.append(placed.url);
+        }
+        canonical.insert(href, url);
+        return url;
+    };
+    QHash<QString, QString> etags;
+    for (auto it = state.etags.cbegin(); it != state.etags.cend(); ++it) {
+        if (const QString href = place(it.key()); !href.isEmpty()) {
+            etags.insert(href, it.value());
+        }
+    }
+    state.etags = std::move(etags);
+    std::map<QString, ContactEntry> entries;
+    for (auto &[key, entry] : state.entries) {
+        const qsizetype mark = key.lastIndexOf(u'#');
+        if (const QString href = place(key.left(mark)); !href.isEmpty()) {
+            entry.key = href + key.mid(mark);
+            entries[entry.key] = std::move(entry);
+        }
+    }
+    state.entries = std::move(entries);
+}
+
+// A card as a multiget gave it; `reason` says why it is left out when it is.
+struct FetchedCard
+{
+    QString etag;
+    QByteArray data;
+    QString reason;
+};
+
 class Reading
 {
 public:
     Reading(DavClient &client, const QUrl &book)
         : m_client(client)
         , m_book(book)
+        , m_members(book)
     { }
+
+    // The hrefs the server named that are not the address book's cards, never read.
+    QStringList &outside() { return m_outside; }
+    const CollectionMembers &members() const { return m_members; }
 
     // Every card's href with its ETag now; the token to keep.
     std::pair<QHash<QString, QString>, QString> list(const ContactState &state)
     {
         const DavHeaders depth { { "Depth", "1" } };
-        const QString self = m_book.toString();
         if (!state.syncToken.isEmpty()) {
             const DavReply reply = m_client.sendFollowing(
                 "REPORT", m_book, SyncCollectionBody(state.syncToken), depth);
             if (reply.status == 207) {
                 const Multistatus answer = readAnswer(m_book, reply);
                 QHash<QString, QString> etags = state.etags;
-                ApplySyncChanges(answer, self, etags);
+                ApplySyncChanges(answer, m_members, etags, m_outside);
                 return { etags, answer.syncToken };
             }
             if (reply.status >= 500) {
@@ -202,42 +250,48 @@ public:
             if (reply.status >= 500 || reply.status == 404) {
                 throw ESyncError(HttpFailure(m_book, reply));
             }
+            const DavReply report = reply;
             reply = m_client.sendFollowing("PROPFIND", m_book,
                 PropfindBody(DavProtocol::CardDav, { { DavNs, QStringLiteral("getetag") } }),
                 depth);
             if (reply.status != 207) {
-                throw ESyncError(HttpFailure(m_book, reply));
+                throw ESyncError(HttpFailure(m_book, ListingRefusal(report, reply)));
             }
         }
         const Multistatus answer = readAnswer(m_book, reply);
         QHash<QString, QString> etags;
-        for (const DavResponse &response : answer.responses) {
-            const QString href = response.href.toString();
-            if (href == self || response.status == 404 || href.endsWith(u'/')) {
-                continue;
+        for (const auto &[href, response] : ObjectsOf(answer, m_members, m_outside)) {
+            if (response->status != 404) {
+                etags.insert(href, response->etag.isEmpty() ? QStringLiteral("?") : response->etag);
             }
-            etags.insert(href, response.etag.isEmpty() ? QStringLiteral("?") : response.etag);
         }
         return { etags, answer.syncToken };
     }
 
-    // The cards of `hrefs`, by href, with their ETags; a card not returned is gone.
-    QHash<QString, std::pair<QString, QByteArray>> fetch(QStringList hrefs)
+    // The cards of `hrefs`, by href; a card not returned is gone.
+    QHash<QString, FetchedCard> fetch(QStringList hrefs)
     {
         hrefs.sort();
-        QHash<QString, std::pair<QString, QByteArray>> cards;
+        QHash<QString, FetchedCard> cards;
         for (qsizetype at = 0; at < hrefs.size(); at += MultigetBatch) {
             const DavReply reply = m_client.sendFollowing("REPORT", m_book,
                 AddressBookMultigetBody(hrefs.mid(at, MultigetBatch)), { { "Depth", "1" } });
             if (reply.status != 207) {
                 throw ESyncError(HttpFailure(m_book, reply));
             }
-            for (const DavResponse &response : readAnswer(m_book, reply).responses) {
-                if (response.status != 200 || !response.hasAddressData) {
+            const Multistatus answer = readAnswer(m_book, reply);
+            QStringList outside; // named by the listing already, if at all
+            for (const auto &[href, response] : ObjectsOf(answer, m_members, outside)) {
+                if (response->status != 200 || !response->hasAddressData) {
                     continue;
                 }
-                cards.insert(response.href.toString(),
-                    { response.etag, response.addressData.left(MaxObjectBytes) });
+                if (response->addressData.size() > MaxObjectBytes) {
+                    cards.insert(href,
+                        { response->etag, {},
+                            QStringLiteral("larger than %1 MB").arg(MaxObjectBytes >> 20) });
+                } else {
+                    cards.insert(href, { response->etag, response->addressData, {} });
+                }
             }
         }
         return cards;
@@ -246,6 +300,8 @@ public:
 private:
     DavClient &m_client;
     QUrl m_book;
+    CollectionMembers m_members;
+    QStringList m_outside;
 };
 
 } // namespace
@@ -280,11 +336,12 @@ ChosenCalendar FindAddressBook(DavClient &client, const QUrl &start, const QStri
     }
     const DavResponse &first = here->responses.front();
     if (first.isAddressBook && wanted.isEmpty()) {
-        return { asCollection(first.href), first.displayName, false };
+        return { asCollection(Followed(first.href, start)), first.displayName, false };
     }
     QUrl home = first.addressBookHome;
     if (home.isEmpty() && !first.principal.isEmpty()) {
-        if (const auto p = propfind(client, first.principal, "0"); p && !p->responses.empty()) {
+        if (const auto p = propfind(client, Followed(first.principal, start), "0");
+            p && !p->responses.empty()) {
             home = p->responses.front().addressBookHome;
         }
     }
@@ -294,7 +351,7 @@ ChosenCalendar FindAddressBook(DavClient &client, const QUrl &start, const QStri
             "(no addressbook-home-set)")
                              .arg(start.toString()));
     }
-    home = asCollection(home);
+    home = asCollection(Followed(home, start));
     const auto listing = propfind(client, home, "1");
     if (!listing) {
         throw ESyncError(
@@ -308,6 +365,7 @@ ChosenCalendar FindAddressBook(DavClient &client, const QUrl &start, const QStri
         if (!response.isAddressBook) {
             continue;
         }
+        Followed(response.href, start);
         ++count;
         only = &response;
         names.append(response.displayName.isEmpty() ? response.href.path() : response.displayName);
@@ -337,6 +395,7 @@ ContactsReport SyncAddressBook(
     ContactsReport report;
     ContactState state = loadState(statePath);
     Reading reading(client, addressBook);
+    keepMembers(state, reading.members(), reading.outside());
     auto [etags, token] = reading.list(state);
 
     QStringList changed;
@@ -357,10 +416,15 @@ ContactsReport SyncAddressBook(
             etags.remove(href);
             continue;
         }
-        if (!card->first.isEmpty()) {
-            etags[href] = card->first;
+        if (!card->etag.isEmpty()) {
+            etags[href] = card->etag;
         }
-        for (ContactEntry &entry : entriesOf(href, card->second, report.skipped)) {
+        if (!card->reason.isEmpty()) {
+            // Left out as a card that gives no events, as an oversized calendar object is.
+            report.skipped.append(QStringLiteral("%1: %2").arg(href, card->reason));
+            continue;
+        }
+        for (ContactEntry &entry : entriesOf(href, card->data, report.skipped)) {
             now[entry.key] = std::move(entry);
         }
     }
@@ -446,6 +510,9 @@ ContactsReport SyncAddressBook(
     state.etags = etags;
     state.syncToken = token;
     saveState(statePath, state);
+    for (const QString &href : reading.outside()) {
+        report.skipped.append(href + QStringLiteral(": not in the address book"));
+    }
     return report;
 }
 

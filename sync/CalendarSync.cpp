@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/eventstore.h"
 #include "sync/AddressBookSync.h"
+#include "sync/CollectionMembers.h"
 #include "sync/Credentials.h"
 #include "sync/DavRequests.h"
 #include "sync/Multistatus.h"
@@ -41,6 +42,7 @@ public:
         , m_client(job.account, cancelled)
         , m_stateFile(job.statePath)
         , m_collection(job.calendar.toString())
+        , m_members(job.calendar)
     { }
 
     SyncReport run()
@@ -57,6 +59,9 @@ public:
         }
         for (int pass = 0; pass < MaxPasses; ++pass) {
             if (!runPass()) {
+                for (const QString &href : std::as_const(m_outside)) {
+                    m_report.leftAlone.append(href + QStringLiteral(": not in the calendar"));
+                }
                 return m_report;
             }
         }
@@ -83,6 +88,36 @@ private:
         }
     }
 
+    // The state of the last sync without what an older one, which took every href for an
+    // object, remembered outside the collection: forgotten at once and named, so that nothing
+    // is ever sent there. Its events here stay, and go up as new ones.
+    SyncState loadState()
+    {
+        const SyncState recorded = m_stateFile.load();
+        SyncState state;
+        state.syncToken = recorded.syncToken;
+        for (StateEntry entry : recorded.entries) {
+            PlacedHref placed = m_members.place(entry.href);
+            if (placed.kind != PlacedHref::Member) {
+                nameOutside(placed.url);
+                continue;
+            }
+            entry.href = std::move(placed.url);
+            state.entries.insert(entry.href, std::move(entry));
+        }
+        if (state != recorded) {
+            m_stateFile.save(state);
+        }
+        return state;
+    }
+
+    void nameOutside(const QString &href)
+    {
+        if (!m_outside.contains(href)) {
+            m_outside.append(href);
+        }
+    }
+
     // The objects of the collection now, with the state's ETags where the server said nothing
     // new; the sync token to keep.
     std::pair<std::vector<ServerObject>, QString> listServer(const SyncState &state)
@@ -99,14 +134,14 @@ private:
                 for (const StateEntry &entry : state.entries) {
                     etags.insert(entry.href, entry.etag);
                 }
-                ApplySyncChanges(answer, m_collection, etags);
+                ApplySyncChanges(answer, m_members, etags, m_outside);
                 std::vector<ServerObject> objects;
                 for (auto it = etags.cbegin(); it != etags.cend(); ++it) {
                     objects.push_back({ it.key(), it.value(), std::nullopt });
                 }
                 return { std::move(objects), answer.syncToken };
             }
-            if (reply.status == 401 || reply.status >= 500) {
+            if (reply.status >= 500) {
                 throw ESyncError(HttpFailure(url, reply));
             }
             // A token the server no longer knows (RFC 6578: 403 or 409): list everything.
@@ -115,27 +150,27 @@ private:
             = m_client.sendFollowing("REPORT", url, SyncCollectionBody(QString()), depth);
         QString token;
         if (reply.status != 207) {
-            if (reply.status == 401 || reply.status >= 500 || reply.status == 404) {
+            if (reply.status >= 500 || reply.status == 404) {
                 throw ESyncError(HttpFailure(url, reply));
             }
+            const DavReply report = reply;
             reply = m_client.sendFollowing("PROPFIND", url,
                 PropfindBody(DavProtocol::WebDav,
                     { { DavNs, QStringLiteral("getetag") },
                         { DavNs, QStringLiteral("resourcetype") } }),
                 depth);
             if (reply.status != 207) {
-                throw ESyncError(HttpFailure(url, reply));
+                throw ESyncError(HttpFailure(url, ListingRefusal(report, reply)));
             }
         }
         const Multistatus answer = multistatus(url, reply);
         std::vector<ServerObject> objects;
-        for (const DavResponse &response : answer.responses) {
-            const QString href = response.href.toString();
-            if (href == m_collection || response.status == 404 || href.endsWith(u'/')) {
+        for (const auto &[href, response] : ObjectsOf(answer, m_members, m_outside)) {
+            if (response->status == 404) {
                 continue;
             }
-            objects.push_back({ href, response.etag.isEmpty() ? QStringLiteral("?") : response.etag,
-                std::nullopt });
+            objects.push_back({ href,
+                response->etag.isEmpty() ? QStringLiteral("?") : response->etag, std::nullopt });
         }
         return { std::move(objects), answer.syncToken };
     }
@@ -161,33 +196,60 @@ private:
                     .arg(at + 1)
                     .arg(at + batch.size())
                     .arg(hrefs.size()));
-            const DavReply reply = m_client.sendFollowing(
-                "REPORT", m_job.calendar, CalendarMultigetBody(batch), { { "Depth", "1" } });
-            if (reply.status != 207) {
-                throw ESyncError(HttpFailure(m_job.calendar, reply));
-            }
-            for (const DavResponse &response : multistatus(m_job.calendar, reply).responses) {
-                ServerObject *object = wanted.value(response.href.toString());
-                if (!object || response.status != 200 || !response.hasCalendarData) {
-                    continue;
-                }
-                if (!response.etag.isEmpty()) {
-                    object->etag = response.etag;
-                }
-                if (response.calendarData.size() > MaxObjectBytes) {
-                    ServerEvent big;
-                    big.reason = QStringLiteral("larger than %1 MB").arg(MaxObjectBytes >> 20);
-                    object->content = big;
-                } else {
-                    object->content = ReadServerEvent(response.calendarData);
-                }
-                received.insert(object->href);
-            }
+            receive(batch, wanted, received);
         }
         // What a multiget did not return is gone by now, or was never an object.
         std::erase_if(objects, [&](const ServerObject &object) {
             return wanted.contains(object.href) && !received.contains(object.href);
         });
+    }
+
+    // One multiget into the objects wanted. A batch whose answer cannot be read is asked for
+    // again one object at a time, so that one bad object (text that is not UTF-8, say) holds up
+    // no other; an object whose own answer cannot be read is left alone, for that reason.
+    void receive(const QStringList &batch, const QHash<QString, ServerObject *> &wanted,
+        QSet<QString> &received)
+    {
+        const DavReply reply = m_client.sendFollowing(
+            "REPORT", m_job.calendar, CalendarMultigetBody(batch), { { "Depth", "1" } });
+        if (reply.status != 207) {
+            throw ESyncError(HttpFailure(m_job.calendar, reply));
+        }
+        Multistatus answer;
+        try {
+            answer = ReadMultistatus(reply.body, m_job.calendar);
+        } catch (const EDavFormatError &error) {
+            if (batch.size() > 1) {
+                for (const QString &href : batch) {
+                    receive({ href }, wanted, received);
+                }
+                return;
+            }
+            ServerObject *object = wanted.value(batch.front());
+            ServerEvent unreadable;
+            unreadable.reason = QStringLiteral("not readable: ") + error.message();
+            object->content = unreadable;
+            received.insert(object->href);
+            return;
+        }
+        QStringList outside; // named by the listing already, if at all
+        for (const auto &[href, response] : ObjectsOf(answer, m_members, outside)) {
+            ServerObject *object = wanted.value(href);
+            if (!object || response->status != 200 || !response->hasCalendarData) {
+                continue;
+            }
+            if (!response->etag.isEmpty()) {
+                object->etag = response->etag;
+            }
+            if (response->calendarData.size() > MaxObjectBytes) {
+                ServerEvent big;
+                big.reason = QStringLiteral("larger than %1 MB").arg(MaxObjectBytes >> 20);
+                object->content = big;
+            } else {
+                object->content = ReadServerEvent(response->calendarData);
+            }
+            received.insert(object->href);
+        }
     }
 
     void applyHere(EventStore &store, const SyncPlan &plan)
@@ -224,7 +286,12 @@ private:
     // Returns false when the server changed meanwhile (412) and the sync must decide again.
     bool step(const ServerStep &step)
     {
-        const QUrl url(step.href);
+        const PlacedHref placed = m_members.place(step.href);
+        if (placed.kind != PlacedHref::Member) {
+            nameOutside(placed.url);
+            return true;
+        }
+        const QUrl url(placed.url);
         if (step.kind == ServerStep::Remove) {
             const DavReply reply
                 = m_client.send("DELETE", url, {}, { { "If-Match", step.etag.toUtf8() } });
@@ -279,7 +346,7 @@ private:
     // One listing, decision and application; true when another is needed.
     bool runPass()
     {
-        const SyncState state = m_stateFile.load();
+        const SyncState state = loadState();
         EventStore store(m_job.dataFile);
         // Nothing goes up or down from a list that could not be read whole.
         store.loadEvents();
@@ -334,6 +401,8 @@ private:
     DavClient m_client;
     SyncStateFile m_stateFile;
     QString m_collection;
+    CollectionMembers m_members;
+    QStringList m_outside; // hrefs named by the server or the state but not in the collection
     SyncReport m_report;
 };
 

@@ -1,5 +1,6 @@
 #include "sync/Discovery.h"
 
+#include "sync/CollectionMembers.h"
 #include "sync/DavRequests.h"
 #include "sync/Multistatus.h"
 #include "sync/SyncErrors.h"
@@ -24,6 +25,22 @@ bool samePath(const QUrl &a, const QUrl &b)
     return asCollection(a).path() == asCollection(b).path();
 }
 
+} // namespace
+
+QUrl Followed(const QUrl &named, const QUrl &start)
+{
+    if (!SameOrigin(named, start)) {
+        throw ESyncError(QCoreApplication::translate("tavio::Sync",
+            "%1: the server names %2, on another host or scheme; "
+            "not followed, so that the password stays with %3")
+                             .arg(start.toString(QUrl::RemoveUserInfo),
+                                 named.toString(QUrl::RemoveUserInfo), start.host()));
+    }
+    return named;
+}
+
+namespace {
+
 class Finder
 {
 public:
@@ -37,7 +54,7 @@ public:
     {
         const DavReply reply = m_client.sendFollowing(
             "PROPFIND", url, PropfindBody(DavProtocol::CalDav, props), { { "Depth", depth } });
-        if (reply.status == 401 || reply.status >= 500) {
+        if (reply.status >= 500) {
             throw ESyncError(HttpFailure(url, reply));
         }
         if (reply.status != 207) {
@@ -100,6 +117,7 @@ Located Locate(DavClient &client, const QUrl &start, const QUrl &wantedUrl, bool
     const DavResponse &first = here->responses.front();
     if (first.isCalendar
         && (anyCalendar || (wantedUrl.isValid() && samePath(wantedUrl, first.href)))) {
+        Followed(first.href, start);
         return { first, {}, {} };
     }
     QUrl home = first.calendarHome;
@@ -115,7 +133,7 @@ Located Locate(DavClient &client, const QUrl &start, const QUrl &wantedUrl, bool
             }
         }
         if (home.isEmpty() && !principal.isEmpty()) {
-            if (const auto p = finder.propfind(principal, "0", CollectionProps);
+            if (const auto p = finder.propfind(Followed(principal, start), "0", CollectionProps);
                 p && !p->responses.empty()) {
                 home = p->responses.front().calendarHome;
             }
@@ -127,12 +145,17 @@ Located Locate(DavClient &client, const QUrl &start, const QUrl &wantedUrl, bool
             "(no calendar-home-set)")
                              .arg(start.toString()));
     }
-    home = asCollection(home);
+    home = asCollection(Followed(home, start));
     auto listing = finder.propfind(home, "1", CollectionProps);
     if (!listing) {
         throw ESyncError(
             QCoreApplication::translate("tavio::Sync", "%1: the calendars could not be listed")
                 .arg(home.toString()));
+    }
+    for (const DavResponse &response : listing->responses) {
+        if (response.isCalendar) {
+            Followed(response.href, start);
+        }
     }
     return { std::nullopt, home, std::move(*listing) };
 }

@@ -30,4 +30,9 @@ ChosenCalendar FindCalendar(DavClient &client, const QUrl &start, const QString 
 // calendar itself. Throws as FindCalendar does.
 std::vector<ChosenCalendar> ListCalendars(DavClient &client, const QUrl &start);
 
+// `named`, a place the server names for the user's collections (a principal, a home, a
+// collection), when it lies on `start`'s origin: the password goes nowhere the user did not
+// point it. Throws ESyncError naming it otherwise.
+QUrl Followed(const QUrl &named, const QUrl &start);
+
 } // namespace tavio::sync

@@ -258,20 +258,36 @@ Multistatus ReadMultistatus(const QByteArray &body, const QUrl &base)
     return Reader(body, base).read();
 }
 
-void ApplySyncChanges(
-    const Multistatus &answer, const QString &collection, QHash<QString, QString> &etags)
+std::vector<std::pair<QString, const DavResponse *>> ObjectsOf(
+    const Multistatus &answer, const CollectionMembers &members, QStringList &outside)
 {
+    std::vector<std::pair<QString, const DavResponse *>> objects;
     for (const DavResponse &response : answer.responses) {
-        const QString href = response.href.toString();
-        if (href == collection) {
-            continue;
-        }
-        if (response.status == 404) {
-            etags.remove(href);
-        } else {
-            etags.insert(href, response.etag.isEmpty() ? QStringLiteral("?") : response.etag);
+        PlacedHref placed = members.place(response.href);
+        if (placed.kind == PlacedHref::Member) {
+            objects.emplace_back(std::move(placed.url), &response);
+        } else if (placed.kind == PlacedHref::Outside && !outside.contains(placed.url)) {
+            outside.append(std::move(placed.url));
         }
     }
+    return objects;
+}
+
+void ApplySyncChanges(const Multistatus &answer, const CollectionMembers &members,
+    QHash<QString, QString> &etags, QStringList &outside)
+{
+    for (const auto &[href, response] : ObjectsOf(answer, members, outside)) {
+        if (response->status == 404) {
+            etags.remove(href);
+        } else {
+            etags.insert(href, response->etag.isEmpty() ? QStringLiteral("?") : response->etag);
+        }
+    }
+}
+
+const DavReply &ListingRefusal(const DavReply &report, const DavReply &propfind)
+{
+    return report.status == 403 || report.status == 412 ? report : propfind;
 }
 
 } // namespace tavio::sync

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "sync/CollectionMembers.h"
+#include "sync/DavClient.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <vector>
@@ -41,11 +45,23 @@ struct Multistatus
 // multistatus. Bounded by the size of `body`; never recurses.
 Multistatus ReadMultistatus(const QByteArray &body, const QUrl &base);
 
-// Applies a sync-collection report's changes (RFC 6578) to the members' ETags, by href: a member
-// reported gone (404) is dropped, any other takes its new ETag, or "?" where the report gave
-// none, so that it is fetched to be known. The collection's own response, `collection`, is
-// skipped.
-void ApplySyncChanges(
-    const Multistatus &answer, const QString &collection, QHash<QString, QString> &etags);
+// The responses of `answer` that name objects of `members`' collection, each with its canonical
+// URL. The collection's own response and collections in it are skipped; the hrefs of the others,
+// which are never acted on, are added to `outside` as CollectionMembers names them, once each.
+std::vector<std::pair<QString, const DavResponse *>> ObjectsOf(
+    const Multistatus &answer, const CollectionMembers &members, QStringList &outside);
+
+// Applies a sync-collection report's changes (RFC 6578) to the members' ETags, by canonical
+// URL: a member reported gone (404) is dropped, any other takes its new ETag, or "?" where the
+// report gave none, so that it is fetched to be known. Hrefs outside the collection are added to
+// `outside`, as ObjectsOf does.
+void ApplySyncChanges(const Multistatus &answer, const CollectionMembers &members,
+    QHash<QString, QString> &etags, QStringList &outside);
+
+// The answer to report when a collection cannot be listed, of a sync-collection report refused
+// and the PROPFIND that stood in for it: a report's own 403 or 412 says what the server would
+// not do (RFC 3253's supported-report, RFC 6578's preconditions), which the PROPFIND's status
+// would hide.
+const DavReply &ListingRefusal(const DavReply &report, const DavReply &propfind);
 
 } // namespace tavio::sync

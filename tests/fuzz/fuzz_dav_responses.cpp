@@ -1,13 +1,15 @@
 // The readers of a calendar server's answers on any bytes: the multistatus XML and the calendar
 // objects in it. Beyond crashes it checks what they promise: a reader either gives responses or
 // refuses with a message; an object read as an event has a storable description and a valid
-// whole day; one left alone says why; and an event read back after going up in the program's
-// own form is the same event.
+// whole day; one left alone says why; an event read back after going up in the program's own
+// form is the same event; and an href taken for an object of the collection lies on the
+// collection's origin, exactly one segment under its path, and names itself again.
 #include "FuzzSupport.h"
 
 #include "core/calendarexport.h"
 #include "core/dates.h"
 #include "core/events.h"
+#include "sync/CollectionMembers.h"
 #include "sync/Multistatus.h"
 #include "sync/ServerEvent.h"
 #include "sync/SyncErrors.h"
@@ -48,6 +50,32 @@ void checkEvent(const QByteArray &object)
         detail + QStringLiteral(" / ") + quoted(back.description) + u' ' + back.reason);
 }
 
+// What CollectionMembers promises of every href, whatever its shape.
+void checkHref(const CollectionMembers &members, const QUrl &collection, const QUrl &href)
+{
+    const PlacedHref placed = members.place(href);
+    const QString detail = href.toString(QUrl::FullyEncoded) + QStringLiteral(" -> ") + placed.url;
+    check(
+        QUrl(placed.url).userInfo().isEmpty(), "an href is named without user information", detail);
+    if (placed.kind != PlacedHref::Member) {
+        return;
+    }
+    const QUrl url(placed.url);
+    check(url.isValid() && SameOrigin(url, collection) && url.userInfo().isEmpty()
+            && !url.hasQuery() && !url.hasFragment(),
+        "a member lies on the collection's origin", detail);
+    const QString base = collection.path(QUrl::FullyEncoded);
+    const QString path = url.path(QUrl::FullyEncoded);
+    check(path.startsWith(base), "a member lies under the collection's path", detail);
+    const QByteArray name = QByteArray::fromPercentEncoding(path.mid(base.size()).toLatin1());
+    check(!name.isEmpty() && name != "." && name != ".." && !name.contains('/')
+            && !name.contains('\\') && !name.contains('\0'),
+        "a member is one segment under the collection", detail);
+    const PlacedHref again = members.place(placed.url);
+    check(again.kind == PlacedHref::Member && again.url == placed.url,
+        "a member's canonical URL is a member, and its own canonical URL", detail);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -56,11 +84,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // The same bytes as a calendar object, and as a multistatus whose objects are read too.
     checkEvent(input);
     try {
-        const Multistatus answer
-            = ReadMultistatus(input, QUrl(QStringLiteral("https://server.example/cal/")));
+        const QUrl collection(QStringLiteral("https://server.example/cal/"));
+        const QUrl deeper(QStringLiteral("http://127.0.0.1:5232/alice/cal/"));
+        const CollectionMembers members(collection);
+        const CollectionMembers deeperMembers(deeper);
+        const Multistatus answer = ReadMultistatus(input, collection);
         for (const DavResponse &response : answer.responses) {
             check(response.href.isValid() || response.href.isEmpty(),
                 "every href is resolved to a URL", response.href.toString());
+            checkHref(members, collection, response.href);
+            // The same path on a collection deeper down, where dot segments have more to climb.
+            checkHref(deeperMembers, deeper,
+                QUrl(response.href.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority)));
             if (response.hasCalendarData) {
                 checkEvent(response.calendarData);
             }

@@ -144,6 +144,25 @@ class SyncAgainstServer:
         self.assertEqual(other.events(), self.device.events())
         self.assertIn("BYMONTHDAY=-1", "".join(phone.objects().values()))
 
+    def test_object_names_as_the_server_spells_them(self):
+        """Names a phone chose, which the server lists escaped in its own way, are objects of
+        the calendar: read, changed and removed there, none taken for one outside it."""
+        phone = self.phone()
+        names = {"with space.ics": "Spaced", "caf\u00e9.ics": "Cafe", "a@b+c.ics": "At",
+                 "tilde~x.ics": "Tilde", "per%25cent.ics": "Percent"}
+        for name, summary in names.items():
+            phone.put_yearly(name, summary, "19700415", uid=summary)
+        out = self.sync(self.device, {"Here": (5, 0, 0), "There": (0, 0, 0)})
+        self.assertNotIn("not in the calendar", out)
+        day = day_number(1970, 4, 15)
+        self.device.write_events([("Spaced here", day), ("At", day), ("Tilde", day), ("Percent", day)])
+        out = self.sync(self.device, {"Here": (0, 0, 0), "There": (0, 1, 1)})
+        self.assertNotIn("not in the calendar", out)
+        self.assertEqual(phone.events(), [("At", "19700415", False), ("Percent", "19700415", False),
+                                          ("Spaced here", "19700415", False),
+                                          ("Tilde", "19700415", False)])
+        self.sync(self.device, {"Here": (0, 0, 0), "There": (0, 0, 0)})
+
     def test_transliterated_summary_is_no_change_the_next_time(self):
         phone = self.phone()
         phone.put_yearly("l.ics", "Łukasz", "19900303")

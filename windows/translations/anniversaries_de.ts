@@ -318,6 +318,10 @@
         <translation>%1: Die Antwort brach vorzeitig ab</translation>
     </message>
     <message>
+        <source>%1: the server names %2, on another host or scheme; not followed, so that the password stays with %3</source>
+        <translation>%1: der Server nennt %2, auf einem anderen Host oder mit einem anderen Schema; nicht gefolgt, damit das Passwort bei %3 bleibt</translation>
+    </message>
+    <message>
         <source>%1: redirected to %2, another host or scheme; not followed, so that the password stays with %3</source>
         <translation>%1: umgeleitet zu %2, einem anderen Host oder Schema; nicht gefolgt, damit das Passwort bei %3 bleibt</translation>
     </message>

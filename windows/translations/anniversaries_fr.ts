@@ -318,6 +318,10 @@
         <translation>%1 : la réponse a été tronquée</translation>
     </message>
     <message>
+        <source>%1: the server names %2, on another host or scheme; not followed, so that the password stays with %3</source>
+        <translation>%1 : le serveur indique %2, sur un autre hôte ou schéma ; non suivi, afin que le mot de passe reste chez %3</translation>
+    </message>
+    <message>
         <source>%1: redirected to %2, another host or scheme; not followed, so that the password stays with %3</source>
         <translation>%1 : redirigé vers %2, un autre hôte ou schéma ; redirection non suivie, afin que le mot de passe reste chez %3</translation>
     </message>
