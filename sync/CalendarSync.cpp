@@ -105,6 +105,12 @@ private:
             entry.href = std::move(placed.url);
             state.entries.insert(entry.href, std::move(entry));
         }
+        for (const QString &href : recorded.heldRemovals) {
+            if (const PlacedHref placed = m_members.place(href);
+                placed.kind == PlacedHref::Member) {
+                state.heldRemovals.insert(placed.url);
+            }
+        }
         if (state != recorded) {
             m_stateFile.save(state);
         }

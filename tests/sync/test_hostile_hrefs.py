@@ -88,15 +88,7 @@ def calendar(objects, listed, via="report"):
     return behaviour
 
 
-class Scripted(unittest.TestCase):
-    """The scripted server's home and runs, as test_misbehaving.py has them."""
-
-    setUp = scripted.Misbehaving.setUp
-    serve = scripted.Misbehaving.serve
-    sync = scripted.Misbehaving.sync
-    assert_failed = scripted.Misbehaving.assert_failed
-    write_data = scripted.Misbehaving.write_data
-
+class Scripted(scripted.ScriptedHome):
     def fresh(self):
         """A home as before a first sync: the data file holds HERE, no state."""
         shutil.rmtree(os.path.join(self.home, "state"), ignore_errors=True)
@@ -340,10 +332,8 @@ class HostileAddressBook(Scripted):
             self.assertEqual(sorted(records(f.read())), [ANNA, HERE])
 
 
-class HostileDiscovery(unittest.TestCase):
+class HostileDiscovery(scripted.ScriptedHome):
     """--sync-setup, where the server's answers name places on another host."""
-
-    setUp = scripted.Misbehaving.setUp
 
     def run_setup(self, url, *extra):
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.home,

@@ -97,7 +97,9 @@ def well_behaved(handler, body):
         handler.answer(405)
 
 
-class Misbehaving(unittest.TestCase):
+class ScriptedHome(unittest.TestCase):
+    """A home of the program's own with one event, synced with a scripted server."""
+
     def setUp(self):
         self.fresh_home()
 
@@ -138,6 +140,12 @@ class Misbehaving(unittest.TestCase):
         with open(self.data, "rb") as f:
             self.assertEqual(f.read(), self.original)
 
+    def write_data(self, *events):
+        with open(self.data, "wb") as f:
+            f.write(b"".join(record(description, day) for description, day in events))
+
+
+class Misbehaving(ScriptedHome):
     def test_well_behaved_server_for_comparison(self):
         server = self.serve(well_behaved)
         result = self.sync()
@@ -316,10 +324,6 @@ class Misbehaving(unittest.TestCase):
             else:
                 handler.answer(405)
         return self.serve(behaviour), objects, lose
-
-    def write_data(self, *events):
-        with open(self.data, "wb") as f:
-            f.write(b"".join(record(description, day) for description, day in events))
 
     def test_new_object_taken_but_its_answer_lost(self):
         """The server takes a new object and the connection drops before it answers; the event
