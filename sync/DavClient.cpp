@@ -38,6 +38,14 @@ bool sameOrigin(const QUrl &a, const QUrl &b)
         && a.port(a.scheme() == u"https" ? 443 : 80) == b.port(b.scheme() == u"https" ? 443 : 80);
 }
 
+QString originText(const QUrl &url)
+{
+    return url
+        .adjusted(
+            QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+        .toString();
+}
+
 } // namespace
 
 QString HttpFailure(const QUrl &url, const DavReply &reply)
@@ -110,10 +118,22 @@ void DavClient::checkUrl(const QUrl &url)
     }
 }
 
+void DavClient::checkOrigin(const QUrl &url)
+{
+    if (!m_origin) {
+        m_origin = url;
+    } else if (!sameOrigin(url, *m_origin)) {
+        throw ESyncError(QCoreApplication::translate(
+            "tavio::Sync", "%1: not on %2, the server the password is for; nothing was sent there")
+                             .arg(shownUrl(url), originText(*m_origin)));
+    }
+}
+
 DavReply DavClient::send(
     const QByteArray &method, const QUrl &url, const QByteArray &body, const DavHeaders &headers)
 {
     checkUrl(url);
+    checkOrigin(url);
     QNetworkRequest request(url);
     request.setTransferTimeout(m_account.timeoutSeconds * 1000);
     request.setAttribute(
