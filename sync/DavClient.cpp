@@ -27,6 +27,16 @@ QString normalisedFingerprint(const QString &text)
     return hex;
 }
 
+// "ABCD..." as "AB:CD:...".
+QString withColons(const QString &hex)
+{
+    QStringList pairs;
+    for (qsizetype i = 0; i + 1 < hex.size(); i += 2) {
+        pairs.append(hex.mid(i, 2));
+    }
+    return pairs.join(u':');
+}
+
 QString shownUrl(const QUrl &url)
 {
     return url.toString(QUrl::RemoveUserInfo);
@@ -84,13 +94,8 @@ DavClient::~DavClient() = default;
 
 QString DavClient::fingerprint(const QByteArray &der)
 {
-    const QByteArray hash
-        = QCryptographicHash::hash(der, QCryptographicHash::Sha256).toHex().toUpper();
-    QStringList pairs;
-    for (qsizetype i = 0; i + 1 < hash.size(); i += 2) {
-        pairs.append(QString::fromLatin1(hash.mid(i, 2)));
-    }
-    return pairs.join(u':');
+    return withColons(QString::fromLatin1(
+        QCryptographicHash::hash(der, QCryptographicHash::Sha256).toHex().toUpper()));
 }
 
 void DavClient::checkUrl(const QUrl &url)
@@ -168,11 +173,19 @@ DavReply DavClient::send(
             reply->ignoreSslErrors(errors);
             return;
         }
+        certificatePrint = print;
+        if (!m_account.trustedCertificate.isEmpty()) {
+            certificateFailure
+                = QCoreApplication::translate("tavio::Sync",
+                    "the server's certificate has changed: its SHA-256 fingerprint is %1, "
+                    "which differs from the one trusted (TrustedCertificate=%2)")
+                      .arg(print, withColons(normalisedFingerprint(m_account.trustedCertificate)));
+            return;
+        }
         QStringList texts;
         for (const QSslError &error : errors) {
             texts.append(error.errorString());
         }
-        certificatePrint = print;
         certificateFailure = QCoreApplication::translate("tavio::Sync",
             "the server's certificate does not verify (%1); "
             "its SHA-256 fingerprint is %2")
