@@ -12,9 +12,15 @@
 #include <QSslError>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace tavio::sync {
 
 namespace {
+
+// What Qt may hold of an answer that has not been read yet. Without a bound its network thread
+// reads on as fast as a server sends, far past the answer cap before the cap is looked at.
+constexpr qint64 UnreadBytes = 256 * 1024;
 
 QString normalisedFingerprint(const QString &text)
 {
@@ -159,10 +165,25 @@ DavReply DavClient::send(
 
     QNetworkReply *reply = m_network->sendCustomRequest(request, method, body);
     const std::unique_ptr<QNetworkReply> owner(reply);
+    reply->setReadBufferSize(UnreadBytes);
+    // Qt's network thread takes the bound only from a request it has started, and one with a
+    // body starts from the event loop; without the bound there, it reads on regardless.
+    QMetaObject::invokeMethod(
+        reply, [reply] { reply->setReadBufferSize(UnreadBytes); }, Qt::QueuedConnection);
     QString refusal;
     QString certificateFailure;
     QString certificatePrint;
     QByteArray received;
+    const qint64 allowed = MaxSyncBytes - m_received;
+    const QString tooLarge
+        = QCoreApplication::translate("tavio::Sync", "the server sent more than %1 MB")
+              .arg(MaxSyncBytes >> 20);
+    const auto refuse = [&](const QString &why) {
+        if (refusal.isEmpty()) {
+            refusal = why;
+        }
+        reply->abort();
+    };
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::sslErrors, reply, [&](const QList<QSslError> &errors) {
         const QSslCertificate peer = reply->sslConfiguration().peerCertificate();
@@ -191,14 +212,39 @@ DavReply DavClient::send(
             "its SHA-256 fingerprint is %2")
                                  .arg(texts.join(QStringLiteral("; ")), print);
     });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
-        received += reply->readAll();
-        if (received.size() + m_received > MaxSyncBytes) {
-            refusal = QCoreApplication::translate("tavio::Sync", "the server sent more than %1 MB")
-                          .arg(MaxSyncBytes >> 20);
-            reply->abort();
+    // An answer announced over the cap is refused before any of it is read. The room for an
+    // answer is taken once, as much as it announces or else the whole cap, which costs address
+    // space rather than memory until it is written: grown step by step, it might be copied and
+    // so held twice.
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (!length.isValid() || method == "HEAD") {
+            return;
+        }
+        if (length.toLongLong() > allowed) {
+            refuse(tooLarge);
+        } else {
+            received.reserve(length.toLongLong());
         }
     });
+    // Read straight into the answer, checked before it grows, so that it never holds more than
+    // the cap allows.
+    const auto take = [&] {
+        while (refusal.isEmpty() && reply->isOpen() && reply->bytesAvailable() > 0) {
+            const qint64 size = reply->bytesAvailable();
+            const qsizetype at = received.size();
+            if (at + size > allowed) {
+                refuse(tooLarge);
+                return;
+            }
+            if (received.capacity() < at + size) {
+                received.reserve(allowed);
+            }
+            received.resize(at + size);
+            received.resize(at + std::max<qint64>(reply->read(received.data() + at, size), 0));
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer cancelCheck;
     if (m_cancelled) {
@@ -211,8 +257,7 @@ DavReply DavClient::send(
         // window that closes.
         QObject::connect(&cancelCheck, &QTimer::timeout, reply, [&] {
             if (*m_cancelled) {
-                refusal = QCoreApplication::translate("tavio::Sync", "the sync was cancelled");
-                reply->abort();
+                refuse(QCoreApplication::translate("tavio::Sync", "the sync was cancelled"));
             }
         });
         cancelCheck.start(100);
@@ -221,9 +266,8 @@ DavReply DavClient::send(
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     cancelCheck.stop();
-    if (refusal.isEmpty() && reply->isOpen()) {
-        received += reply->readAll();
-    }
+    take();
+    received.squeeze();
     m_received += received.size();
     if (!refusal.isEmpty()) {
         throw ESyncError(QStringLiteral("%1: %2").arg(shownUrl(url), refusal));

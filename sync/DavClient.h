@@ -44,9 +44,9 @@ inline constexpr qint64 MaxObjectBytes = 1024 * 1024; // one calendar object
 // sends; a request to any other origin is refused unsent, so the Basic credentials, which go
 // with every request, reach that server alone, whatever a listing's href or a discovery names.
 // Redirects are followed within that origin, plain http goes to a loopback address only, and
-// certificates are verified against the system's trust store or the one pinned. Blocks in a
-// local event loop, so it may live on any thread that has none running otherwise; one object
-// per thread.
+// certificates are verified against the system's trust store or the one pinned. An answer is
+// read as it comes, at most MaxSyncBytes of them all. Blocks in a local event loop, so it may
+// live on any thread that has none running otherwise; one object per thread.
 using DavHeaders = QList<std::pair<QByteArray, QByteArray>>;
 
 class DavClient
