@@ -64,6 +64,11 @@ QString originText(const QUrl &url)
 
 } // namespace
 
+int RequestDeadlineSeconds(int timeoutSeconds)
+{
+    return std::max(60, 6 * timeoutSeconds);
+}
+
 QString HttpFailure(const QUrl &url, const DavReply &reply)
 {
     QString reason;
@@ -246,6 +251,13 @@ DavReply DavClient::send(
     };
     QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    const int deadlineSeconds = RequestDeadlineSeconds(m_account.timeoutSeconds);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply, [&] {
+        refuse(QCoreApplication::translate("tavio::Sync", "no complete answer within %1 seconds")
+                   .arg(deadlineSeconds));
+    });
     QTimer cancelCheck;
     if (m_cancelled) {
         if (*m_cancelled) {
@@ -262,10 +274,12 @@ DavReply DavClient::send(
         });
         cancelCheck.start(100);
     }
+    deadline.start(deadlineSeconds * 1000);
     if (!reply->isFinished()) {
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     cancelCheck.stop();
+    deadline.stop();
     take();
     received.squeeze();
     m_received += received.size();

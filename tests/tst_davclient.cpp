@@ -1,9 +1,14 @@
+#include "sync/CalendarSync.h"
 #include "sync/DavClient.h"
 #include "sync/SyncErrors.h"
 
+#include <QPointer>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace tavio::sync;
 
@@ -41,6 +46,38 @@ private:
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         }
     }
+};
+
+// Sends the headers of a 207 at once, then one byte of its body every half second.
+class TricklingServer : public QTcpServer
+{
+public:
+    TricklingServer()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    socket->readAll();
+                    if (m_trickled) {
+                        return;
+                    }
+                    m_trickled = socket;
+                    socket->write("HTTP/1.1 207 Multi-Status\r\nContent-Length: 10000\r\n\r\n");
+                    m_drip.start(500);
+                });
+            }
+        });
+        connect(&m_drip, &QTimer::timeout, this, [this] {
+            if (m_trickled) {
+                m_trickled->write(" ");
+            }
+        });
+        listen(QHostAddress::LocalHost);
+    }
+
+private:
+    QPointer<QTcpSocket> m_trickled;
+    QTimer m_drip;
 };
 
 } // namespace
@@ -100,6 +137,46 @@ private slots:
         }
         QCOMPARE(otherPort.requests, QList<QByteArray>());
         QCOMPARE(otherHost.requests, QList<QByteArray>());
+    }
+
+    // A window's sync, by hand or by itself, ends at the deadline as the terminal's does.
+    void tricklingAnswerEndsTheWindowsSyncAtTheDeadline()
+    {
+        TricklingServer server;
+        QVERIFY(server.isListening());
+        QTemporaryDir dir;
+        const QUrl calendar(QStringLiteral("http://127.0.0.1:%1/cal/").arg(server.serverPort()));
+        const DavAccount account { QStringLiteral("u"), QStringLiteral("p"), {}, 1 };
+        QCOMPARE(RequestDeadlineSeconds(account.timeoutSeconds), 60);
+        CalendarSync sync;
+        QSignalSpy failed(&sync, &CalendarSync::failed);
+        sync.start({ dir.filePath(QStringLiteral("tavio.dat")), calendar, account,
+            dir.filePath(QStringLiteral("state")) });
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 120'000);
+        const QString message = failed.first().first().toString();
+        QVERIFY2(message.contains(calendar.toString()), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("no complete answer within 60 seconds")),
+            qPrintable(message));
+    }
+
+    void deadline_data()
+    {
+        QTest::addColumn<int>("timeout");
+        QTest::addColumn<int>("deadline");
+
+        QTest::newRow("shortest Timeout=, the floor") << 1 << 60;
+        QTest::newRow("floor's edge") << 10 << 60;
+        QTest::newRow("past the floor") << 11 << 66;
+        QTest::newRow("default") << 30 << 180;
+        QTest::newRow("longest Timeout=") << 600 << 3600;
+    }
+
+    // Well short of ten minutes at the default, and always longer than the silence allowed.
+    void deadline()
+    {
+        QFETCH(int, timeout);
+        QFETCH(int, deadline);
+        QCOMPARE(RequestDeadlineSeconds(timeout), deadline);
     }
 };
 

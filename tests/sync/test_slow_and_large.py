@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""--sync against a scripted server that answers too much: an answer over the answer cap is
-refused without the program holding more than the cap, whatever the transfer encoding.
+"""--sync against a scripted server that answers too slowly or too much: an answer that trickles
+ends at the request's deadline, and one over the answer cap is refused without the program
+holding more than the cap, whatever the transfer encoding.
 Usage: test_slow_and_large.py PROGRAM [unittest arguments]"""
 
 import os
@@ -13,7 +14,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from servers import day_number, record  # noqa: E402
-from test_misbehaving import PASSWORD, ScriptedServer, well_behaved  # noqa: E402
+from test_misbehaving import PASSWORD, ScriptedServer, listing, well_behaved  # noqa: E402
 
 PROGRAM = None
 MB = 1024 * 1024
@@ -22,6 +23,20 @@ ANSWER_CAP = 64 * MB
 # Measured at about 33 MB for a whole normal sync.
 OWN_MEMORY = 48 * MB
 SANITIZED = "ASAN_OPTIONS" in os.environ
+
+
+def trickle(handler, data, seconds_per_byte):
+    handler.send_response(207)
+    handler.send_header("Content-Length", str(len(data)))
+    handler.end_headers()
+    try:
+        for i in range(len(data)):
+            handler.wfile.write(data[i:i + 1])
+            handler.wfile.flush()
+            time.sleep(seconds_per_byte)
+    except OSError:
+        pass
+    handler.close_connection = True
 
 
 def send_endlessly(handler, chunked):
@@ -118,6 +133,32 @@ class SlowAndLarge(unittest.TestCase):
         if not SANITIZED:  # the sanitizers' shadow memory is not the program's
             self.assertLess(result[3], limit, f"peak {result[3] / MB:.0f} MB")
         print(f"\n{self.id()}: peak {result[3] / MB:.1f} MB", file=sys.stderr)
+
+    def test_trickling_answer_ends_at_the_deadline(self):
+        """Headers at once, then a byte a second: each byte comes well within Timeout=, so only
+        the whole request's deadline (60 seconds at Timeout=2) can end it."""
+        def behaviour(handler, body):
+            if handler.command == "REPORT":
+                trickle(handler, listing(), 1.0)
+            else:
+                well_behaved(handler, body)
+        self.serve(behaviour)
+        started = time.monotonic()
+        result = self.sync()
+        self.assertLess(time.monotonic() - started, 120)
+        self.assert_failed(result, self.url, "no complete answer within 60 seconds")
+
+    def test_answer_slower_than_timeout_in_all_is_taken(self):
+        """An answer that keeps moving is not cut off at Timeout=: only silence is."""
+        def behaviour(handler, body):
+            if handler.command == "REPORT" and b"sync-collection" in body:
+                trickle(handler, listing(), 0.02)
+            else:
+                well_behaved(handler, body)
+        self.serve(behaviour, timeout=1)
+        status, out, err, _ = self.sync()
+        self.assertEqual(status, 0, err)
+        self.assertIn("Here: 1 added", out)
 
     def test_normal_sync_memory(self):
         self.serve(well_behaved)
