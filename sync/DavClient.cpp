@@ -12,9 +12,15 @@
 #include <QSslError>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace tavio::sync {
 
 namespace {
+
+// What Qt may hold of an answer that has not been read yet. Without a bound its network thread
+// reads on as fast as a server sends, far past the answer cap before the cap is looked at.
+constexpr qint64 UnreadBytes = 256 * 1024;
 
 QString normalisedFingerprint(const QString &text)
 {
@@ -25,6 +31,16 @@ QString normalisedFingerprint(const QString &text)
         }
     }
     return hex;
+}
+
+// "ABCD..." as "AB:CD:...".
+QString withColons(const QString &hex)
+{
+    QStringList pairs;
+    for (qsizetype i = 0; i + 1 < hex.size(); i += 2) {
+        pairs.append(hex.mid(i, 2));
+    }
+    return pairs.join(u':');
 }
 
 QString shownUrl(const QUrl &url)
@@ -38,7 +54,20 @@ bool sameOrigin(const QUrl &a, const QUrl &b)
         && a.port(a.scheme() == u"https" ? 443 : 80) == b.port(b.scheme() == u"https" ? 443 : 80);
 }
 
+QString originText(const QUrl &url)
+{
+    return url
+        .adjusted(
+            QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+        .toString();
+}
+
 } // namespace
+
+int RequestDeadlineSeconds(int timeoutSeconds)
+{
+    return std::max(60, 6 * timeoutSeconds);
+}
 
 QString HttpFailure(const QUrl &url, const DavReply &reply)
 {
@@ -76,13 +105,8 @@ DavClient::~DavClient() = default;
 
 QString DavClient::fingerprint(const QByteArray &der)
 {
-    const QByteArray hash
-        = QCryptographicHash::hash(der, QCryptographicHash::Sha256).toHex().toUpper();
-    QStringList pairs;
-    for (qsizetype i = 0; i + 1 < hash.size(); i += 2) {
-        pairs.append(QString::fromLatin1(hash.mid(i, 2)));
-    }
-    return pairs.join(u':');
+    return withColons(QString::fromLatin1(
+        QCryptographicHash::hash(der, QCryptographicHash::Sha256).toHex().toUpper()));
 }
 
 void DavClient::checkUrl(const QUrl &url)
@@ -110,10 +134,22 @@ void DavClient::checkUrl(const QUrl &url)
     }
 }
 
+void DavClient::checkOrigin(const QUrl &url)
+{
+    if (!m_origin) {
+        m_origin = url;
+    } else if (!sameOrigin(url, *m_origin)) {
+        throw ESyncError(QCoreApplication::translate(
+            "tavio::Sync", "%1: not on %2, the server the password is for; nothing was sent there")
+                             .arg(shownUrl(url), originText(*m_origin)));
+    }
+}
+
 DavReply DavClient::send(
     const QByteArray &method, const QUrl &url, const QByteArray &body, const DavHeaders &headers)
 {
     checkUrl(url);
+    checkOrigin(url);
     QNetworkRequest request(url);
     request.setTransferTimeout(m_account.timeoutSeconds * 1000);
     request.setAttribute(
@@ -134,10 +170,25 @@ DavReply DavClient::send(
 
     QNetworkReply *reply = m_network->sendCustomRequest(request, method, body);
     const std::unique_ptr<QNetworkReply> owner(reply);
+    reply->setReadBufferSize(UnreadBytes);
+    // Qt's network thread takes the bound only from a request it has started, and one with a
+    // body starts from the event loop; without the bound there, it reads on regardless.
+    QMetaObject::invokeMethod(
+        reply, [reply] { reply->setReadBufferSize(UnreadBytes); }, Qt::QueuedConnection);
     QString refusal;
     QString certificateFailure;
     QString certificatePrint;
     QByteArray received;
+    const qint64 allowed = MaxSyncBytes - m_received;
+    const QString tooLarge
+        = QCoreApplication::translate("tavio::Sync", "the server sent more than %1 MB")
+              .arg(MaxSyncBytes >> 20);
+    const auto refuse = [&](const QString &why) {
+        if (refusal.isEmpty()) {
+            refusal = why;
+        }
+        reply->abort();
+    };
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::sslErrors, reply, [&](const QList<QSslError> &errors) {
         const QSslCertificate peer = reply->sslConfiguration().peerCertificate();
@@ -148,25 +199,65 @@ DavReply DavClient::send(
             reply->ignoreSslErrors(errors);
             return;
         }
+        certificatePrint = print;
+        if (!m_account.trustedCertificate.isEmpty()) {
+            certificateFailure
+                = QCoreApplication::translate("tavio::Sync",
+                    "the server's certificate has changed: its SHA-256 fingerprint is %1, "
+                    "which differs from the one trusted (TrustedCertificate=%2)")
+                      .arg(print, withColons(normalisedFingerprint(m_account.trustedCertificate)));
+            return;
+        }
         QStringList texts;
         for (const QSslError &error : errors) {
             texts.append(error.errorString());
         }
-        certificatePrint = print;
         certificateFailure = QCoreApplication::translate("tavio::Sync",
             "the server's certificate does not verify (%1); "
             "its SHA-256 fingerprint is %2")
                                  .arg(texts.join(QStringLiteral("; ")), print);
     });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
-        received += reply->readAll();
-        if (received.size() + m_received > MaxSyncBytes) {
-            refusal = QCoreApplication::translate("tavio::Sync", "the server sent more than %1 MB")
-                          .arg(MaxSyncBytes >> 20);
-            reply->abort();
+    // An answer announced over the cap is refused before any of it is read. The room for an
+    // answer is taken once, as much as it announces or else the whole cap, which costs address
+    // space rather than memory until it is written: grown step by step, it might be copied and
+    // so held twice.
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (!length.isValid() || method == "HEAD") {
+            return;
+        }
+        if (length.toLongLong() > allowed) {
+            refuse(tooLarge);
+        } else {
+            received.reserve(length.toLongLong());
         }
     });
+    // Read straight into the answer, checked before it grows, so that it never holds more than
+    // the cap allows.
+    const auto take = [&] {
+        while (refusal.isEmpty() && reply->isOpen() && reply->bytesAvailable() > 0) {
+            const qint64 size = reply->bytesAvailable();
+            const qsizetype at = received.size();
+            if (at + size > allowed) {
+                refuse(tooLarge);
+                return;
+            }
+            if (received.capacity() < at + size) {
+                received.reserve(allowed);
+            }
+            received.resize(at + size);
+            received.resize(at + std::max<qint64>(reply->read(received.data() + at, size), 0));
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    const int deadlineSeconds = RequestDeadlineSeconds(m_account.timeoutSeconds);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply, [&] {
+        refuse(QCoreApplication::translate("tavio::Sync", "no complete answer within %1 seconds")
+                   .arg(deadlineSeconds));
+    });
     QTimer cancelCheck;
     if (m_cancelled) {
         if (*m_cancelled) {
@@ -178,19 +269,19 @@ DavReply DavClient::send(
         // window that closes.
         QObject::connect(&cancelCheck, &QTimer::timeout, reply, [&] {
             if (*m_cancelled) {
-                refusal = QCoreApplication::translate("tavio::Sync", "the sync was cancelled");
-                reply->abort();
+                refuse(QCoreApplication::translate("tavio::Sync", "the sync was cancelled"));
             }
         });
         cancelCheck.start(100);
     }
+    deadline.start(deadlineSeconds * 1000);
     if (!reply->isFinished()) {
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     cancelCheck.stop();
-    if (refusal.isEmpty() && reply->isOpen()) {
-        received += reply->readAll();
-    }
+    deadline.stop();
+    take();
+    received.squeeze();
     m_received += received.size();
     if (!refusal.isEmpty()) {
         throw ESyncError(QStringLiteral("%1: %2").arg(shownUrl(url), refusal));

@@ -23,6 +23,13 @@ struct DavAccount
     int timeoutSeconds = 30; // without a byte moving
 };
 
+// The most one request may take from its start to its answer's last byte, however steadily the
+// bytes come: six times the silence allowed, and never under a minute (three minutes at the
+// default of 30 seconds). A server that trickles its answer is then ended well before ten
+// minutes, while three minutes still carry several megabytes over a slow mobile link, more than
+// a listing or one batch of objects of a calendar of anniversaries takes.
+int RequestDeadlineSeconds(int timeoutSeconds);
+
 // Set from another thread to end a client's request under way and every later one at once.
 using CancelFlag = std::shared_ptr<const std::atomic_bool>;
 
@@ -40,10 +47,14 @@ inline constexpr qint64 MaxSyncBytes = 64 * 1024 * 1024; // all answers of one s
 inline constexpr qint64 MaxObjectBytes = 1024 * 1024; // one calendar object
 
 // The HTTP conversation with one CalDAV server, one request at a time over one kept-alive
-// connection: Basic authentication sent to that server's host alone, redirects followed within
-// the same scheme and host, plain http to a loopback address only, certificates verified
-// against the system's trust store or the one pinned. Blocks in a local event loop, so it may
-// live on any thread that has none running otherwise; one object per thread.
+// connection. The server is the origin (scheme, host and port) of the first request the client
+// sends; a request to any other origin is refused unsent, so the Basic credentials, which go
+// with every request, reach that server alone, whatever a listing's href or a discovery names.
+// Redirects are followed within that origin, plain http goes to a loopback address only, and
+// certificates are verified against the system's trust store or the one pinned. An answer is
+// read as it comes, at most MaxSyncBytes of them all, and a request ends after
+// RequestDeadlineSeconds() whatever moves. Blocks in a local event loop, so it may live on any
+// thread that has none running otherwise; one object per thread.
 using DavHeaders = QList<std::pair<QByteArray, QByteArray>>;
 
 class DavClient
@@ -54,11 +65,12 @@ public:
 
     // Sends one request and returns the answer, whatever its status but 401, for which it
     // throws EAuthenticationError. Throws ESyncError naming the URL for a network or TLS
-    // failure, a timeout, a refused URL or an oversized answer.
+    // failure, a timeout or the deadline passed, a refused URL, one of another origin than the
+    // first request's, or an oversized answer.
     DavReply send(const QByteArray &method, const QUrl &url, const QByteArray &body = {},
         const DavHeaders &headers = {});
 
-    // As send(), following redirects (at most 5) within the same scheme and host.
+    // As send(), following redirects (at most 5) within the same origin.
     DavReply sendFollowing(const QByteArray &method, const QUrl &url, const QByteArray &body = {},
         const DavHeaders &headers = {});
 
@@ -70,9 +82,12 @@ public:
     static QString fingerprint(const QByteArray &der);
 
 private:
+    void checkOrigin(const QUrl &url);
+
     DavAccount m_account;
     CancelFlag m_cancelled;
     std::unique_ptr<QNetworkAccessManager> m_network;
+    std::optional<QUrl> m_origin; // of the first request, the only one credentials go to
     qint64 m_received = 0;
 };
 

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """--sync-setup and --sync over HTTPS to Radicale with a self-signed certificate made here:
-refused with its fingerprint, accepted once pinned, refused again when the certificate changes.
+refused with its fingerprint, accepted once pinned, refused again, as a change, when the certificate changes.
 Usage: test_tls.py PROGRAM [unittest arguments]"""
 
 import os
@@ -61,6 +61,9 @@ class Tls(unittest.TestCase):
             before = f.read()
         again = device.sync()
         self.assertEqual(again.returncode, 1, again.stderr)
+        # Said as a change, both fingerprints named, not as a certificate never trusted.
+        self.assertIn("differs from the one trusted", again.stderr)
+        self.assertIn(fingerprint, again.stderr)
         self.assertIn(fingerprint2, again.stderr)
         with open(device.data, "rb") as f:
             self.assertEqual(f.read(), before)

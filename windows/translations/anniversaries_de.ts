@@ -294,8 +294,16 @@
         <translation>%1: Einfaches http:// wird außer zu diesem Computer (einer Loopback-Adresse) abgelehnt; verwenden Sie https://</translation>
     </message>
     <message>
+        <source>%1: not on %2, the server the password is for; nothing was sent there</source>
+        <translation>%1: nicht auf %2, dem Server, für den das Passwort gilt; dorthin wurde nichts gesendet</translation>
+    </message>
+    <message>
         <source>the server&apos;s certificate does not verify (%1); its SHA-256 fingerprint is %2</source>
         <translation>Das Zertifikat des Servers lässt sich nicht prüfen (%1); sein SHA-256-Fingerabdruck ist %2</translation>
+    </message>
+    <message>
+        <source>the server&apos;s certificate has changed: its SHA-256 fingerprint is %1, which differs from the one trusted (TrustedCertificate=%2)</source>
+        <translation>Das Zertifikat des Servers hat sich geändert: Sein SHA-256-Fingerabdruck ist %1 und weicht von dem ab, dem vertraut wird (TrustedCertificate=%2)</translation>
     </message>
     <message>
         <source>the server sent more than %1 MB</source>
@@ -312,6 +320,10 @@
     <message>
         <source>no answer within %1 seconds</source>
         <translation>keine Antwort innerhalb von %1 Sekunden</translation>
+    </message>
+    <message>
+        <source>no complete answer within %1 seconds</source>
+        <translation>keine vollständige Antwort innerhalb von %1 Sekunden</translation>
     </message>
     <message>
         <source>%1: the answer was cut short</source>

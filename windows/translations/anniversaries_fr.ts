@@ -294,8 +294,16 @@
         <translation>%1 : le simple http:// est refusé, sauf vers cet ordinateur (une adresse de bouclage) ; utilisez https://</translation>
     </message>
     <message>
+        <source>%1: not on %2, the server the password is for; nothing was sent there</source>
+        <translation>%1 : pas sur %2, le serveur auquel le mot de passe est destiné ; rien n&apos;y a été envoyé</translation>
+    </message>
+    <message>
         <source>the server&apos;s certificate does not verify (%1); its SHA-256 fingerprint is %2</source>
         <translation>le certificat du serveur ne peut être vérifié (%1) ; son empreinte SHA-256 est %2</translation>
+    </message>
+    <message>
+        <source>the server&apos;s certificate has changed: its SHA-256 fingerprint is %1, which differs from the one trusted (TrustedCertificate=%2)</source>
+        <translation>le certificat du serveur a changé : son empreinte SHA-256 est %1, qui diffère de celle à laquelle il est fait confiance (TrustedCertificate=%2)</translation>
     </message>
     <message>
         <source>the server sent more than %1 MB</source>
@@ -312,6 +320,10 @@
     <message>
         <source>no answer within %1 seconds</source>
         <translation>aucune réponse en %1 secondes</translation>
+    </message>
+    <message>
+        <source>no complete answer within %1 seconds</source>
+        <translation>aucune réponse complète en %1 secondes</translation>
     </message>
     <message>
         <source>%1: the answer was cut short</source>
