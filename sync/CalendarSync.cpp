@@ -7,6 +7,7 @@
 #include "sync/Credentials.h"
 #include "sync/DavRequests.h"
 #include "sync/Multistatus.h"
+#include "sync/ServerObjectEdit.h"
 #include "sync/SyncErrors.h"
 #include "sync/SyncPlan.h"
 #include "sync/SyncState.h"
@@ -180,6 +181,9 @@ private:
                     object->content = big;
                 } else {
                     object->content = ReadServerEvent(response.calendarData);
+                    if (state.entries.contains(object->href)) {
+                        object->text = response.calendarData;
+                    }
                 }
                 received.insert(object->href);
             }
@@ -221,6 +225,39 @@ private:
             = m_report.mergedChangesFromElsewhere || outcome.mergedChangesFromElsewhere;
     }
 
+    // The text of a Change step's object as the step knows it, or nothing when the server
+    // changed it meanwhile (the sync decides again, as after a 412).
+    std::optional<QByteArray> serverText(const ServerStep &step)
+    {
+        if (!step.serverText.isEmpty()) {
+            return step.serverText;
+        }
+        // Read as every other object is, so that a server the sync works with answers it.
+        const DavReply reply = m_client.sendFollowing(
+            "REPORT", m_job.calendar, CalendarMultigetBody({ step.href }), { { "Depth", "1" } });
+        if (reply.status != 207) {
+            throw ESyncError(HttpFailure(m_job.calendar, reply));
+        }
+        // A weak ETag, or one without its quotes, names the same version.
+        const auto version = [](QString etag) {
+            if (etag.startsWith(QStringLiteral("W/"))) {
+                etag.remove(0, 2);
+            }
+            return etag.remove(u'"');
+        };
+        for (const DavResponse &response : multistatus(m_job.calendar, reply).responses) {
+            if (response.href.toString() != step.href || response.status != 200
+                || !response.hasCalendarData) {
+                continue;
+            }
+            if (!response.etag.isEmpty() && version(response.etag) != version(step.etag)) {
+                return std::nullopt;
+            }
+            return response.calendarData;
+        }
+        return std::nullopt; // gone meanwhile
+    }
+
     // Returns false when the server changed meanwhile (412) and the sync must decide again.
     bool step(const ServerStep &step)
     {
@@ -238,11 +275,31 @@ private:
             ++m_report.removedThere;
             return true;
         }
-        const QByteArray object = BuildCalendarObject(step.uid, step.event.description,
-            step.event.date, QDateTime::currentDateTimeUtc(), YearUnknownMarker::Include);
+        // It would come back as an object without a title, left alone, and the event here
+        // would go up again at every sync.
+        if (AsReadBack(step.event.description).isEmpty()) {
+            m_report.untitled.append(displayOf(step.event));
+            return true;
+        }
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        QByteArray object
+            = BuildCalendarObject(step.uid, step.event.description, step.event.date, now);
         if (object.isEmpty()) {
             m_report.notSent.append(displayOf(step.event));
             return true;
+        }
+        if (step.kind == ServerStep::Change) {
+            const std::optional<QByteArray> current = serverText(step);
+            if (!current) {
+                return false;
+            }
+            // What another client wrote beside the title and the date stays; an object that
+            // is no event the program reads any more gets the program's own form.
+            if (const QByteArray edited
+                = EditServerObject(*current, step.event.description, step.event.date, now);
+                !edited.isEmpty()) {
+                object = edited;
+            }
         }
         StateEntry entry;
         entry.href = step.href;

@@ -21,6 +21,9 @@ struct ServerObject
     // What it holds, for every object that is new or whose ETag changed since the state; the
     // others need none.
     std::optional<ServerEvent> content;
+    // The object's text as read with `content`, for one the state knows: a change here is
+    // applied to it. Empty when not read, or not kept.
+    QByteArray text;
 };
 
 struct PlannedEvent
@@ -38,6 +41,8 @@ struct ServerStep
     QString etag;
     QString uid;
     PlannedEvent event; // Create, Change
+    // Change: the object's text under `etag` when this sync read it, else empty.
+    QByteArray serverText;
 };
 
 // What one sync does, decided from the events here, the server's objects and the state of the

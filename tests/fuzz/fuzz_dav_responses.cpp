@@ -36,8 +36,8 @@ void checkEvent(const QByteArray &object)
     const DecodedDate day = DecodeDayNumber(event.date);
     check(day.year >= 1 && EncodeDayNumber(day.year, day.month, day.day) == event.date,
         "an event's date is a valid whole day", detail);
-    const QByteArray up = BuildCalendarObject(event.uid, event.description, event.date,
-        QDateTime::fromSecsSinceEpoch(0), YearUnknownMarker::Include);
+    const QByteArray up = BuildCalendarObject(
+        event.uid, event.description, event.date, QDateTime::fromSecsSinceEpoch(0));
     if (up.isEmpty() || event.uid.contains(QChar(0))) {
         return;
     }
