@@ -1,9 +1,8 @@
 #include "core/calendarexport.h"
 
 #include "core/errors.h"
+#include "core/icalsupport.h"
 #include "core/safefile.h"
-
-#include <libical/ical.h>
 
 #include <algorithm>
 #include <memory>
@@ -20,26 +19,10 @@ namespace {
 constexpr int AlarmHour = 9;
 const QByteArray CalendarName = QByteArrayLiteral("Anniversaries");
 
-struct ComponentDeleter
-{
-    void operator()(icalcomponent *component) const { icalcomponent_free(component); }
-};
-using Component = std::unique_ptr<icalcomponent, ComponentDeleter>;
-
-struct BufferDeleter
-{
-    void operator()(char *buffer) const { icalmemory_free_buffer(buffer); }
-};
-
-// libical answers a failed allocation with a null pointer, which it would then quietly ignore.
-template<typename T>
-T *checked(T *made)
-{
-    if (!made) {
-        throw EOutOfResources();
-    }
-    return made;
-}
+using ical::checked;
+using ical::Component;
+using ical::Property;
+using ical::Text;
 
 void addProperty(icalcomponent *component, icalproperty *property)
 {
@@ -147,14 +130,6 @@ Component yearlyEvent(const QString &uid, const QString &description, const Deco
     return event;
 }
 
-struct PropertyDeleter
-{
-    void operator()(icalproperty *property) const { icalproperty_free(property); }
-};
-using Property = std::unique_ptr<icalproperty, PropertyDeleter>;
-
-using Text = std::unique_ptr<char, BufferDeleter>;
-
 // A property's lines as libical writes them within its component.
 void appendProperty(QByteArray &out, icalproperty *property)
 {
@@ -207,8 +182,7 @@ icaltimetype utcTime(const QDateTime &stamp)
 
 QByteArray textOf(icalcomponent *calendar)
 {
-    const std::unique_ptr<char, BufferDeleter> text(
-        checked(icalcomponent_as_ical_string_r(calendar)));
+    const Text text(checked(icalcomponent_as_ical_string_r(calendar)));
     return QByteArray(text.get());
 }
 

@@ -181,6 +181,7 @@ private:
                     object->content = big;
                 } else {
                     object->content = ReadServerEvent(response.calendarData);
+                    // Only an object the state knows can take a change made here.
                     if (state.entries.contains(object->href)) {
                         object->text = response.calendarData;
                     }

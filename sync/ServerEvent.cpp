@@ -2,21 +2,14 @@
 
 #include "core/calendarexport.h"
 #include "core/events.h"
+#include "core/icalsupport.h"
 #include "core/transliterate.h"
-
-#include <libical/ical.h>
-
-#include <memory>
 
 namespace tavio::sync {
 
 namespace {
 
-struct ComponentDeleter
-{
-    void operator()(icalcomponent *component) const { icalcomponent_free(component); }
-};
-using Component = std::unique_ptr<icalcomponent, ComponentDeleter>;
+using ical::Component;
 
 constexpr qsizetype MaxDescription = 255;
 

@@ -1,46 +1,26 @@
 #include "sync/ServerObjectEdit.h"
 
 #include "core/calendarexport.h"
-#include "core/errors.h"
+#include "core/icalsupport.h"
 #include "sync/ServerEvent.h"
 
 #include <QHash>
 #include <QSet>
 
-#include <libical/ical.h>
-
-#include <memory>
 #include <vector>
 
 namespace tavio::sync {
 
 namespace {
 
-struct ComponentDeleter
-{
-    void operator()(icalcomponent *component) const { icalcomponent_free(component); }
-};
-using Component = std::unique_ptr<icalcomponent, ComponentDeleter>;
-
-struct BufferDeleter
-{
-    void operator()(char *buffer) const { icalmemory_free_buffer(buffer); }
-};
-
-template<typename T>
-T *checked(T *made)
-{
-    if (!made) {
-        throw EOutOfResources();
-    }
-    return made;
-}
+using ical::checked;
+using ical::Component;
+using ical::Text;
 
 // A property's lines as libical writes them, its parameters included.
 QByteArray linesOf(icalproperty *property)
 {
-    const std::unique_ptr<char, BufferDeleter> text(
-        checked(icalproperty_as_ical_string_r(property)));
+    const Text text(checked(icalproperty_as_ical_string_r(property)));
     return QByteArray(text.get());
 }
 

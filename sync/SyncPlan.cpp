@@ -99,8 +99,8 @@ public:
         m_events.erase(it);
     }
 
-    // The event whose UID the export gives, or one a sync gave it, is the server's, in either
-    // form the object may hold a year-unknown event; or end().
+    // The event the server's UID was made for (by the export, or by a sync for a new object),
+    // in either form an object may hold a year-unknown event in; or end().
     List::iterator findByUid(const ServerEvent &remote)
     {
         std::vector<EventKey> keys { keyOf(remote.description, remote.date) };

@@ -415,6 +415,24 @@ private slots:
         QCOMPARE(plan.state.entries, state.entries);
     }
 
+    // A change here is applied to the object as the server holds it, its text handed on where
+    // this sync read it; the sync reads the others before it sends the change.
+    void changeCarriesTheServersText()
+    {
+        const SyncState state = stateOf({ "a.ics e1 Ann@19800102", "b.ics e1 Bob@19900303" });
+        std::vector<ServerObject> server = serverOf({ "a.ics e2 Ann@19800102", "b.ics e1" });
+        server[0].text = "as read";
+        const SyncPlan plan
+            = PlanSync(hereOf({ "Anne@19800102", "Bobby@19900303" }), server, state, Collection);
+        QCOMPARE(outcomeOf(plan),
+            QStringLiteral(
+                "change a.ics if e2 to Anne@19800102; change b.ics if e1 to Bobby@19900303"));
+        for (const ServerStep &step : plan.steps) {
+            QCOMPARE(step.serverText,
+                step.href.endsWith(u"a.ics") ? QByteArray("as read") : QByteArray());
+        }
+    }
+
     void newObjectUidsAreDistinct()
     {
         const PlannedEvent event { QStringLiteral("Ann"), dayOf(QStringLiteral("19800102")) };
