@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <cctype>
 #include <vector>
 
 namespace tavio::sync {
@@ -54,7 +55,14 @@ std::vector<TextLine> textLines(const QByteArray &text)
         }
         line.name = text.mid(at, nameEnd - at).toUpper();
         if (line.name == "BEGIN" || line.name == "END") {
-            line.value = text.mid(nameEnd + 1, end - nameEnd - 1).trimmed().toUpper();
+            // The component's name, as libical reads it: what follows is no part of it.
+            qsizetype valueEnd = nameEnd + 1;
+            while (valueEnd < end
+                && (std::isalnum(static_cast<unsigned char>(text.at(valueEnd)))
+                    || text.at(valueEnd) == '-')) {
+                ++valueEnd;
+            }
+            line.value = text.mid(nameEnd + 1, valueEnd - nameEnd - 1).toUpper();
         }
         lines.push_back(line);
         at = end;
@@ -265,7 +273,8 @@ private:
 QByteArray EditServerObject(
     const QByteArray &object, const QString &description, DayNumber date, const QDateTime &stamp)
 {
-    if (!ReadServerEvent(object).isEvent) {
+    const ServerEvent current = ReadServerEvent(object);
+    if (!current.isEvent) {
         return {};
     }
     const QByteArray bare = BuildCalendarObject(QStringLiteral("-"), description, date, stamp);
@@ -276,7 +285,16 @@ QByteArray EditServerObject(
     const Component own(checked(icalparser_parse_string(bare.constData())));
     icalcomponent *event = icalcomponent_get_first_component(server.get(), ICAL_VEVENT_COMPONENT);
     icalcomponent *ownEvent = icalcomponent_get_first_component(own.get(), ICAL_VEVENT_COMPONENT);
-    return Edit(event, ownEvent).apply(object);
+    const QByteArray edited = Edit(event, ownEvent).apply(object);
+    // The lines are found in the text as written, the changes made as libical read it; where
+    // the two part (a text libical reads its own way), the edit is not to be trusted.
+    const ServerEvent before = ReadServerEvent(bare);
+    const ServerEvent after = ReadServerEvent(edited);
+    if (!after.isEvent || after.uid != current.uid || after.description != before.description
+        || after.date != before.date) {
+        return {};
+    }
+    return edited;
 }
 
 } // namespace tavio::sync

@@ -212,6 +212,37 @@ private slots:
                 dayOf(QStringLiteral("19800102")), Stamp));
     }
 
+    // Texts libical reads although they are not written as iCalendar says.
+    void unusualText_data()
+    {
+        QTest::addColumn<QByteArray>("object");
+        QTest::newRow("line feeds alone")
+            << QByteArray(sample(QStringLiteral("thunderbird.ics")).replace("\r\n", "\n"));
+        QTest::newRow("more after a component's name") << QByteArray(
+            "BEGIN:VCALENDAR\r\x02VERSION:2.0\r\nPRODID:p\r\nBEGIN:VEVENT\r\nUID:a\r\n"
+            "DTSTART;VALUE=DATE:20000229\r\nRRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1\r\n"
+            "SUMMARY:Leap\r\nX-ANNIVERSARIES-YEAR-UNKNOWN:TRUE\r\nEND:VEVENT\r\n"
+            "END:VCALENDAR\r\n");
+        QTest::newRow("names in lower case")
+            << QByteArray("begin:vcalendar\r\nversion:2.0\r\nprodid:p\r\nbegin:vevent\r\nuid:a\r\n"
+                          "dtstart;value=date:19800102\r\nrrule:freq=yearly\r\nsummary:Ann\r\n"
+                          "end:vevent\r\nend:vcalendar\r\n");
+    }
+
+    void unusualText()
+    {
+        QFETCH(QByteArray, object);
+        const QByteArray edited = EditServerObject(
+            object, QStringLiteral("Changed"), dayOf(QStringLiteral("19800301")), Stamp);
+        const ServerEvent event = ReadServerEvent(edited);
+        QVERIFY2(event.isEvent, edited.constData());
+        QCOMPARE(event.uid, ReadServerEvent(object).uid);
+        QCOMPARE(event.description, QStringLiteral("Changed"));
+        QCOMPARE(QString::fromLatin1(dayText(event.date)), QStringLiteral("19800301"));
+        QCOMPARE(edited.contains("\r\n"), object.contains("\r\n"));
+        QCOMPARE(edited.count("SUMMARY") + edited.count("summary"), 1);
+    }
+
     void nothingToChange_data()
     {
         QTest::addColumn<QByteArray>("object");

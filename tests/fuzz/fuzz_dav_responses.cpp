@@ -1,8 +1,8 @@
 // The readers of a calendar server's answers on any bytes: the multistatus XML and the calendar
 // objects in it. Beyond crashes it checks what they promise: a reader either gives responses or
 // refuses with a message; an object read as an event has a storable description and a valid
-// whole day; one left alone says why; and an event read back after going up in the program's
-// own form is the same event.
+// whole day; one left alone says why; an event read back after going up in the program's own
+// form is the same event, and so is the server's object with a change made here applied to it.
 #include "FuzzSupport.h"
 
 #include "core/calendarexport.h"
@@ -10,6 +10,7 @@
 #include "core/events.h"
 #include "sync/Multistatus.h"
 #include "sync/ServerEvent.h"
+#include "sync/ServerObjectEdit.h"
 #include "sync/SyncErrors.h"
 
 #include <QDateTime>
@@ -46,6 +47,18 @@ void checkEvent(const QByteArray &object)
             && back.date == event.date,
         "an event sent up in the program's form reads back the same",
         detail + QStringLiteral(" / ") + quoted(back.description) + u' ' + back.reason);
+    // A change here applied to the object itself.
+    const DayNumber later = event.date + 1;
+    const QByteArray edited = EditServerObject(
+        object, QStringLiteral("Changed"), later, QDateTime::fromSecsSinceEpoch(0));
+    if (edited.isEmpty()) {
+        return;
+    }
+    const ServerEvent changed = ReadServerEvent(edited);
+    check(changed.isEvent && changed.uid == event.uid
+            && changed.description == QStringLiteral("Changed") && changed.date == later,
+        "the server's object changed here reads as the changed event",
+        detail + QStringLiteral(" / ") + quoted(changed.description) + u' ' + changed.reason);
 }
 
 } // namespace
