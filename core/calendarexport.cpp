@@ -1,9 +1,8 @@
 #include "core/calendarexport.h"
 
 #include "core/errors.h"
+#include "core/icalsupport.h"
 #include "core/safefile.h"
-
-#include <libical/ical.h>
 
 #include <algorithm>
 #include <memory>
@@ -20,26 +19,10 @@ namespace {
 constexpr int AlarmHour = 9;
 const QByteArray CalendarName = QByteArrayLiteral("Anniversaries");
 
-struct ComponentDeleter
-{
-    void operator()(icalcomponent *component) const { icalcomponent_free(component); }
-};
-using Component = std::unique_ptr<icalcomponent, ComponentDeleter>;
-
-struct BufferDeleter
-{
-    void operator()(char *buffer) const { icalmemory_free_buffer(buffer); }
-};
-
-// libical answers a failed allocation with a null pointer, which it would then quietly ignore.
-template<typename T>
-T *checked(T *made)
-{
-    if (!made) {
-        throw EOutOfResources();
-    }
-    return made;
-}
+using ical::checked;
+using ical::Component;
+using ical::Property;
+using ical::Text;
 
 void addProperty(icalcomponent *component, icalproperty *property)
 {
@@ -118,6 +101,14 @@ bool isWritableDay(const DecodedDate &date)
         && !(date.year == 1 && date.month == 1 && date.day == 1);
 }
 
+// Another device running the program reads the series' first year as the stand-in it is.
+icalproperty *yearUnknownMarker()
+{
+    icalproperty *unknown = checked(icalproperty_new_x("TRUE"));
+    icalproperty_set_x_name(unknown, YearUnknownProperty);
+    return unknown;
+}
+
 Component yearlyEvent(const QString &uid, const QString &description, const DecodedDate &start,
     const DecodedDate &end, const icaltimetype &stamp)
 {
@@ -138,14 +129,6 @@ Component yearlyEvent(const QString &uid, const QString &description, const Deco
         event.get(), displayAlarm(blank ? CalendarName : summary).release());
     return event;
 }
-
-struct PropertyDeleter
-{
-    void operator()(icalproperty *property) const { icalproperty_free(property); }
-};
-using Property = std::unique_ptr<icalproperty, PropertyDeleter>;
-
-using Text = std::unique_ptr<char, BufferDeleter>;
 
 // A property's lines as libical writes them within its component.
 void appendProperty(QByteArray &out, icalproperty *property)
@@ -199,8 +182,7 @@ icaltimetype utcTime(const QDateTime &stamp)
 
 QByteArray textOf(icalcomponent *calendar)
 {
-    const std::unique_ptr<char, BufferDeleter> text(
-        checked(icalcomponent_as_ical_string_r(calendar)));
+    const Text text(checked(icalcomponent_as_ical_string_r(calendar)));
     return QByteArray(text.get());
 }
 
@@ -223,7 +205,9 @@ struct CalendarEventWriter::Template
     QByteArray stamp; // DTSTAMP
     QByteArray yearly; // RRULE
     QByteArray yearlyFromLeapDay;
-    QByteArray alarmStart; // TRANSP, then the alarm up to its DESCRIPTION
+    QByteArray transparent; // TRANSP
+    QByteArray yearUnknown; // the marker, YearUnknownProperty
+    QByteArray alarmStart; // the alarm up to its DESCRIPTION
     QByteArray blankAlarmText; // the DESCRIPTION of an event without summary
     QByteArray endAlarmAndEvent;
     Property uid;
@@ -252,8 +236,9 @@ CalendarEventWriter::CalendarEventWriter(const QDateTime &stamp)
         t.yearlyFromLeapDay, Property(checked(icalproperty_new_rrule(yearlyRule(leapDay)))).get());
 
     appendProperty(
-        t.alarmStart, Property(checked(icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT))).get());
-    t.alarmStart += beginAlarm;
+        t.transparent, Property(checked(icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT))).get());
+    appendProperty(t.yearUnknown, Property(yearUnknownMarker()).get());
+    t.alarmStart = beginAlarm;
     appendProperty(
         t.alarmStart, Property(checked(icalproperty_new_action(ICAL_ACTION_DISPLAY))).get());
     // An absolute DATE-TIME trigger would fire once, not every year; a duration relative to the
@@ -302,6 +287,10 @@ bool CalendarEventWriter::AppendEvent(
     if (!blank) {
         icalproperty_set_summary(t.summary.get(), summary.constData());
         appendProperty(out, t.summary.get());
+    }
+    out += t.transparent;
+    if (IsYearUnknown(date)) {
+        out += t.yearUnknown;
     }
     out += t.alarmStart;
     if (blank) {
@@ -396,18 +385,16 @@ CalendarText BuildCalendar(const EventList &events, const QDateTime &stamp)
     return result;
 }
 
-QByteArray BuildCalendarObject(const QString &uid, const QString &description, DayNumber date,
-    const QDateTime &stamp, YearUnknownMarker marker)
+QByteArray BuildCalendarObject(
+    const QString &uid, const QString &description, DayNumber date, const QDateTime &stamp)
 {
     const auto series = seriesStart(date);
     if (!series) {
         return {};
     }
     Component event = yearlyEvent(uid, description, series->first, series->second, utcTime(stamp));
-    if (marker == YearUnknownMarker::Include && IsYearUnknown(date)) {
-        icalproperty *unknown = checked(icalproperty_new_x("TRUE"));
-        icalproperty_set_x_name(unknown, YearUnknownProperty);
-        icalcomponent_add_property(event.get(), unknown);
+    if (IsYearUnknown(date)) {
+        icalcomponent_add_property(event.get(), yearUnknownMarker());
     }
     Component calendar = newCalendar();
     icalcomponent_add_component(calendar.get(), event.release());

@@ -76,30 +76,28 @@ struct CalendarText
 };
 
 // The events as an iCalendar object: per event an all-day VEVENT repeating yearly from its
-// stored day (a year-unknown one from CalendarYearForUnknown), lasting one day, shown as free
-// time, with a display alarm at 09:00 on the day. One on 29 February falls on the last day of
-// February in common years, the day the program reminds of it. Summaries are the descriptions
-// as stored, except that control characters other than tab and line feed, which iCalendar
-// text cannot hold, become U+FFFD; a blank description gives no summary (a reader would take
-// "SUMMARY: " for a property without value) and an alarm that shows "Anniversaries".
+// stored day (a year-unknown one from CalendarYearForUnknown, with YearUnknownProperty, as a
+// sync sends it), lasting one day, shown as free time, with a display alarm at 09:00 on the
+// day. One on 29 February falls on the last day of February in common years, the day the
+// program reminds of it. Summaries are the descriptions as stored, except that control
+// characters other than tab and line feed, which iCalendar text cannot hold, become U+FFFD; a
+// blank description gives no summary (a reader would take "SUMMARY: " for a property without
+// value) and an alarm that shows "Anniversaries".
 // `stamp` is written as every event's DTSTAMP.
 // Throws EOutOfResources when the calendar library fails to build the text.
 CalendarText BuildCalendar(
     const EventList &events, const QDateTime &stamp = QDateTime::currentDateTimeUtc());
 
-// Whether a calendar object says in a property of the program's own that the event's year is
-// not known, so that another device running the program reads it back as year unknown.
-enum class YearUnknownMarker { Omit, Include };
-
-// The name of that property; its value is "TRUE".
+// The name of the program's own property that says an event's year is not known, so that
+// another device running the program reads it back as year unknown; its value is "TRUE".
 inline constexpr char YearUnknownProperty[] = "X-ANNIVERSARIES-YEAR-UNKNOWN";
 
 // One event as a calendar object of its own (a VCALENDAR holding one VEVENT), in the form
 // BuildCalendar writes each event, with `uid` as its UID: what a calendar server stores per
 // event. Needs a date that decodes to a valid day; empty when it is no day a calendar can hold
 // (BuildCalendar's skipped events). Throws EOutOfResources as BuildCalendar.
-QByteArray BuildCalendarObject(const QString &uid, const QString &description, DayNumber date,
-    const QDateTime &stamp, YearUnknownMarker marker = YearUnknownMarker::Omit);
+QByteArray BuildCalendarObject(
+    const QString &uid, const QString &description, DayNumber date, const QDateTime &stamp);
 
 // Writes BuildCalendar's text to `fileName` as SaveList writes the data file: the old file is
 // replaced only once the new one is complete, keeping its permissions and symbolic links. Each

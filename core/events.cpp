@@ -762,6 +762,17 @@ QString TrimDescription(const QString &s)
     return TrimTrailing(TrimLeading(s, TrimSet), TrimSet);
 }
 
+QString AsOneLine(const QString &text)
+{
+    QString line = text;
+    for (QChar &c : line) {
+        if (c.category() == QChar::Other_Control) {
+            c = QLatin1Char(' ');
+        }
+    }
+    return line.simplified();
+}
+
 bool IsStorableCharacter(QChar c)
 {
     return encodeChar(c).has_value();

@@ -117,6 +117,11 @@ QString TrimTrailing(const QString &s, const QString &set);
 // Every run of TrimSet characters at either end removed; the inside untouched.
 QString TrimDescription(const QString &s);
 
+// Text from elsewhere (a contact's name, an event's title on a calendar server) as one line of
+// a description: each control character and each run of white space one space, none at either
+// end.
+QString AsOneLine(const QString &text);
+
 // The data file's text is Windows-1252. A description can be saved when it has at most 255
 // characters and each one is a Windows-1252 character; the setup dialog refuses other input.
 bool IsStorableCharacter(QChar c);

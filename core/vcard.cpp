@@ -649,13 +649,7 @@ QList<QStringView> components(QStringView text)
 // nothing would be left of it in a description.
 QString normalisedName(const QString &text)
 {
-    QString name = text;
-    for (QChar &c : name) {
-        if (c.category() == QChar::Other_Control) {
-            c = QLatin1Char(' ');
-        }
-    }
-    name = name.simplified();
+    QString name = AsOneLine(text);
     if (name.size() > MaxName) {
         name.truncate(name.at(MaxName - 1).isHighSurrogate() ? MaxName - 1 : MaxName);
         name = name.trimmed();

@@ -8,6 +8,7 @@
 #include "sync/Credentials.h"
 #include "sync/DavRequests.h"
 #include "sync/Multistatus.h"
+#include "sync/ServerObjectEdit.h"
 #include "sync/SyncErrors.h"
 #include "sync/SyncPlan.h"
 #include "sync/SyncState.h"
@@ -202,7 +203,7 @@ private:
                     .arg(at + 1)
                     .arg(at + batch.size())
                     .arg(hrefs.size()));
-            receive(batch, wanted, received);
+            receive(batch, wanted, state, received);
         }
         // What a multiget did not return is gone by now, or was never an object.
         std::erase_if(objects, [&](const ServerObject &object) {
@@ -214,7 +215,7 @@ private:
     // again one object at a time, so that one bad object (text that is not UTF-8, say) holds up
     // no other; an object whose own answer cannot be read is left alone, for that reason.
     void receive(const QStringList &batch, const QHash<QString, ServerObject *> &wanted,
-        QSet<QString> &received)
+        const SyncState &state, QSet<QString> &received)
     {
         const DavReply reply = m_client.sendFollowing(
             "REPORT", m_job.calendar, CalendarMultigetBody(batch), { { "Depth", "1" } });
@@ -227,7 +228,7 @@ private:
         } catch (const EDavFormatError &error) {
             if (batch.size() > 1) {
                 for (const QString &href : batch) {
-                    receive({ href }, wanted, received);
+                    receive({ href }, wanted, state, received);
                 }
                 return;
             }
@@ -253,6 +254,10 @@ private:
                 object->content = big;
             } else {
                 object->content = ReadServerEvent(response->calendarData);
+                // Only an object the state knows can take a change made here.
+                if (state.entries.contains(object->href)) {
+                    object->text = response->calendarData;
+                }
             }
             received.insert(object->href);
         }
@@ -289,6 +294,40 @@ private:
             = m_report.mergedChangesFromElsewhere || outcome.mergedChangesFromElsewhere;
     }
 
+    // The text of a Change step's object as the step knows it, or nothing when the server
+    // changed it meanwhile (the sync decides again, as after a 412).
+    std::optional<QByteArray> serverText(const ServerStep &step)
+    {
+        if (!step.serverText.isEmpty()) {
+            return step.serverText;
+        }
+        // Read as every other object is, so that a server the sync works with answers it.
+        const DavReply reply = m_client.sendFollowing(
+            "REPORT", m_job.calendar, CalendarMultigetBody({ step.href }), { { "Depth", "1" } });
+        if (reply.status != 207) {
+            throw ESyncError(HttpFailure(m_job.calendar, reply));
+        }
+        // A weak ETag, or one without its quotes, names the same version.
+        const auto version = [](QString etag) {
+            if (etag.startsWith(QStringLiteral("W/"))) {
+                etag.remove(0, 2);
+            }
+            return etag.remove(u'"');
+        };
+        QStringList outside; // named by the listing already, if at all
+        const Multistatus answer = multistatus(m_job.calendar, reply);
+        for (const auto &[href, response] : ObjectsOf(answer, m_members, outside)) {
+            if (href != step.href || response->status != 200 || !response->hasCalendarData) {
+                continue;
+            }
+            if (!response->etag.isEmpty() && version(response->etag) != version(step.etag)) {
+                return std::nullopt;
+            }
+            return response->calendarData;
+        }
+        return std::nullopt; // gone meanwhile
+    }
+
     // Returns false when the server changed meanwhile (412) and the sync must decide again.
     bool step(const ServerStep &step)
     {
@@ -311,11 +350,31 @@ private:
             ++m_report.removedThere;
             return true;
         }
-        const QByteArray object = BuildCalendarObject(step.uid, step.event.description,
-            step.event.date, QDateTime::currentDateTimeUtc(), YearUnknownMarker::Include);
+        // It would come back as an object without a title, left alone, and the event here
+        // would go up again at every sync.
+        if (AsReadBack(step.event.description).isEmpty()) {
+            m_report.untitled.append(displayOf(step.event));
+            return true;
+        }
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        QByteArray object
+            = BuildCalendarObject(step.uid, step.event.description, step.event.date, now);
         if (object.isEmpty()) {
             m_report.notSent.append(displayOf(step.event));
             return true;
+        }
+        if (step.kind == ServerStep::Change) {
+            const std::optional<QByteArray> current = serverText(step);
+            if (!current) {
+                return false;
+            }
+            // What another client wrote beside the title and the date stays; an object that
+            // is no event the program reads any more gets the program's own form.
+            if (const QByteArray edited
+                = EditServerObject(*current, step.event.description, step.event.date, now);
+                !edited.isEmpty()) {
+                object = edited;
+            }
         }
         StateEntry entry;
         entry.href = step.href;

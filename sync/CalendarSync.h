@@ -28,6 +28,8 @@ struct SyncReport
     QStringList conflicts; // each one and how it was kept
     QStringList leftAlone; // each server item left alone, and why
     QStringList notSent; // events here no calendar can hold
+    // Events here whose description would come back as no title, which is left alone.
+    QStringList untitled;
     // Another writer changed the data file meanwhile; its changes were kept.
     bool mergedChangesFromElsewhere = false;
     // From the address book: its events added, followed and removed here; cards skipped.

@@ -2,21 +2,14 @@
 
 #include "core/calendarexport.h"
 #include "core/events.h"
+#include "core/icalsupport.h"
 #include "core/transliterate.h"
-
-#include <libical/ical.h>
-
-#include <memory>
 
 namespace tavio::sync {
 
 namespace {
 
-struct ComponentDeleter
-{
-    void operator()(icalcomponent *component) const { icalcomponent_free(component); }
-};
-using Component = std::unique_ptr<icalcomponent, ComponentDeleter>;
+using ical::Component;
 
 constexpr qsizetype MaxDescription = 255;
 
@@ -131,20 +124,43 @@ ServerEvent readEvent(icalcomponent *event)
     if (!IsValidDate(year, start.month, start.day)) {
         return leftAlone(uid, QStringLiteral("an event on no valid day"));
     }
+    const char *summary = icalcomponent_get_summary(event);
+    const QString description = StorableSummary(summary ? QString::fromUtf8(summary) : QString());
+    // An event here always has a description; one made up would go back up as a change.
+    if (description.isEmpty()) {
+        return leftAlone(uid, QStringLiteral("has no title"));
+    }
     ServerEvent result;
     result.isEvent = true;
     result.uid = uid;
-    const char *summary = icalcomponent_get_summary(event);
-    result.summary = summary ? QString::fromUtf8(summary) : QString();
-    result.description = StorableSummary(result.summary);
+    result.summary = QString::fromUtf8(summary);
+    result.description = description;
     result.date = EncodeDayNumber(year, start.month, start.day);
     return result;
+}
+
+// libical drops a property without a value and leaves an error in its place, but an empty
+// SUMMARY is valid iCalendar: it is only an event without a title.
+int emptySummaries(icalcomponent *event)
+{
+    int count = 0;
+    for (icalproperty *p = icalcomponent_get_first_property(event, ICAL_XLICERROR_PROPERTY); p;
+         p = icalcomponent_get_next_property(event, ICAL_XLICERROR_PROPERTY)) {
+        const char *text = icalproperty_get_xlicerror(p);
+        if (text && qstrncmp(text, "No value for SUMMARY property", 29) == 0) {
+            ++count;
+        }
+    }
+    return count;
 }
 
 } // namespace
 
 QString AsReadBack(const QString &description)
 {
+    // What BuildCalendarObject sends in place of a control character iCalendar cannot hold
+    // (U+FFFD) comes back transliterated, as '?'; a description is all the code page holds,
+    // which transliterating keeps as it is.
     QString text = description;
     for (QChar &c : text) {
         const char16_t u = c.unicode();
@@ -152,26 +168,17 @@ QString AsReadBack(const QString &description)
             c = u'?';
         }
     }
-    // Readers strip the spaces and tabs around a value.
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && blank(text.at(from))) {
-        ++from;
-    }
-    while (to > from && blank(text.at(to - 1))) {
-        --to;
-    }
-    return text.mid(from, to - from);
+    return TrimDescription(AsOneLine(text));
 }
 
 QString StorableSummary(const QString &summary)
 {
-    QString text = TransliterateToStorable(summary);
+    // As the contacts import takes a name: one line, transliterated, trimmed.
+    QString text = TransliterateToStorable(AsOneLine(summary));
     if (text.size() > MaxDescription) {
         text.truncate(MaxDescription);
     }
-    return text;
+    return TrimDescription(text);
 }
 
 ServerEvent ReadServerEvent(const QByteArray &object)
@@ -214,7 +221,7 @@ ServerEvent ReadServerEvent(const QByteArray &object)
         return leftAlone(uidOf(event), QStringLiteral("an event beside other components"));
     }
     // libical keeps what it could not read as X-LIC-ERROR properties rather than failing.
-    if (icalcomponent_count_errors(root.get()) > 0) {
+    if (icalcomponent_count_errors(root.get()) > emptySummaries(event)) {
         return leftAlone(uidOf(event), QStringLiteral("not readable as iCalendar"));
     }
     return readEvent(event);

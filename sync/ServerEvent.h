@@ -15,8 +15,7 @@ struct ServerEvent
     QString uid; // empty when the object has none
     // As the object has it; only for an event.
     QString summary;
-    // The summary made storable as the contacts import does it: transliterated, at most 255
-    // characters. Passes IsStorableDescription.
+    // StorableSummary(summary): never empty, passes IsStorableDescription.
     QString description;
     DayNumber date = 0; // a whole, valid day; its year YearUnknown when the object says so
     // Why the object is left alone, for the report: "a timed event", "a task"...
@@ -28,16 +27,19 @@ struct ServerEvent
 // agreeing with its DTSTART, or the rule of 29 February on the last day of February), with no
 // RECURRENCE-ID, RDATE or EXDATE, alone in its object. The year-unknown form (DTSTART in
 // CalendarYearForUnknown with the program's own marker) reads as YearUnknown. Anything else,
-// an unreadable text included, is left alone. Never throws but EOutOfMemory.
+// an unreadable text included, is left alone, and so is an event whose summary, empty or
+// missing, gives no description ("has no title"). Never throws but EOutOfMemory.
 ServerEvent ReadServerEvent(const QByteArray &object);
 
 // The description an event stored with `description` reads back as once it went up in
 // BuildCalendarObject's form: control characters iCalendar cannot hold come back as '?', and
-// without the spaces and tabs around it (a blank one, sent without a summary, as the empty one).
+// the whole as StorableSummary takes it (empty for one that would read as no title).
 // Content comparisons of an event here with one there use it.
 QString AsReadBack(const QString &description);
 
-// The summary as the data file can hold it. Not for use from two threads at once (ICU).
+// The summary as the data file can hold it, by the rule of the contacts import: AsOneLine,
+// transliterated (TransliterateToStorable), at most 255 characters, trimmed by TrimDescription.
+// Not for use from two threads at once (ICU).
 QString StorableSummary(const QString &summary);
 
 } // namespace tavio::sync

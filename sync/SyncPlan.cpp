@@ -23,10 +23,30 @@ EventKey keyOf(const QString &description, DayNumber date)
     return { description, dayKey(date) };
 }
 
+// A year-unknown event as a calendar shows it without the program's marker: in the stand-in
+// year (an export before the marker went with it, a client that dropped it).
+bool isStandInFor(DayNumber there, DayNumber here)
+{
+    if (!IsYearUnknown(here)) {
+        return false;
+    }
+    const DecodedDate a = DecodeDayNumber(there);
+    const DecodedDate b = DecodeDayNumber(here);
+    return a.year == CalendarYearForUnknown && a.month == b.month && a.day == b.day;
+}
+
 bool sameEvent(const ServerEvent &remote, const PlannedEvent &event)
 {
-    return keyOf(remote.description, remote.date)
-        == keyOf(AsReadBack(event.description), event.date);
+    const QString readBack = AsReadBack(event.description);
+    return keyOf(remote.description, remote.date) == keyOf(readBack, event.date)
+        || (remote.description == readBack && isStandInFor(remote.date, event.date));
+}
+
+// The day a year-unknown event on `there` is stored on here.
+DayNumber yearUnknownDay(DayNumber there)
+{
+    const DecodedDate d = DecodeDayNumber(there);
+    return EncodeDayNumber(YearUnknown, d.month, d.day);
 }
 
 QString shown(const PlannedEvent &event)
@@ -57,7 +77,9 @@ public:
     void push_back(const PlannedEvent &event)
     {
         m_events.push_back(event);
-        m_byContent.insert(contentKey(event), { std::prev(m_events.end()), m_pushed++ });
+        const EventKey key = contentKey(event);
+        m_byContent.insert(key, { std::prev(m_events.end()), m_pushed++ });
+        ++m_alikeEver[key];
     }
     List::iterator begin() { return m_events.begin(); }
     List::iterator end() { return m_events.end(); }
@@ -75,6 +97,30 @@ public:
             }
         }
         m_events.erase(it);
+    }
+
+    // The event the server's UID was made for (by the export, or by a sync for a new object),
+    // in either form an object may hold a year-unknown event in; or end().
+    List::iterator findByUid(const ServerEvent &remote)
+    {
+        std::vector<EventKey> keys { keyOf(remote.description, remote.date) };
+        if (DecodeDayNumber(remote.date).year == CalendarYearForUnknown) {
+            keys.push_back(keyOf(remote.description, yearUnknownDay(remote.date)));
+        }
+        for (const EventKey &key : keys) {
+            // The export counts identical events from 0; no more of them were ever here.
+            const int alike = m_alikeEver.value(key);
+            for (auto found = m_byContent.find(key);
+                 found != m_byContent.end() && found.key() == key; ++found) {
+                const PlannedEvent &event = *found.value().first;
+                for (int occurrence = 0; occurrence < alike; ++occurrence) {
+                    if (CalendarUid(event.description, event.date, occurrence) == remote.uid) {
+                        return found.value().first;
+                    }
+                }
+            }
+        }
+        return m_events.end();
     }
 
     // The first event whose content the server's equals, or end().
@@ -102,6 +148,7 @@ private:
     List m_events;
     // Each event with the count of pushes before it, its place in the order.
     QMultiHash<EventKey, std::pair<List::iterator, qint64>> m_byContent;
+    QHash<EventKey, int> m_alikeEver;
     qint64 m_pushed = 0;
 };
 
@@ -236,7 +283,10 @@ private:
     // An event added here that is the server's, or nothing.
     std::optional<PlannedEvent> takeAdded(const ServerEvent &remote)
     {
-        const auto it = m_added.findLike(remote);
+        auto it = m_added.findByUid(remote);
+        if (it == m_added.end()) {
+            it = m_added.findLike(remote);
+        }
         if (it == m_added.end()) {
             return std::nullopt;
         }
@@ -345,6 +395,9 @@ private:
         if (!remote && !goneThere) {
             if (changed) {
                 ServerStep step { ServerStep::Change, entry.href, entry.etag, entry.uid, mine };
+                if (object && object->etag == entry.etag) {
+                    step.serverText = object->text;
+                }
                 m_plan.steps.push_back(step);
                 keep(entry);
             } else {

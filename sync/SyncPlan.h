@@ -22,6 +22,9 @@ struct ServerObject
     // What it holds, for every object that is new or whose ETag changed since the state; the
     // others need none.
     std::optional<ServerEvent> content;
+    // The object's text as read with `content`, for one the state knows: a change here is
+    // applied to it. Empty when not read, or not kept.
+    QByteArray text;
 };
 
 struct PlannedEvent
@@ -39,6 +42,8 @@ struct ServerStep
     QString etag;
     QString uid;
     PlannedEvent event; // Create, Change
+    // Change: the object's text under `etag` when this sync read it, else empty.
+    QByteArray serverText;
 };
 
 // Whether a sync takes events gone there all at once for the user's removals: a calendar

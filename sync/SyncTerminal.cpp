@@ -192,6 +192,10 @@ int syncOnce(const QString &dataFile, MassRemoval removal)
         lines.append(
             QStringLiteral("Not sent, as its date is no day a calendar can hold: ") + event);
     }
+    for (const QString &event : report.untitled) {
+        lines.append(
+            QStringLiteral("Not sent, as a calendar would show it without a title: ") + event);
+    }
     if (report.mergedChangesFromElsewhere) {
         lines.append(
             QStringLiteral("Another program had changed the data file; its changes were kept."));

@@ -297,6 +297,16 @@ void TestCalendarExport::eventProperties()
     const icaltimetype stamp = icalcomponent_get_dtstamp(event);
     QVERIFY(icaltime_is_utc(stamp));
     QVERIFY(!stamp.is_date);
+    // As the sync writes it, so that another device running the program reads the year as
+    // unknown whichever way the event reached the calendar.
+    QStringList markers;
+    for (icalproperty *p = icalcomponent_get_first_property(event, ICAL_X_PROPERTY); p;
+         p = icalcomponent_get_next_property(event, ICAL_X_PROPERTY)) {
+        if (qstrcmp(icalproperty_get_x_name(p), YearUnknownProperty) == 0) {
+            markers.append(QString::fromUtf8(icalproperty_get_x(p)));
+        }
+    }
+    QCOMPARE(markers, IsYearUnknown(stored) ? QStringList { "TRUE" } : QStringList());
 }
 
 void TestCalendarExport::occurrencesMatchTheProgram_data()
@@ -411,6 +421,7 @@ void TestCalendarExport::goldenText()
           "RRULE:FREQ=YEARLY;BYMONTHDAY=-1;BYMONTH=2\r\n"
           "SUMMARY:Zo\xC3\xAB's birthday\r\n"
           "TRANSP:TRANSPARENT\r\n"
+          "X-ANNIVERSARIES-YEAR-UNKNOWN:TRUE\r\n"
           "BEGIN:VALARM\r\n"
           "ACTION:DISPLAY\r\n"
           "TRIGGER:PT9H\r\n"

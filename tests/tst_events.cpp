@@ -125,6 +125,8 @@ private slots:
 
     void trim_data();
     void trim();
+    void asOneLine_data();
+    void asOneLine();
 
     void sortedOrder_data();
     void sortedOrder();
@@ -250,6 +252,30 @@ void TestEvents::trim()
     if (set == TrimSet) {
         QCOMPARE(TrimDescription(text), description);
     }
+}
+
+void TestEvents::asOneLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("tab and line feed") << "Tab\there\nnew line"
+                                       << "Tab here new line";
+    QTest::newRow("runs and ends") << " \r\n Ann  \t Lee \n"
+                                   << "Ann Lee";
+    QTest::newRow("other controls")
+        << QString::fromUtf8("a\001b\177c\302\205d\302\237e") << "a b c d e";
+    QTest::newRow("no-break space") << QString::fromUtf8("Ann\u00a0Lee") << "Ann Lee";
+    QTest::newRow("punctuation kept") << "!Ann!"
+                                      << "!Ann!";
+    QTest::newRow("only blanks") << " \t\x02 "
+                                 << "";
+}
+
+void TestEvents::asOneLine()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, line);
+    QCOMPARE(AsOneLine(text), line);
 }
 
 void TestEvents::sortedOrder_data()

@@ -226,7 +226,7 @@ void TestSameBytes::calendar()
     const CalendarText built
         = BuildCalendar(list, QDateTime(QDate(2024, 2, 27), QTime(12, 34, 56), Qt::UTC));
     QCOMPARE(digest(built.text),
-        QByteArray("7351b270000e51a1be455c478e666652c6b2698dc0636cdda4c2ff11144fcad8"));
+        QByteArray("502cb1c070f2c5680328d9c3682716728355f71d9e2e06d04b584597a4e17fba"));
     QByteArray skippedPositions;
     for (const int position : built.skipped) {
         skippedPositions += QByteArray::number(position) + ' ';
@@ -238,7 +238,7 @@ void TestSameBytes::calendar()
     QCOMPARE(skipped, built.skipped);
     const QByteArray written = readFile(QStringLiteral("events.ics"));
     QCOMPARE(digest(withoutStamps(written)),
-        QByteArray("998efecf3700bb0458cd671661242442ef8582430012560b4b028861b4b5aa62"));
+        QByteArray("272fc49166e2fce16fc0545fa0372cfc6affe7ca9fc0b390f512bb649077263e"));
     QCOMPARE(withoutStamps(written), withoutStamps(built.text));
 }
 

@@ -84,6 +84,9 @@ SyncState stateOf(const QStringList &entries)
     return state;
 }
 
+// "name etag Desc@YYYYMMDD" for an object, "name etag" for one not read again, "name etag
+// !reason" for one left alone; a fourth word is its UID, "=Desc@YYYYMMDD" the UID the export
+// gives that event.
 std::vector<ServerObject> serverOf(const QStringList &objects)
 {
     std::vector<ServerObject> server;
@@ -93,6 +96,10 @@ std::vector<ServerObject> serverOf(const QStringList &objects)
         if (parts.size() > 2) {
             ServerEvent content;
             content.uid = parts.size() > 3 ? parts[3] : parts[0];
+            if (content.uid.startsWith(u'=')) {
+                const PlannedEvent exported = eventOf(content.uid.mid(1));
+                content.uid = CalendarUid(exported.description, exported.date, 0);
+            }
             if (parts[2].startsWith(u'!')) {
                 content.reason = parts[2].mid(1);
             } else {
@@ -362,6 +369,24 @@ private slots:
         QTest::newRow("first sync, what the server could not hold still matches")
             << QStringList { " Bob @19900303" } << QStringList()
             << QStringList { "b.ics e1 Bob@19900303" } << QString();
+        // A calendar that imported the export: its objects carry the export's UIDs.
+        QTest::newRow("first sync, the export of a year-unknown event without its marker")
+            << QStringList { "Old@16040517" } << QStringList()
+            << QStringList { "o.ics e1 Old@20000517 =Old@16040517" } << QString();
+        QTest::newRow("first sync, the export of a year-unknown event with its marker")
+            << QStringList { "Old@16040517" } << QStringList()
+            << QStringList { "o.ics e1 Old@16040517 =Old@16040517" } << QString();
+        QTest::newRow("first sync, the stand-in year under another UID is another event")
+            << QStringList { "Old@16040517" } << QStringList()
+            << QStringList { "o.ics e1 Old@20000517" } << "+Old@20000517; create Old@16040517";
+        QTest::newRow("first sync, year unknown and the stand-in year each by its UID")
+            << QStringList { "Old@16040517", "Old@20000517" } << QStringList()
+            << QStringList { "a.ics e1 Old@20000517 =Old@16040517",
+                   "b.ics e1 Old@20000517 =Old@20000517" }
+            << QString();
+        QTest::newRow("year-unknown marker dropped there is no change")
+            << QStringList { "Old@16040517" } << QStringList { "o.ics e1 Old@16040517" }
+            << QStringList { "o.ics e2 Old@20000517" } << QString();
         QTest::newRow("year unknown and 29 February")
             << QStringList { "Leap@20000229", "Old@16040517" } << QStringList()
             << QStringList { "l.ics e1 Leap@20000229" } << "create Old@16040517";
@@ -554,6 +579,24 @@ private slots:
         }
     }
 
+    // A change here is applied to the object as the server holds it, its text handed on where
+    // this sync read it; the sync reads the others before it sends the change.
+    void changeCarriesTheServersText()
+    {
+        const SyncState state = stateOf({ "a.ics e1 Ann@19800102", "b.ics e1 Bob@19900303" });
+        std::vector<ServerObject> server = serverOf({ "a.ics e2 Ann@19800102", "b.ics e1" });
+        server[0].text = "as read";
+        const SyncPlan plan
+            = PlanSync(hereOf({ "Anne@19800102", "Bobby@19900303" }), server, state, Collection);
+        QCOMPARE(outcomeOf(plan),
+            QStringLiteral(
+                "change a.ics if e2 to Anne@19800102; change b.ics if e1 to Bobby@19900303"));
+        for (const ServerStep &step : plan.steps) {
+            QCOMPARE(step.serverText,
+                step.href.endsWith(u"a.ics") ? QByteArray("as read") : QByteArray());
+        }
+    }
+
     void newObjectUidsAreDistinct()
     {
         const PlannedEvent event { QStringLiteral("Ann"), dayOf(QStringLiteral("19800102")) };
@@ -618,6 +661,17 @@ private slots:
         QTest::newRow("transliterated summary")
             << objectText("19800102", "FREQ=YEARLY", {}, "\xC5\x81ukasz") << true << "19800102"
             << "Lukasz";
+        QTest::newRow("tab and line feed in the summary")
+            << objectText("19800102", "FREQ=YEARLY", {}, "Tab\there\\nnewline") << true
+            << "19800102"
+            << "Tab here newline";
+        QTest::newRow("control characters and runs of spaces in the summary")
+            << objectText("19800102", "FREQ=YEARLY", {}, "\\n Ann  \x1b Lee\\n") << true
+            << "19800102"
+            << "Ann Lee";
+        QTest::newRow("summary trimmed as a description")
+            << objectText("19800102", "FREQ=YEARLY", {}, " ...Ann's party! ") << true << "19800102"
+            << "Ann's party";
         QTest::newRow("garbage") << QByteArray("not a calendar") << false << ""
                                  << "";
         QTest::newRow("no UID") << QByteArray(
@@ -646,6 +700,28 @@ private slots:
         }
     }
 
+    // An event here always has a description: an object without a title is none of them.
+    void noTitle_data()
+    {
+        QTest::addColumn<QByteArray>("object");
+        QTest::newRow("empty SUMMARY") << objectText("19800102", "FREQ=YEARLY", {}, "");
+        QTest::newRow("no SUMMARY")
+            << QByteArray(objectText("19800102", "FREQ=YEARLY").replace("SUMMARY:Ann\r\n", ""));
+        QTest::newRow("blank SUMMARY with a parameter") << QByteArray(
+            objectText("19800102", "FREQ=YEARLY").replace("SUMMARY:Ann", "SUMMARY;LANGUAGE=en: "));
+        QTest::newRow("SUMMARY of punctuation and a line feed")
+            << objectText("19800102", "FREQ=YEARLY", {}, "?!\\n.");
+    }
+
+    void noTitle()
+    {
+        QFETCH(QByteArray, object);
+        const ServerEvent event = ReadServerEvent(object);
+        QVERIFY(!event.isEvent);
+        QCOMPARE(event.reason, QStringLiteral("has no title"));
+        QCOMPARE(event.uid, QStringLiteral("u1"));
+    }
+
     // What goes up reads back as the same event.
     void objectRoundTrip_data()
     {
@@ -669,9 +745,14 @@ private slots:
     {
         QFETCH(QString, description);
         QFETCH(QString, date);
-        const QByteArray object = BuildCalendarObject(QStringLiteral("uid-1"), description,
-            dayOf(date), QDateTime::currentDateTimeUtc(), YearUnknownMarker::Include);
+        const QByteArray object = BuildCalendarObject(
+            QStringLiteral("uid-1"), description, dayOf(date), QDateTime::currentDateTimeUtc());
         const ServerEvent event = ReadServerEvent(object);
+        if (AsReadBack(description).isEmpty()) {
+            // Not sent (an object without a title is left alone).
+            QCOMPARE(event.reason, QStringLiteral("has no title"));
+            return;
+        }
         QVERIFY2(event.isEvent, qPrintable(event.reason));
         QCOMPARE(event.uid, QStringLiteral("uid-1"));
         QCOMPARE(event.description, description);
@@ -697,6 +778,14 @@ private slots:
         };
         QVERIFY(!vevent(object).isEmpty());
         QCOMPARE(vevent(object), vevent(exported));
+        // A calendar that imported the export holds what the sync would have sent.
+        if (!AsReadBack(description).isEmpty()) {
+            const QByteArray one = CalendarEventWriter::CalendarBegin() + vevent(exported)
+                + "END:VEVENT\r\n" + CalendarEventWriter::CalendarEnd();
+            const ServerEvent read = ReadServerEvent(one);
+            QVERIFY2(read.isEvent, qPrintable(read.reason));
+            QCOMPARE(dayText(read.date), date);
+        }
     }
 
     // What a server cannot hold comes back changed; the comparison knows how.
@@ -711,8 +800,12 @@ private slots:
                                        << "Bob";
         QTest::newRow("blank") << "   "
                                << "";
-        QTest::newRow("line feed kept") << "a\nb"
-                                        << "a\nb";
+        QTest::newRow("line feed as a space") << "a\nb"
+                                              << "a b";
+        QTest::newRow("tab and spaces inside as one space") << "a\t  b"
+                                                            << "a b";
+        QTest::newRow("trimmed as a description") << "Bob!"
+                                                  << "Bob";
     }
 
     void asReadBack()

@@ -2,8 +2,9 @@
 // objects in it. Beyond crashes it checks what they promise: a reader either gives responses or
 // refuses with a message; an object read as an event has a storable description and a valid
 // whole day; one left alone says why; an event read back after going up in the program's own
-// form is the same event; and an href taken for an object of the collection lies on the
-// collection's origin, exactly one segment under its path, and names itself again.
+// form is the same event, and so is the server's object with a change made here applied to it;
+// and an href taken for an object of the collection lies on the collection's origin, exactly one
+// segment under its path, and names itself again.
 #include "FuzzSupport.h"
 
 #include "core/calendarexport.h"
@@ -12,6 +13,7 @@
 #include "sync/CollectionMembers.h"
 #include "sync/Multistatus.h"
 #include "sync/ServerEvent.h"
+#include "sync/ServerObjectEdit.h"
 #include "sync/SyncErrors.h"
 
 #include <QDateTime>
@@ -38,8 +40,8 @@ void checkEvent(const QByteArray &object)
     const DecodedDate day = DecodeDayNumber(event.date);
     check(day.year >= 1 && EncodeDayNumber(day.year, day.month, day.day) == event.date,
         "an event's date is a valid whole day", detail);
-    const QByteArray up = BuildCalendarObject(event.uid, event.description, event.date,
-        QDateTime::fromSecsSinceEpoch(0), YearUnknownMarker::Include);
+    const QByteArray up = BuildCalendarObject(
+        event.uid, event.description, event.date, QDateTime::fromSecsSinceEpoch(0));
     if (up.isEmpty() || event.uid.contains(QChar(0))) {
         return;
     }
@@ -48,6 +50,18 @@ void checkEvent(const QByteArray &object)
             && back.date == event.date,
         "an event sent up in the program's form reads back the same",
         detail + QStringLiteral(" / ") + quoted(back.description) + u' ' + back.reason);
+    // A change here applied to the object itself.
+    const DayNumber later = event.date + 1;
+    const QByteArray edited = EditServerObject(
+        object, QStringLiteral("Changed"), later, QDateTime::fromSecsSinceEpoch(0));
+    if (edited.isEmpty()) {
+        return;
+    }
+    const ServerEvent changed = ReadServerEvent(edited);
+    check(changed.isEvent && changed.uid == event.uid
+            && changed.description == QStringLiteral("Changed") && changed.date == later,
+        "the server's object changed here reads as the changed event",
+        detail + QStringLiteral(" / ") + quoted(changed.description) + u' ' + changed.reason);
 }
 
 // What CollectionMembers promises of every href, whatever its shape.

@@ -420,6 +420,33 @@ class Misbehaving(ScriptedHome):
                     self.assertEqual(len(records(f.read())), synced - gone)
                 self.assertEqual(len(objects), synced - gone)
 
+    def test_change_here_waits_for_an_object_changed_after_the_listing(self):
+        """The object changes there between the listing and the read of its text that a change
+        here is applied to: nothing is put over what was not seen; the sync decides again and,
+        changed on both sides, keeps both."""
+        server, objects, lose = self.storing()
+        self.assertEqual(self.sync().returncode, 0)
+        here = ("Here", day_number(1990, 3, 3))
+        self.write_data(here, ("Changed here", day_number(1980, 1, 2)))
+        stored = server.behaviour
+        changed = []
+
+        def behaviour(handler, body):
+            if handler.command == "REPORT" and b"multiget" in body and not changed:
+                changed.append(len(server.requests))
+                objects["/cal/a.ics"] = ('"99"', OBJECT.replace("From the server", "Changed there"))
+            stored(handler, body)
+        server.behaviour = behaviour
+        result = self.sync()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertTrue(changed)
+        self.assertNotIn(("PUT", "/cal/a.ics"), [(r[0], r[1]) for r in server.requests])
+        self.assertIn("SUMMARY:Changed there", objects["/cal/a.ics"][1])
+        self.assertIn("onflict", result.stdout)
+        with open(self.data, "rb") as f:
+            self.assertEqual(sorted(records(f.read())), sorted(
+                [here, ("Changed here", day_number(1980, 1, 2)), ("Changed there", day_number(1980, 1, 2))]))
+
     def test_redirect_to_another_host_is_not_followed(self):
         other = ScriptedServer(well_behaved)
         self.addCleanup(other.stop)

@@ -16,6 +16,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from servers import Phone, Program, Radicale, Xandikos, day_number  # noqa: E402
 
 PROGRAM = None
+OBJECTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "objects")
 
 ANN = ("Ann's birthday", day_number(1980, 1, 2))
 BOB = ("Bob", day_number(1990, 3, 3))
@@ -29,6 +30,22 @@ def make_anew(phone):
     assert r.status_code in (200, 204), r.status_code
     r = phone.session.request("MKCALENDAR", phone.calendar)
     assert r.status_code == 201, (r.status_code, r.text)
+
+
+def kept_lines(text):
+    """The unfolded lines of an object but those of its event a change here rewrites."""
+    changed = ("SUMMARY", "DTSTART", "DTEND", "RRULE", "DTSTAMP", "LAST-MODIFIED", "SEQUENCE",
+               "X-ANNIVERSARIES-YEAR-UNKNOWN")
+    kept, open_ = [], []
+    for line in text.replace("\r\n ", "").replace("\r\n\t", "").splitlines():
+        name = re.split(r"[;:]", line, 1)[0].upper()
+        if name == "END" and open_:
+            open_.pop()
+        if not (open_[-1:] == ["VEVENT"] and name in changed):
+            kept.append(line)
+        if name == "BEGIN":
+            open_.append(line.split(":", 1)[1].strip().upper())
+    return kept
 
 
 def counts(output):
@@ -188,6 +205,77 @@ class SyncAgainstServer:
             self.assertEqual(after[href], text)
         out = self.sync(self.device, {"Here": (0, 0, 0), "There": (0, 0, 0)})
         self.assertEqual(out.count("Left alone on the server:"), 3, out)
+
+    def test_what_a_phone_wrote_beside_title_and_date_stays_through_a_change_here(self):
+        phone = self.phone()
+        exporters = ["google", "apple", "thunderbird", "evolution", "davx5", "nextcloud"]
+        for name in exporters:
+            with open(os.path.join(OBJECTS, name + ".ics"), encoding="utf-8", newline="") as f:
+                text = f.read()
+            phone.put(name + ".ics", text.replace("SUMMARY:Ann's birthday", f"SUMMARY:Ann {name}"))
+        self.sync(self.device, {"Here": (6, 0, 0), "There": (0, 0, 0)})
+        before = phone.objects()
+        # Four renamed here, two moved to another day, one of those in an unknown year.
+        changed = {name: (f"Ann {name} renamed", ANN[1]) for name in exporters}
+        changed["thunderbird"] = ("Ann thunderbird", day_number(1996, 2, 29))
+        changed["davx5"] = ("Ann davx5", day_number(1604, 7, 8))
+        self.device.write_events(list(changed.values()))
+        self.sync(self.device, {"Here": (0, 0, 0), "There": (0, 6, 0)})
+        after = phone.objects()
+        self.assertEqual(sorted(after), sorted(before))
+        for href, text in after.items():
+            name = href.rsplit("/", 1)[1][:-4]
+            self.assertEqual(kept_lines(text), kept_lines(before[href]), name)
+            self.assertEqual(Phone.summary_of(text), changed[name][0])
+        starts = {e[0]: e[1:] for e in phone.events()}
+        self.assertEqual(starts["Ann thunderbird"], ("19960229", False))
+        self.assertEqual(starts["Ann davx5"], ("20000708", True))
+        self.assertEqual(starts["Ann google renamed"], ("19800102", False))
+        self.sync(self.device, {"Here": (0, 0, 0), "There": (0, 0, 0)})
+        self.assertEqual(self.device.events(), sorted(changed.values()))
+
+    def test_an_earlier_export_in_the_calendar_is_no_second_event(self):
+        grandpa = ("Grandpa", day_number(1604, 9, 10))
+        self.device.write_events([OLD, grandpa, ANN])
+        exported = os.path.join(self.device.home, "export.ics")
+        result = self.device.run("--export", exported)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(exported, encoding="utf-8", newline="") as f:
+            calendar = f.read()
+        phone = self.phone()
+        # A calendar that imported it: one year-unknown event as the export writes it, one
+        # without the marker, as an older export left it out.
+        for i, event in enumerate(calendar.split("BEGIN:VEVENT\r\n")[1:]):
+            event = event.split("END:VEVENT\r\n")[0]
+            if "SUMMARY:Grandma" in event:
+                event = event.replace("X-ANNIVERSARIES-YEAR-UNKNOWN:TRUE\r\n", "")
+            phone.put(f"imported{i}.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//phone//EN\r\n"
+                      "BEGIN:VEVENT\r\n" + event + "END:VEVENT\r\nEND:VCALENDAR\r\n")
+        self.sync(self.device, {"Here": (0, 0, 0), "There": (0, 0, 0)})
+        self.assertEqual(self.device.events(), sorted([OLD, grandpa, ANN]))
+        self.assertEqual(len(phone.objects()), 3)
+        self.assertIn(("Grandpa", "20000910", True), phone.events())
+
+    def test_an_event_without_a_title_is_left_alone_and_none_goes_up(self):
+        phone = self.phone()
+        phone.put_yearly("empty.ics", "", "19800102")
+        phone.put("none.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:p\r\nBEGIN:VEVENT\r\nUID:n1\r\n"
+                  "DTSTAMP:20240101T000000Z\r\nDTSTART;VALUE=DATE:19800103\r\nRRULE:FREQ=YEARLY\r\n"
+                  "END:VEVENT\r\nEND:VCALENDAR\r\n")
+        self.device.write_events([("!!", day_number(1980, 1, 4)), BOB])
+        for _ in range(2):
+            out = self.sync(self.device)
+            self.assertEqual(out.count("has no title"), 2, out)
+            self.assertEqual(out.count("without a title"), 1, out)
+            self.assertEqual(len(phone.objects()), 3)
+        self.assertEqual(self.device.events(), sorted([("!!", day_number(1980, 1, 4)), BOB]))
+
+    def test_a_title_with_controls_comes_in_as_one_line(self):
+        phone = self.phone()
+        phone.put_yearly("t.ics", "Tab\there\\nnewline ", "19900303")
+        self.sync(self.device, {"Here": (1, 0, 0), "There": (0, 0, 0)})
+        self.assertEqual(self.device.events(), [("Tab here newline", BOB[1])])
+        self.sync(self.device, {"Here": (0, 0, 0), "There": (0, 0, 0)})
 
     def test_two_devices_end_with_the_same_events(self):
         first, second = self.device, self.program()
