@@ -1,5 +1,6 @@
 #include "sync/DavClient.h"
 
+#include "sync/CollectionMembers.h"
 #include "sync/SyncErrors.h"
 
 #include <QCoreApplication>
@@ -46,12 +47,6 @@ QString withColons(const QString &hex)
 QString shownUrl(const QUrl &url)
 {
     return url.toString(QUrl::RemoveUserInfo);
-}
-
-bool sameOrigin(const QUrl &a, const QUrl &b)
-{
-    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
-        && a.port(a.scheme() == u"https" ? 443 : 80) == b.port(b.scheme() == u"https" ? 443 : 80);
 }
 
 QString originText(const QUrl &url)
@@ -138,7 +133,7 @@ void DavClient::checkOrigin(const QUrl &url)
 {
     if (!m_origin) {
         m_origin = url;
-    } else if (!sameOrigin(url, *m_origin)) {
+    } else if (!SameOrigin(url, *m_origin)) {
         throw ESyncError(QCoreApplication::translate(
             "tavio::Sync", "%1: not on %2, the server the password is for; nothing was sent there")
                              .arg(shownUrl(url), originText(*m_origin)));
@@ -342,7 +337,7 @@ DavReply DavClient::sendFollowing(
         if (!reply.location.isValid()) {
             throw ESyncError(HttpFailure(current, reply));
         }
-        if (!sameOrigin(reply.location, url)) {
+        if (!SameOrigin(reply.location, url)) {
             throw ESyncError(QCoreApplication::translate("tavio::Sync",
                 "%1: redirected to %2, another host or scheme; "
                 "not followed, so that the password stays with %3")

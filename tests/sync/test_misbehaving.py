@@ -111,24 +111,34 @@ class ScriptedHome(unittest.TestCase):
         with open(self.data, "wb") as f:
             f.write(self.original)
 
-    def serve(self, behaviour):
+    def serve(self, behaviour, timeout=2):
         server = ScriptedServer(behaviour)
         self.addCleanup(server.stop)
         os.makedirs(os.path.join(self.home, "config"), exist_ok=True)
         with open(os.path.join(self.home, "config", "Tavio.Ini"), "w") as f:
             f.write(f"[Sync]\nCalendar=http://127.0.0.1:{server.port}/cal/\nUser=u\n"
-                    'PasswordCommand=printf "%s\\n" "$SYNC_PASSWORD"\nTimeout=2\n')
+                    'PasswordCommand=printf "%s\\n" "$SYNC_PASSWORD"\n'
+                    f"Timeout={timeout}\n")
+        self.url = f"http://127.0.0.1:{server.port}/cal/"
         return server
 
-    def sync(self, *options, timeout=60):
-        import subprocess
-
+    def environment(self):
+        """The program's environment: this home alone, no desktop, the password's variable."""
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.home,
                "XDG_CONFIG_HOME": os.path.join(self.home, "config"),
                "XDG_STATE_HOME": os.path.join(self.home, "state"), "LANG": "en_GB.UTF-8",
                "SYNC_PASSWORD": PASSWORD, "DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent"}
-        return subprocess.run([PROGRAM, "--file", self.data, "--sync", *options], cwd=self.home, env=env,
-                              capture_output=True, text=True, timeout=timeout)
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if name in os.environ:
+                env[name] = os.environ[name]
+        return env
+
+    def sync(self, *options, timeout=60):
+        import subprocess
+
+        return subprocess.run([PROGRAM, "--file", self.data, "--sync", *options], cwd=self.home,
+                              env=self.environment(), capture_output=True, text=True,
+                              timeout=timeout)
 
     def assert_failed(self, result, *words):
         self.assertEqual(result.returncode, 1, result.stdout + result.stderr)

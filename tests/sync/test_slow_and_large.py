@@ -5,7 +5,6 @@ holding more than the cap, whatever the transfer encoding.
 Usage: test_slow_and_large.py PROGRAM [unittest arguments]"""
 
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -13,8 +12,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from servers import day_number, record  # noqa: E402
-from test_misbehaving import PASSWORD, ScriptedServer, listing, well_behaved  # noqa: E402
+import test_misbehaving as scripted  # noqa: E402
+from test_misbehaving import listing, well_behaved  # noqa: E402
 
 PROGRAM = None
 MB = 1024 * 1024
@@ -70,36 +69,11 @@ def send_with_length(handler, size):
     handler.close_connection = True
 
 
-class SlowAndLarge(unittest.TestCase):
-    def setUp(self):
-        self.home = tempfile.mkdtemp(prefix="tavio-slow-")
-        self.addCleanup(shutil.rmtree, self.home, True)
-        self.data = os.path.join(self.home, "tavio.dat")
-        self.original = record("Here", day_number(1990, 3, 3))
-        with open(self.data, "wb") as f:
-            f.write(self.original)
-
-    def serve(self, behaviour, timeout=2):
-        server = ScriptedServer(behaviour)
-        self.addCleanup(server.stop)
-        os.makedirs(os.path.join(self.home, "config"), exist_ok=True)
-        with open(os.path.join(self.home, "config", "Tavio.Ini"), "w") as f:
-            f.write(f"[Sync]\nCalendar=http://127.0.0.1:{server.port}/cal/\nUser=u\n"
-                    'PasswordCommand=printf "%s\\n" "$SYNC_PASSWORD"\n'
-                    f"Timeout={timeout}\n")
-        self.url = f"http://127.0.0.1:{server.port}/cal/"
-        return server
-
+class SlowAndLarge(scripted.ScriptedHome):
     def sync(self, limit=300):
         """Runs --sync; returns its status, output, errors and peak resident memory in bytes,
         this run's alone (wait4), not the largest of every child so far."""
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.home,
-               "XDG_CONFIG_HOME": os.path.join(self.home, "config"),
-               "XDG_STATE_HOME": os.path.join(self.home, "state"), "LANG": "en_GB.UTF-8",
-               "SYNC_PASSWORD": PASSWORD, "DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent"}
-        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
-            if name in os.environ:
-                env[name] = os.environ[name]
+        env = self.environment()
         with tempfile.TemporaryFile("w+") as out, tempfile.TemporaryFile("w+") as err:
             child = subprocess.Popen([PROGRAM, "--file", self.data, "--sync"], cwd=self.home,
                                      env=env, stdout=out, stderr=err)
@@ -125,7 +99,7 @@ class SlowAndLarge(unittest.TestCase):
         self.assertEqual(len(err.strip().splitlines()), 1, err)
         for word in words:
             self.assertIn(word, err)
-        self.assertNotIn(PASSWORD, err)
+        self.assertNotIn(scripted.PASSWORD, err)
         with open(self.data, "rb") as f:
             self.assertEqual(f.read(), self.original)
 
@@ -184,5 +158,5 @@ class SlowAndLarge(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    PROGRAM = scripted.PROGRAM = os.path.abspath(sys.argv.pop(1))
     unittest.main()
