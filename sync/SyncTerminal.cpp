@@ -82,15 +82,42 @@ QString countLine(const QString &side, const SyncReport &r, bool here)
         .arg(here ? r.removedHere : r.removedThere);
 }
 
+// A URL is stored in the settings file and printed at every sync, so it must carry no password;
+// nor a user name, which --user gives.
+void refuseUserInfo(const std::optional<QString> &shown)
+{
+    if (shown) {
+        throw ESyncSetupError(QStringLiteral("A URL with a user name or password in it is "
+                                             "refused, as the URL is stored and printed: give "
+                                             "%1 and the user name with --user NAME.")
+                                  .arg(*shown));
+    }
+}
+
 int setUp(const QString &url, const QString &user, const QString &calendar, const QString &command,
     const QString &certificate, const QString &addressBook)
 {
+    refuseUserInfo(WithoutUserInfo(url));
+    for (const QString &named : { calendar, addressBook }) {
+        // Taken as written: a name such as "anna@work" is no URL.
+        if (const QUrl given(named); !given.userInfo().isEmpty()) {
+            refuseUserInfo(given.toString(QUrl::RemoveUserInfo));
+        }
+    }
+    if (url.trimmed().isEmpty()) {
+        throw ESyncSetupError(QStringLiteral("--sync-setup needs the server's URL, or off."));
+    }
     SyncAccount account;
     account.user = user;
     account.passwordCommand = command;
     account.trustedCertificate = certificate;
     const QUrl start = QUrl::fromUserInput(url);
-    DavClient::checkUrl(start);
+    try {
+        DavClient::checkUrl(start);
+    } catch (const ESyncError &error) {
+        // A URL no sync can use is a command line the program cannot take.
+        throw ESyncSetupError(error.message());
+    }
     if (command.isEmpty()) {
         CheckSecretService();
     }
