@@ -45,6 +45,7 @@ SyncDialog::SyncDialog(QString iniPath, QWidget *parent)
     , m_iniPath(std::move(iniPath))
     , m_stored(LoadSyncAccount(m_iniPath))
     , m_serverUrl(new QLineEdit(this))
+    , m_urlHint(new QLabel(this))
     , m_userName(new QLineEdit(this))
     , m_password(new QLineEdit(this))
     , m_calendar(new QComboBox(this))
@@ -62,6 +63,9 @@ SyncDialog::SyncDialog(QString iniPath, QWidget *parent)
     m_serverUrl->setObjectName(QStringLiteral("ServerUrl"));
     m_serverUrl->setPlaceholderText(QStringLiteral("https://"));
     m_serverUrl->setMinimumWidth(m_serverUrl->fontMetrics().averageCharWidth() * 48);
+    m_urlHint->setObjectName(QStringLiteral("ServerUrlHint"));
+    m_urlHint->setWordWrap(true);
+    m_urlHint->hide();
     m_userName->setObjectName(QStringLiteral("UserName"));
     m_password->setObjectName(QStringLiteral("Password"));
     m_password->setEchoMode(QLineEdit::Password);
@@ -101,8 +105,11 @@ SyncDialog::SyncDialog(QString iniPath, QWidget *parent)
     auto *calendarRow = new QHBoxLayout;
     calendarRow->addWidget(m_calendar, 1);
     calendarRow->addWidget(m_findBtn);
+    auto *urlColumn = new QVBoxLayout;
+    urlColumn->addWidget(m_serverUrl);
+    urlColumn->addWidget(m_urlHint);
     auto *form = new QFormLayout;
-    form->addRow(buddyLabel(tr("Server &URL:"), m_serverUrl, "ServerUrlLabel", this), m_serverUrl);
+    form->addRow(buddyLabel(tr("Server &URL:"), m_serverUrl, "ServerUrlLabel", this), urlColumn);
     form->addRow(buddyLabel(tr("&User name:"), m_userName, "UserNameLabel", this), m_userName);
     form->addRow(buddyLabel(tr("&Password:"), m_password, "PasswordLabel", this), m_password);
     form->addRow(buddyLabel(tr("&Calendar:"), m_calendar, "CalendarLabel", this), calendarRow);
@@ -128,6 +135,7 @@ SyncDialog::SyncDialog(QString iniPath, QWidget *parent)
     setTabOrder(m_findBtn, m_addressBook);
     setTabOrder(m_addressBook, m_acceptCertificate);
 
+    ConnectHandler(m_serverUrl, &QLineEdit::textChanged, this, &SyncDialog::ServerUrlChange);
     ConnectHandler(m_findBtn, &QPushButton::clicked, this, &SyncDialog::FindBtnClick);
     ConnectHandler(m_stopBtn, &QPushButton::clicked, this, &SyncDialog::StopBtnClick);
     connect(m_buttons, &QDialogButtonBox::accepted, this,
@@ -152,6 +160,9 @@ SyncAccount SyncDialog::accountFromFields() const
     if (text.isEmpty()) {
         throw ESyncSetupError(tr("Give the server's address"));
     }
+    if (const std::optional<QString> shown = WithoutUserInfo(text)) {
+        throw ESyncSetupError(userInfoRefusal(*shown));
+    }
     account.calendar = QUrl::fromUserInput(text);
     DavClient::checkUrl(account.calendar);
     account.user = m_userName->text().trimmed();
@@ -175,6 +186,25 @@ SyncAccount SyncDialog::accountFromFields() const
         account.timeoutSeconds = m_stored->timeoutSeconds;
     }
     return account;
+}
+
+QString SyncDialog::userInfoRefusal(const QString &shown) const
+{
+    return tr("A URL with a user name or password in it is refused, as the URL is stored and "
+              "shown: give %1 and the user name in its own field")
+        .arg(shown);
+}
+
+void SyncDialog::ServerUrlChange()
+{
+    const std::optional<QString> shown = WithoutUserInfo(m_serverUrl->text());
+    m_urlHint->setText(shown ? userInfoRefusal(*shown) + u'.' : QString());
+    m_urlHint->setVisible(shown.has_value());
+    if (shown) {
+        // A window already shown does not grow by itself for the lines that appear in it.
+        layout()->activate();
+        resize(size().expandedTo(sizeHint()));
+    }
 }
 
 std::function<QString()> SyncDialog::passwordSource(const SyncAccount &account) const
@@ -229,6 +259,11 @@ void SyncDialog::FindBtnClick()
 void SyncDialog::OKBtnClick()
 {
     SyncAccount account = accountFromFields();
+    const QString book = m_addressBook->text().trimmed();
+    // Taken as written: a name such as "anna@work" is no URL.
+    if (const QUrl given(book); !given.userInfo().isEmpty()) {
+        throw ESyncSetupError(userInfoRefusal(given.toString(QUrl::RemoveUserInfo)));
+    }
     auto password = passwordSource(account);
     const QUrl wanted = m_calendar->currentData().toUrl();
     const bool storeTyped = account.passwordCommand.isEmpty() && !m_password->text().isEmpty();
@@ -242,7 +277,6 @@ void SyncDialog::OKBtnClick()
                              "and try again."));
         return;
     }
-    const QString book = m_addressBook->text().trimmed();
     auto chosen = std::make_shared<ChosenCalendar>();
     auto chosenBook = std::make_shared<QUrl>();
     runInBackground(

@@ -37,6 +37,7 @@ public:
     void FindBtnClick();
     void OKBtnClick();
     void StopBtnClick();
+    void ServerUrlChange();
 
     // Whether the dialog ended with an account set up (OK) or forgotten (Stop syncing).
     bool accountChanged() const { return m_accountChanged; }
@@ -53,12 +54,15 @@ private:
     void setBusy(bool busy);
     // The account as the fields give it, without the calendar; throws ESyncSetupError.
     sync::SyncAccount accountFromFields() const;
+    // Why a URL with a user name or password in it is refused; `shown` is the URL without them.
+    QString userInfoRefusal(const QString &shown) const;
     // The password to use: typed, or the account's as stored.
     std::function<QString()> passwordSource(const sync::SyncAccount &account) const;
 
     QString m_iniPath;
     std::optional<sync::SyncAccount> m_stored;
     QLineEdit *m_serverUrl;
+    QLabel *m_urlHint;
     QLineEdit *m_userName;
     QLineEdit *m_password;
     QComboBox *m_calendar;

@@ -644,6 +644,10 @@
         <translation>Indiquez le nom d’utilisateur sur le serveur</translation>
     </message>
     <message>
+        <source>A URL with a user name or password in it is refused, as the URL is stored and shown: give %1 and the user name in its own field</source>
+        <translation>Une URL contenant un nom d’utilisateur ou un mot de passe est refusée, car l’URL est enregistrée et affichée&#xa0;: indiquez %1 et le nom d’utilisateur dans son propre champ</translation>
+    </message>
+    <message>
         <source>Give the password</source>
         <translation>Indiquez le mot de passe</translation>
     </message>
