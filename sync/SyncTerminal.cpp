@@ -250,14 +250,17 @@ extern "C" __attribute__((visibility("default"))) int anniversaries_run_sync(
     int count, const char *const *arguments)
 {
     static_assert(std::is_same_v<decltype(&anniversaries_run_sync), SyncEntry>);
+    QStringList list;
     try {
-        QStringList list;
         for (int i = 0; i < count; ++i) {
             list.append(QString::fromUtf8(arguments[i]));
         }
         return tavio::sync::run(list);
     } catch (const tavio::Exception &error) {
-        tavio::PrintError(error.message() + u'.');
+        // The sync's own files name themselves; what names no file is the data file's.
+        tavio::PrintError(
+            (list.value(0) == u"sync" ? tavio::NamingFile(list.value(1), error) : error.message())
+            + u'.');
     } catch (const std::bad_alloc &) {
         tavio::PrintError(tavio::EOutOfMemory().message() + u'.');
     }

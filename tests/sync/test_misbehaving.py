@@ -159,6 +159,25 @@ class Misbehaving(unittest.TestCase):
             self.assertNotIn("LEAKED", path)
             self.assertEqual(headers.get("Authorization"), basic)
 
+    def test_data_file_cut_short_is_named(self):
+        self.original += b"x" * 100
+        with open(self.data, "wb") as f:
+            f.write(self.original)
+        self.serve(well_behaved)
+        result = self.sync()
+        self.assert_failed(result)
+        self.assertEqual(result.stderr, f"anniversaries: {self.data}: Read beyond end of file.\n")
+
+    def test_record_that_cannot_be_written_is_named(self):
+        with open(os.path.join(self.home, "state"), "w") as f:
+            f.write("in the way of the state folder")
+        self.serve(well_behaved)
+        result = self.sync()
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+        self.assertTrue(result.stderr.startswith(
+            f"anniversaries: {os.path.join(self.home, 'state', 'anniversaries')}"), result.stderr)
+
     def test_nothing_changed_costs_one_request(self):
         with open(self.data, "wb"):
             pass
