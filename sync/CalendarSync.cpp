@@ -370,7 +370,20 @@ void CalendarSync::start(const SyncJob &job)
 
 void CalendarSync::start(const SyncAccount &account, const QString &dataFile)
 {
-    run([account, dataFile] { return AccountJob(account, dataFile); });
+    if (m_thread) {
+        return;
+    }
+    if (!account.passwordCommand.isEmpty()) {
+        run([account, dataFile] { return AccountJob(account, dataFile); });
+        return;
+    }
+    // The password store is asked from this thread alone (Credentials.h); what it throws is the
+    // sync's failure all the same.
+    try {
+        run([job = AccountJob(account, dataFile)] { return job; });
+    } catch (const Exception &) {
+        run([failure = std::current_exception()]() -> SyncJob { std::rethrow_exception(failure); });
+    }
 }
 
 void CalendarSync::run(std::function<SyncJob()> job)

@@ -76,7 +76,8 @@ public:
     bool isRunning() const { return m_thread != nullptr; }
     // Ignored while a sync runs.
     void start(const SyncJob &job);
-    // As start(AccountJob(account, dataFile)), the password read on the sync's thread too.
+    // As start(AccountJob(account, dataFile)): a password command run on the sync's thread, the
+    // Secret Service asked on this one, which must be the application's (Credentials.h).
     void start(const SyncAccount &account, const QString &dataFile);
 
 signals:

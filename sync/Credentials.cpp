@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QProcess>
+#include <QThread>
 
 #include <qt6keychain/keychain.h>
 
@@ -22,6 +23,14 @@ QString keyOf(const QUrl &calendar, const QString &user)
 // Runs a QtKeychain job to its end.
 void finish(QKeychain::Job &job)
 {
+    // QtKeychain queues every job of the process in one object, made on the thread that starts
+    // the first job and told of each job's end there: a job of another thread leaves that queue
+    // waiting for a thread that may be gone, and every later job waits with it, for good.
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread()) {
+        throw ESyncError(QStringLiteral("The password store is asked only from the "
+                                        "application's own thread."));
+    }
     job.setAutoDelete(false);
     job.setInsecureFallback(false);
     QEventLoop loop;

@@ -215,7 +215,14 @@ std::function<QString()> SyncDialog::passwordSource(const SyncAccount &account) 
     if (!account.passwordCommand.isEmpty()) {
         return [command = account.passwordCommand] { return PasswordFromCommand(command); };
     }
-    return [stored = *m_stored] { return StoredPassword(stored.calendar, stored.user); };
+    // Read here: the password store is asked from this thread alone (Credentials.h). Its
+    // failure shows where the background's do.
+    try {
+        return [stored = StoredPassword(m_stored->calendar, m_stored->user)] { return stored; };
+    } catch (const ESyncError &) {
+        return
+            [failure = std::current_exception()]() -> QString { std::rethrow_exception(failure); };
+    }
 }
 
 void SyncDialog::FindBtnClick()
@@ -268,9 +275,9 @@ void SyncDialog::OKBtnClick()
     const QUrl wanted = m_calendar->currentData().toUrl();
     const bool storeTyped = account.passwordCommand.isEmpty() && !m_password->text().isEmpty();
     const QString typed = m_password->text();
-    // Here rather than in the background: QtKeychain's jobs are not known to be safe on a
-    // thread of their own, and without a service the answer is at once. Shown where the
-    // background's failures are.
+    // Asked before the server is: without a service the answer is at once, and the password is
+    // kept only once the calendar was found. Here, as the password store is asked from this
+    // thread alone (Credentials.h); shown where the background's failures are.
     if (storeTyped && SecretServiceMissing()) {
         m_status->setText(tr("No password store (Secret Service) runs on this desktop to keep "
                              "the password in. Start one, such as GNOME Keyring or KeePassXC, "
@@ -290,11 +297,12 @@ void SyncDialog::OKBtnClick()
             if (!book.isEmpty()) {
                 *chosenBook = FindAddressBook(client, account.calendar, book).url;
             }
-            if (storeTyped) {
-                StorePassword(chosen->url, account.user, typed);
-            }
         },
         [=, this]() mutable {
+            if (storeTyped
+                && !tryPasswordStore([&] { StorePassword(chosen->url, account.user, typed); })) {
+                return;
+            }
             account.calendar = chosen->url;
             account.addressBook = *chosenBook;
             if (m_stored && m_stored->passwordCommand.isEmpty()
@@ -316,19 +324,25 @@ void SyncDialog::StopBtnClick()
     if (!m_stored) {
         return;
     }
-    const SyncAccount stored = *m_stored;
-    runInBackground(
-        tr("Forgetting the account…"),
-        [stored](const Cancel &) {
-            if (stored.passwordCommand.isEmpty()) {
-                ForgetPassword(stored.calendar, stored.user);
-            }
-        },
-        [this] {
-            ForgetSyncAccount(m_iniPath);
-            m_accountChanged = true;
-            accept();
-        });
+    // Here, as the password store is asked from this thread alone (Credentials.h).
+    if (m_stored->passwordCommand.isEmpty()
+        && !tryPasswordStore([this] { ForgetPassword(m_stored->calendar, m_stored->user); })) {
+        return;
+    }
+    ForgetSyncAccount(m_iniPath);
+    m_accountChanged = true;
+    accept();
+}
+
+bool SyncDialog::tryPasswordStore(const std::function<void()> &step)
+{
+    try {
+        step();
+        return true;
+    } catch (const ESyncSetupError &) {
+        showFailure(std::current_exception());
+        return false;
+    }
 }
 
 void SyncDialog::runInBackground(

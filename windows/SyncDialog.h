@@ -24,7 +24,7 @@ namespace tavio::ui {
 // --sync-setup does (the same discovery, the password in the Secret Service, a certificate that
 // does not verify accepted only by its fingerprint), or forgotten with "Stop syncing". Every
 // conversation with the server runs on a thread of its own; the dialog stays responsive and
-// Cancel ends it.
+// Cancel ends it. The password store is asked here, on the dialog's thread.
 class SyncDialog final : public QDialog
 {
     Q_OBJECT
@@ -51,6 +51,8 @@ private:
         const QString &doing, std::function<void(const Cancel &)> work, std::function<void()> done);
     void finished();
     void showFailure(const std::exception_ptr &error);
+    // Runs a step of the password store, showing its failure as the background's; false then.
+    bool tryPasswordStore(const std::function<void()> &step);
     void setBusy(bool busy);
     // The account as the fields give it, without the calendar; throws ESyncSetupError.
     sync::SyncAccount accountFromFields() const;
