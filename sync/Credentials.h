@@ -15,9 +15,9 @@ QString PasswordFromCommand(const QString &command);
 // The password of `user` on the server of `calendar` in the desktop's Secret Service (through
 // QtKeychain), blocking in a local event loop. Storing and forgetting throw ESyncSetupError,
 // reading ESyncError, naming what failed: no Secret Service, a locked or refused keyring, no
-// password stored. These and SecretServiceMissing run only on the application's own thread,
-// where they throw ESyncError otherwise: QtKeychain keeps one queue of jobs for the process,
-// which a job on another thread leaves stuck.
+// password stored. These and SecretServiceMissing must run on the application's own thread
+// and throw ESyncError on any other: QtKeychain keeps one queue of jobs for the process, which
+// a job on another thread leaves stuck, every later job waiting for good.
 void StorePassword(const QUrl &calendar, const QString &user, const QString &password);
 QString StoredPassword(const QUrl &calendar, const QString &user);
 // Why no Secret Service answers to keep a password in (QtKeychain's error), or nothing when one

@@ -70,14 +70,14 @@ void ForgetSyncAccount(const QString &iniPath)
     }
 }
 
-std::optional<QString> WithoutUserInfo(const QString &text)
+std::optional<QString> WithoutUserInfo(const QString &text, UrlText kind)
 {
     const QString given = text.trimmed();
-    const QUrl url = QUrl::fromUserInput(given);
+    const QUrl url = kind == UrlText::Address ? QUrl::fromUserInput(given) : QUrl(given);
     if (!url.userInfo().isEmpty()) {
         return url.toString(QUrl::RemoveUserInfo);
     }
-    if (url.host().isEmpty()) {
+    if (kind == UrlText::Address && url.host().isEmpty()) {
         const QUrl web(QStringLiteral("https://") + given);
         if (!web.userInfo().isEmpty()) {
             // "//host/path": without the scheme it was given without.

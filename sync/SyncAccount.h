@@ -29,9 +29,13 @@ void SaveSyncAccount(const SyncAccount &account, const QString &iniPath);
 // Removes every key SaveSyncAccount writes. Throws EIniFileException.
 void ForgetSyncAccount(const QString &iniPath);
 
-// `text`, a URL as the user typed it, shown without the user name and password it holds; nothing
-// when it holds neither. Text without a scheme counts as the web address it stands for, so that
-// "anna:secret@host/" is no URL of the scheme "anna" that would keep its password.
-std::optional<QString> WithoutUserInfo(const QString &text);
+// How a text names a place: a server's address as typed, where text without a scheme counts as
+// the web address it stands for (so that "anna:secret@host/" is no URL of the scheme "anna"
+// keeping its password); or a calendar's or address book's name or URL, a URL only as written
+// in full (so that a name such as "anna@work" is none).
+enum class UrlText { Address, NameOrUrl };
+// `text` shown without the user name and password it holds as a URL; nothing when it holds
+// neither.
+std::optional<QString> WithoutUserInfo(const QString &text, UrlText kind = UrlText::Address);
 
 } // namespace tavio::sync

@@ -98,12 +98,8 @@ int setUp(const QString &url, const QString &user, const QString &calendar, cons
     const QString &certificate, const QString &addressBook)
 {
     refuseUserInfo(WithoutUserInfo(url));
-    for (const QString &named : { calendar, addressBook }) {
-        // Taken as written: a name such as "anna@work" is no URL.
-        if (const QUrl given(named); !given.userInfo().isEmpty()) {
-            refuseUserInfo(given.toString(QUrl::RemoveUserInfo));
-        }
-    }
+    refuseUserInfo(WithoutUserInfo(calendar, UrlText::NameOrUrl));
+    refuseUserInfo(WithoutUserInfo(addressBook, UrlText::NameOrUrl));
     if (url.trimmed().isEmpty()) {
         throw ESyncSetupError(QStringLiteral("--sync-setup needs the server's URL, or off."));
     }

@@ -267,9 +267,8 @@ void SyncDialog::OKBtnClick()
 {
     SyncAccount account = accountFromFields();
     const QString book = m_addressBook->text().trimmed();
-    // Taken as written: a name such as "anna@work" is no URL.
-    if (const QUrl given(book); !given.userInfo().isEmpty()) {
-        throw ESyncSetupError(userInfoRefusal(given.toString(QUrl::RemoveUserInfo)));
+    if (const std::optional<QString> shown = WithoutUserInfo(book, UrlText::NameOrUrl)) {
+        throw ESyncSetupError(userInfoRefusal(*shown));
     }
     auto password = passwordSource(account);
     const QUrl wanted = m_calendar->currentData().toUrl();
