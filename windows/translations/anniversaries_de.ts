@@ -664,10 +664,6 @@
         <translation>Der Kalender auf %1 wird eingerichtet…</translation>
     </message>
     <message>
-        <source>Forgetting the account…</source>
-        <translation>Das Konto wird vergessen…</translation>
-    </message>
-    <message>
         <source>The server&apos;s certificate does not verify. Accept it only if its SHA-256 fingerprint is the one your server&apos;s administrator gives:
 %1</source>
         <translation>Das Zertifikat des Servers lässt sich nicht prüfen. Nehmen Sie es nur an, wenn sein SHA-256-Fingerabdruck der ist, den die Verwaltung Ihres Servers nennt:

@@ -664,10 +664,6 @@
         <translation>Configuration de l’agenda sur %1…</translation>
     </message>
     <message>
-        <source>Forgetting the account…</source>
-        <translation>Oubli du compte…</translation>
-    </message>
-    <message>
         <source>The server&apos;s certificate does not verify. Accept it only if its SHA-256 fingerprint is the one your server&apos;s administrator gives:
 %1</source>
         <translation>Le certificat du serveur ne peut être vérifié. Acceptez-le seulement si son empreinte SHA-256 est celle que donne l’administrateur de votre serveur :
