@@ -111,7 +111,11 @@ int setUp(const QString &url, const QString &user, const QString &calendar, cons
     try {
         DavClient::checkUrl(start);
     } catch (const ESyncError &error) {
-        // A URL no sync can use is a command line the program cannot take.
+        // A URL of a scheme no sync speaks is a command line the program cannot take; plain
+        // http:// to another computer stays the sync's refusal.
+        if (start.scheme() == u"http" && !start.host().isEmpty()) {
+            throw;
+        }
         throw ESyncSetupError(error.message());
     }
     if (command.isEmpty()) {
