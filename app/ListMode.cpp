@@ -40,7 +40,8 @@ Mode ListMode()
                 // translator, so the texts are the same without it; the date settings were read
                 // before it would be made; and making it (the C library's locale, Qt's event
                 // dispatcher) took nearly a tenth of a short listing's run.
-                const DueListing listing = ListDue(start.dataFilePath(), period, missed);
+                const DueListing listing
+                    = ListDue(start.dataFilePath(), period, missed, DataFileNaming::Named);
                 // Written as it is made: a long listing is never held whole.
                 const bool listed = WriteListing(listing.entries, format, &WriteOut);
                 const bool written = FlushOut() && listed;

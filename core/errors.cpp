@@ -38,12 +38,13 @@ Exception::Exception(const QString &message)
 { }
 
 EInOutError::EInOutError(int code)
-    : EInOutError(code, inOutMessage(code))
+    : EInOutError(code, inOutMessage(code), false)
 { }
 
-EInOutError::EInOutError(int code, const QString &message)
+EInOutError::EInOutError(int code, const QString &message, bool namesFile)
     : Exception(message)
     , m_code(code)
+    , m_namesFile(namesFile)
 { }
 
 EInOutError EInOutError::fromErrno(int errnoValue)
@@ -69,7 +70,7 @@ EInOutError EInOutError::fromErrno(int errnoValue)
         return EInOutError(DiskFull);
     default:
         return EInOutError(errnoValue,
-            QCoreApplication::translate("tavio::Errors", "I/O error %1").arg(errnoValue));
+            QCoreApplication::translate("tavio::Errors", "I/O error %1").arg(errnoValue), false);
     }
 }
 
@@ -79,7 +80,14 @@ EInOutError EInOutError::notAFile(const QString &fileName, bool isDirectory)
         isDirectory
             ? QCoreApplication::translate("tavio::Errors", "%1 is a directory").arg(fileName)
             : QCoreApplication::translate("tavio::Errors", "%1 is not an ordinary file")
-                  .arg(fileName));
+                  .arg(fileName),
+        true);
+}
+
+EInOutError EInOutError::inFile(const QString &fileName, const EInOutError &error)
+{
+    return EInOutError(
+        error.errorCode(), QStringLiteral("%1: %2").arg(fileName, error.message()), true);
 }
 
 EListError::EListError()

@@ -59,12 +59,33 @@ public:
     // "File access denied".
     static EInOutError fromErrno(int errnoValue);
 
+    // `error`, whose message names no file, as "<name>: <message>", with its code.
+    static EInOutError inFile(const QString &fileName, const EInOutError &error);
+
     int errorCode() const { return m_code; }
+    // Whether the message names the file (notAFile, inFile); the others say only what failed.
+    bool namesFile() const { return m_namesFile; }
 
 private:
-    EInOutError(int code, const QString &message);
+    EInOutError(int code, const QString &message, bool namesFile);
     int m_code;
+    bool m_namesFile;
 };
+
+// Runs `work` on the file `fileName`, so that an EInOutError of it names the file: thrown again
+// as EInOutError::inFile where its message names none.
+template<typename Work>
+auto InFile(const QString &fileName, Work work)
+{
+    try {
+        return work();
+    } catch (const EInOutError &error) {
+        if (error.namesFile()) {
+            throw;
+        }
+        throw EInOutError::inFile(fileName, error);
+    }
+}
 
 // A position outside 0..Count()-1 handed to a list.
 class EListError : public Exception

@@ -4,6 +4,7 @@
 #include "core/eventstore.h"
 #include "core/reminders.h"
 #include "core/settings.h"
+#include "core/terminal.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -547,7 +548,8 @@ void BuildListing(std::vector<EventEntry> &&events, const ListingRange &range, D
     buildListing(events, range, today, entries);
 }
 
-DueListing ListDue(const QString &dataFilePath, std::optional<int> days, int past)
+DueListing ListDue(
+    const QString &dataFilePath, std::optional<int> days, int past, DataFileNaming naming)
 {
     DueListing listing;
     EventStore store(dataFilePath);
@@ -562,8 +564,9 @@ DueListing ListDue(const QString &dataFilePath, std::optional<int> days, int pas
     }
     const DayNumber today = Today();
     const ListingRange range { listing.period, past };
-    const auto fail = [&listing](const Exception &error) {
-        listing.failures.append(error.message());
+    const auto fail = [&listing, &dataFilePath, naming](const Exception &error) {
+        listing.failures.append(
+            naming == DataFileNaming::Named ? NamingFile(dataFilePath, error) : error.message());
         listing.windowReports = true;
     };
     try {

@@ -103,9 +103,12 @@ struct DueListing
     // read or a date the scan cannot place. It says nothing of an unreadable settings file.
     bool windowReports = false;
 };
+// Whether a failure of the data file names it in `failures`: the terminal's messages do
+// (NamingFile), the windows', which say which file around them, do not.
+enum class DataFileNaming { Unnamed, Named };
 // Throws EConvertError when the clock lies outside the years 1 to 9999, as Today() does.
-DueListing ListDue(
-    const QString &dataFilePath, std::optional<int> days = std::nullopt, int past = 0);
+DueListing ListDue(const QString &dataFilePath, std::optional<int> days = std::nullopt,
+    int past = 0, DataFileNaming naming = DataFileNaming::Unnamed);
 
 // "1 year", "<n> years".
 QString YearsInWords(int years);

@@ -2,6 +2,8 @@
 
 #include "core/errors.h"
 
+#include <QFileInfo>
+
 #include <cstdio>
 #include <new>
 
@@ -35,6 +37,15 @@ void PrintError(const QString &message)
     const QByteArray line = (ProgramName() + QStringLiteral(": ") + message + u'\n').toLocal8Bit();
     std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
     std::fflush(stderr);
+}
+
+QString NamingFile(const QString &filePath, const Exception &error)
+{
+    const auto *inOut = dynamic_cast<const EInOutError *>(&error);
+    if (!inOut || inOut->namesFile()) {
+        return error.message();
+    }
+    return EInOutError::inFile(QFileInfo(filePath).absoluteFilePath(), *inOut).message();
 }
 
 int RunReportingFailure(const std::function<int()> &run)

@@ -27,6 +27,13 @@ void PrintError(const QString &message);
 bool WriteOut(QByteArrayView bytes);
 bool FlushOut();
 
+class Exception;
+
+// `error`, a failure on the file at `filePath`, as the terminal says it: an input or output
+// error whose message names no file ("Read beyond end of file") after the file's absolute path,
+// for nothing else on the terminal says which file it was; any other message as it is.
+QString NamingFile(const QString &filePath, const Exception &error);
+
 // Runs a mode and returns its exit status. Whatever escapes it is reported on stderr as
 // "<message>." (any other exception as "Unknown error.") and gives ExitFailure: how the program,
 // its modules and the background reminder end a run that failed.

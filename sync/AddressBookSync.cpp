@@ -127,12 +127,14 @@ void saveState(const QString &path, const ContactState &state)
             { QStringLiteral("entries"), entries },
         })
                                    .toJson(QJsonDocument::Compact);
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        throw EInOutError::fromErrno(errno);
-    }
-    SafeFileWriter file(path);
-    file.write(content.constData(), std::size_t(content.size()));
-    file.commit();
+    InFile(path, [&] {
+        if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+            throw EInOutError::fromErrno(errno);
+        }
+        SafeFileWriter file(path);
+        file.write(content.constData(), std::size_t(content.size()));
+        file.commit();
+    });
 }
 
 using EventKey = std::pair<QString, qint64>;

@@ -475,13 +475,18 @@ private:
 
 SyncJob AccountJob(const SyncAccount &account, const QString &dataFile)
 {
+    return AccountJob(account, dataFile,
+        account.passwordCommand.isEmpty() ? StoredPassword(account.calendar, account.user)
+                                          : PasswordFromCommand(account.passwordCommand));
+}
+
+SyncJob AccountJob(const SyncAccount &account, const QString &dataFile, const QString &password)
+{
     SyncJob job;
     job.dataFile = dataFile;
     job.calendar = account.calendar;
     job.account.user = account.user;
-    job.account.password = account.passwordCommand.isEmpty()
-        ? StoredPassword(account.calendar, account.user)
-        : PasswordFromCommand(account.passwordCommand);
+    job.account.password = password;
     job.account.trustedCertificate = account.trustedCertificate;
     job.account.timeoutSeconds = account.timeoutSeconds;
     job.statePath = SyncStatePath(dataFile, account.calendar.toString());
@@ -516,11 +521,33 @@ void CalendarSync::start(const SyncJob &job)
 
 void CalendarSync::start(const SyncAccount &account, const QString &dataFile, MassRemoval removal)
 {
-    run([account, dataFile, removal] {
-        SyncJob job = AccountJob(account, dataFile);
-        job.massRemoval = removal;
-        return job;
-    });
+    if (isRunning()) {
+        return;
+    }
+    if (!account.passwordCommand.isEmpty()) {
+        run([account, dataFile, removal] {
+            SyncJob job = AccountJob(account, dataFile);
+            job.massRemoval = removal;
+            return job;
+        });
+        return;
+    }
+    // The password store is asked from this thread alone (Credentials.h), without waiting for
+    // it: a locked keyring's prompt leaves the window as it is. What it fails with is the sync's
+    // failure all the same.
+    m_readingPassword = true;
+    RequestStoredPassword(account.calendar, account.user, this,
+        [this, account, dataFile, removal](
+            const QString &password, const std::exception_ptr &failure) {
+            m_readingPassword = false;
+            if (failure) {
+                run([failure]() -> SyncJob { std::rethrow_exception(failure); });
+            } else {
+                SyncJob job = AccountJob(account, dataFile, password);
+                job.massRemoval = removal;
+                run([job] { return job; });
+            }
+        });
 }
 
 void CalendarSync::run(std::function<SyncJob()> job)

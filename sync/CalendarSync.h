@@ -56,6 +56,8 @@ struct SyncJob
 // The job for `account` and `dataFile`, with the password read now from the account's command
 // or the Secret Service, which may take a while. Throws ESyncError.
 SyncJob AccountJob(const SyncAccount &account, const QString &dataFile);
+// The same with the password given.
+SyncJob AccountJob(const SyncAccount &account, const QString &dataFile, const QString &password);
 
 using SyncProgress = std::function<void(const QString &step)>;
 
@@ -79,11 +81,12 @@ public:
     // request is under way, longer only while a password command runs.
     ~CalendarSync() override;
 
-    bool isRunning() const { return m_thread != nullptr; }
+    bool isRunning() const { return m_thread != nullptr || m_readingPassword; }
     // Ignored while a sync runs.
     void start(const SyncJob &job);
-    // As start(AccountJob(account, dataFile)) with `removal`, the password read on the sync's
-    // thread too.
+    // As start(AccountJob(account, dataFile)) with `removal`: a password command run on the
+    // sync's thread, the Secret Service asked from this one, which must be the application's
+    // (Credentials.h), and not waited for.
     void start(const SyncAccount &account, const QString &dataFile,
         MassRemoval removal = MassRemoval::Hold);
 
@@ -101,6 +104,7 @@ private:
     void run(std::function<SyncJob()> job);
 
     QThread *m_thread = nullptr;
+    bool m_readingPassword = false;
     // Tells the running sync's requests to end, so that closing does not wait for a server.
     std::shared_ptr<std::atomic_bool> m_cancelled;
 };

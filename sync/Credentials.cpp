@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QProcess>
+#include <QThread>
 
 #include <qt6keychain/keychain.h>
 
@@ -19,9 +20,30 @@ QString keyOf(const QUrl &calendar, const QString &user)
     return user + u'@' + calendar.toString(QUrl::RemoveUserInfo);
 }
 
+// QtKeychain queues every job of the process in one object, made on the thread that starts the
+// first job and told of each job's end there: a job of another thread leaves that queue waiting
+// for a thread that may be gone, and every later job waits with it, for good.
+void checkThread()
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread()) {
+        throw ESyncError(QStringLiteral("The password store is asked only from the "
+                                        "application's own thread."));
+    }
+}
+
+ESyncError readFailure(const QKeychain::Job &job)
+{
+    return ESyncError(QCoreApplication::translate("tavio::Sync",
+        "The password could not be read from the desktop's "
+        "Secret Service (%1); set up the account again.")
+                          .arg(job.errorString()));
+}
+
 // Runs a QtKeychain job to its end.
 void finish(QKeychain::Job &job)
 {
+    checkThread();
     job.setAutoDelete(false);
     job.setInsecureFallback(false);
     QEventLoop loop;
@@ -106,12 +128,27 @@ QString StoredPassword(const QUrl &calendar, const QString &user)
     job.setKey(keyOf(calendar, user));
     finish(job);
     if (job.error() != QKeychain::NoError) {
-        throw ESyncError(QCoreApplication::translate("tavio::Sync",
-            "The password could not be read from the desktop's "
-            "Secret Service (%1); set up the account again.")
-                             .arg(job.errorString()));
+        throw readFailure(job);
     }
     return job.textData();
+}
+
+void RequestStoredPassword(const QUrl &calendar, const QString &user, QObject *context,
+    std::function<void(const QString &password, const std::exception_ptr &failure)> done)
+{
+    checkThread();
+    // Deleted after it finished, or with `context`.
+    auto *job = new QKeychain::ReadPasswordJob(Service, context);
+    job->setInsecureFallback(false);
+    job->setKey(keyOf(calendar, user));
+    QObject::connect(job, &QKeychain::Job::finished, context, [job, done = std::move(done)] {
+        if (job->error() != QKeychain::NoError) {
+            done({}, std::make_exception_ptr(readFailure(*job)));
+        } else {
+            done(job->textData(), nullptr);
+        }
+    });
+    job->start();
 }
 
 void ForgetPassword(const QUrl &calendar, const QString &user)

@@ -23,12 +23,19 @@ void saveOrRemove(const QString &key, const QString &value, const QString &iniPa
     }
 }
 
+QUrl storedUrl(const QString &key, const QString &iniPath)
+{
+    QUrl url(LoadSetting(Section, key, iniPath).trimmed());
+    url.setUserInfo(QString());
+    return url;
+}
+
 } // namespace
 
 std::optional<SyncAccount> LoadSyncAccount(const QString &iniPath)
 {
     SyncAccount account;
-    account.calendar = QUrl(LoadSetting(Section, CalendarKey, iniPath).trimmed());
+    account.calendar = storedUrl(CalendarKey, iniPath);
     account.user = LoadSetting(Section, UserKey, iniPath);
     if (!account.calendar.isValid() || account.calendar.isEmpty() || account.user.isEmpty()) {
         return std::nullopt;
@@ -40,8 +47,7 @@ std::optional<SyncAccount> LoadSyncAccount(const QString &iniPath)
     if (timeout && *timeout >= 1 && *timeout <= 600) {
         account.timeoutSeconds = *timeout;
     }
-    if (const QUrl book(LoadSetting(Section, AddressBookKey, iniPath).trimmed());
-        book.isValid() && !book.isEmpty()) {
+    if (const QUrl book = storedUrl(AddressBookKey, iniPath); book.isValid() && !book.isEmpty()) {
         account.addressBook = book;
     }
     return account;
@@ -62,6 +68,23 @@ void ForgetSyncAccount(const QString &iniPath)
         { CalendarKey, UserKey, CommandKey, CertificateKey, AddressBookKey }) {
         RemoveSetting(Section, key, iniPath);
     }
+}
+
+std::optional<QString> WithoutUserInfo(const QString &text, UrlText kind)
+{
+    const QString given = text.trimmed();
+    const QUrl url = kind == UrlText::Address ? QUrl::fromUserInput(given) : QUrl(given);
+    if (!url.userInfo().isEmpty()) {
+        return url.toString(QUrl::RemoveUserInfo);
+    }
+    if (kind == UrlText::Address && url.host().isEmpty()) {
+        const QUrl web(QStringLiteral("https://") + given);
+        if (!web.userInfo().isEmpty()) {
+            // "//host/path": without the scheme it was given without.
+            return web.toString(QUrl::RemoveScheme | QUrl::RemoveUserInfo).mid(2);
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace tavio::sync

@@ -180,12 +180,14 @@ void SyncStateFile::save(const SyncState &state)
     if (!state.heldRemovals.isEmpty()) {
         content += heldRecord(state.heldRemovals);
     }
-    if (!QDir().mkpath(QFileInfo(m_path).absolutePath())) {
-        throw EInOutError::fromErrno(errno);
-    }
-    SafeFileWriter file(m_path);
-    file.write(content.constData(), std::size_t(content.size()));
-    file.commit();
+    InFile(m_path, [&] {
+        if (!QDir().mkpath(QFileInfo(m_path).absolutePath())) {
+            throw EInOutError::fromErrno(errno);
+        }
+        SafeFileWriter file(m_path);
+        file.write(content.constData(), std::size_t(content.size()));
+        file.commit();
+    });
 }
 
 void SyncStateFile::recordEntry(const StateEntry &entry)
@@ -218,14 +220,14 @@ void SyncStateFile::append(const QByteArray &line)
     const QByteArray name = QFile::encodeName(m_path);
     const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd < 0) {
-        throw EInOutError::fromErrno(errno);
+        throw EInOutError::inFile(m_path, EInOutError::fromErrno(errno));
     }
     // One write of a whole record: a crash leaves it whole or cut short, never interleaved.
     const ssize_t written = ::write(fd, line.constData(), std::size_t(line.size()));
     const int error = errno;
     ::close(fd);
     if (written != line.size()) {
-        throw EInOutError::fromErrno(written < 0 ? error : ENOSPC);
+        throw EInOutError::inFile(m_path, EInOutError::fromErrno(written < 0 ? error : ENOSPC));
     }
 }
 

@@ -82,15 +82,42 @@ QString countLine(const QString &side, const SyncReport &r, bool here)
         .arg(here ? r.removedHere : r.removedThere);
 }
 
+// A URL is stored in the settings file and printed at every sync, so it must carry no password;
+// nor a user name, which --user gives.
+void refuseUserInfo(const std::optional<QString> &shown)
+{
+    if (shown) {
+        throw ESyncSetupError(QStringLiteral("A URL with a user name or password in it is "
+                                             "refused, as the URL is stored and printed: give "
+                                             "%1 and the user name with --user NAME.")
+                                  .arg(*shown));
+    }
+}
+
 int setUp(const QString &url, const QString &user, const QString &calendar, const QString &command,
     const QString &certificate, const QString &addressBook)
 {
+    refuseUserInfo(WithoutUserInfo(url));
+    refuseUserInfo(WithoutUserInfo(calendar, UrlText::NameOrUrl));
+    refuseUserInfo(WithoutUserInfo(addressBook, UrlText::NameOrUrl));
+    if (url.trimmed().isEmpty()) {
+        throw ESyncSetupError(QStringLiteral("--sync-setup needs the server's URL, or off."));
+    }
     SyncAccount account;
     account.user = user;
     account.passwordCommand = command;
     account.trustedCertificate = certificate;
     const QUrl start = QUrl::fromUserInput(url);
-    DavClient::checkUrl(start);
+    try {
+        DavClient::checkUrl(start);
+    } catch (const ESyncError &error) {
+        // A URL of a scheme no sync speaks is a command line the program cannot take; plain
+        // http:// to another computer stays the sync's refusal.
+        if (start.scheme() == u"http" && !start.host().isEmpty()) {
+            throw;
+        }
+        throw ESyncSetupError(error.message());
+    }
     if (command.isEmpty()) {
         CheckSecretService();
     }
@@ -239,14 +266,17 @@ extern "C" __attribute__((visibility("default"))) int anniversaries_run_sync(
     int count, const char *const *arguments)
 {
     static_assert(std::is_same_v<decltype(&anniversaries_run_sync), SyncEntry>);
+    QStringList list;
     try {
-        QStringList list;
         for (int i = 0; i < count; ++i) {
             list.append(QString::fromUtf8(arguments[i]));
         }
         return tavio::sync::run(list);
     } catch (const tavio::Exception &error) {
-        tavio::PrintError(error.message() + u'.');
+        // The sync's own files name themselves; what names no file is the data file's.
+        tavio::PrintError(
+            (list.value(0) == u"sync" ? tavio::NamingFile(list.value(1), error) : error.message())
+            + u'.');
     } catch (const std::bad_alloc &) {
         tavio::PrintError(tavio::EOutOfMemory().message() + u'.');
     }

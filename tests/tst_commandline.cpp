@@ -505,7 +505,9 @@ private slots:
         file.close();
         const Run run = f.run({ QStringLiteral("--list"), QStringLiteral("--tsv") });
         QCOMPARE(run.exitCode, 1);
-        QCOMPARE(run.err, QByteArray("anniversaries: Read beyond end of file.\n"));
+        QCOMPARE(QString::fromUtf8(run.err),
+            QStringLiteral("anniversaries: %1: Read beyond end of file.\n")
+                .arg(QFileInfo(f.path(DataFileName)).absoluteFilePath()));
         QCOMPARE(run.out,
             QByteArray("1997-03-01\t0\t7\tDentist\n1997-03-02\t1\t37\tMum\n"
                        "1997-03-04\t3\t17\tWedding\n1997-03-10\t9\t\t\xC3\x89mile\n"));

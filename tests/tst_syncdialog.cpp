@@ -326,6 +326,68 @@ private slots:
         QVERIFY(!f.setting("Calendar").size());
     }
 
+    // A URL is stored and shown, so one with a user name or password in it is refused before the
+    // server is asked, saying so under the field as it is typed.
+    void userInfoInUrlRefused_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("book");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("user and password") << "http://alice:SECRET@127.0.0.1:%1/dav/"
+                                           << ""
+                                           << "http://127.0.0.1:%1/dav/";
+        QTest::newRow("password alone") << "https://:SECRET@127.0.0.1:%1/"
+                                        << ""
+                                        << "https://127.0.0.1:%1/";
+        QTest::newRow("no scheme") << "alice:SECRET@127.0.0.1:%1/dav/"
+                                   << ""
+                                   << "127.0.0.1:%1/dav/";
+        QTest::newRow("address book") << "http://127.0.0.1:%1/dav/"
+                                      << "http://alice:SECRET@127.0.0.1:%1/books/family/"
+                                      << "http://127.0.0.1:%1/books/family/";
+    }
+    void userInfoInUrlRefused()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, book);
+        QFETCH(QString, shown);
+        ScriptedServer server(ScriptedServer::Answer::Never);
+        const QString port = QString::number(server.url().port());
+        url = url.arg(port);
+        book = book.contains(u'%') ? book.arg(port) : book;
+        shown = shown.arg(port);
+        DialogFixture f;
+        SyncDialog &dialog = f.open();
+        auto *hint = f.child<QLabel>("ServerUrlHint");
+        QVERIFY(hint);
+        QVERIFY(!hint->isVisible());
+        f.child<QLineEdit>("ServerUrl")->setText(url);
+        f.child<QLineEdit>("UserName")->setText(QStringLiteral("alice"));
+        f.child<QLineEdit>("Password")->setText(QStringLiteral("s3cret"));
+        f.child<QLineEdit>("AddressBook")->setText(book);
+        QCOMPARE(hint->isVisible(), book.isEmpty());
+        if (book.isEmpty()) {
+            QVERIFY2(hint->text().contains(shown), qPrintable(hint->text()));
+            QVERIFY2(hint->text().contains(QStringLiteral("user name")), qPrintable(hint->text()));
+            f.button("FindBtn")->click();
+        }
+        f.button("OKBtn")->click();
+        QVERIFY(!dialog.isBusy());
+        QCOMPARE(server.requests(), 0);
+        QVERIFY(dialog.isVisible());
+        const QStringList reported = f.recorder.texts();
+        QCOMPARE(reported.size(), book.isEmpty() ? 2 : 1);
+        for (const QString &text : reported) {
+            QVERIFY2(text.contains(shown), qPrintable(text));
+        }
+        const QString everything = reported.join(u'\n') + f.status() + hint->text();
+        QVERIFY2(!everything.contains(QStringLiteral("SECRET")), qPrintable(everything));
+        QFile ini(SettingsFilePath());
+        QVERIFY(
+            !ini.exists() || (ini.open(QIODevice::ReadOnly) && !ini.readAll().contains("SECRET")));
+        QVERIFY(f.setting("Calendar").isEmpty());
+    }
+
     // A typed password with no Secret Service to keep it: refused before the server is asked,
     // in the dialog's own words and language.
     void typedPasswordWithoutSecretServiceRefusedAtOnce_data()
@@ -469,6 +531,10 @@ private slots:
         DialogFixture f;
         f.setUpAccount(QUrl(QStringLiteral("http://127.0.0.1:9/alice/calendar/")));
         SyncDialog &dialog = f.open();
+        // With the hint under the URL field, which only such a URL shows.
+        f.child<QLineEdit>("ServerUrl")
+            ->setText(QStringLiteral("https://alice:x@calendar.example.org/remote.php/dav/"));
+        QVERIFY(f.child<QLabel>("ServerUrlHint")->isVisible());
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         for (auto *button : dialog.findChildren<QAbstractButton *>()) {
             if (button->isVisible()) {
@@ -478,6 +544,10 @@ private slots:
         for (auto *label : dialog.findChildren<QLabel *>()) {
             if (label->isVisible() && !label->wordWrap()) {
                 QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+            }
+            if (label->isVisible() && label->wordWrap()) {
+                QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                    qPrintable(label->text()));
             }
         }
         // Nothing is squeezed below what its layout asks for.

@@ -509,16 +509,34 @@ private slots:
         QCOMPARE(f.recorder.texts(), QStringList());
     }
 
+    // Refused at the first request or at a change sent after the listing: once, and then not
+    // again by itself.
+    void refusedPasswordStopsAutomaticSyncs_data()
+    {
+        QTest::addColumn<ScriptedServer::Answer>("answer");
+        QTest::newRow("the listing") << ScriptedServer::Answer::Refused;
+        QTest::newRow("a change sent") << ScriptedServer::Answer::RefusedWrites;
+    }
     void refusedPasswordStopsAutomaticSyncs()
     {
-        ScriptedServer server(ScriptedServer::Answer::Refused);
+        QFETCH(const ScriptedServer::Answer, answer);
+        ScriptedServer server(answer);
         SyncFixture f;
         f.setUpAccount(server.url());
+        if (answer == ScriptedServer::Answer::RefusedWrites) {
+            WriteDataFile({ { QStringLiteral("Wedding"), WindowsFixture::day(1980, 3, 4) } });
+        }
         f.start();
         QTRY_VERIFY_WITH_TIMEOUT(
             f.windowSync().statusText().startsWith(QStringLiteral("Last sync failed at ")), 10'000);
-        QVERIFY(f.windowSync().statusText().contains(QStringLiteral("HTTP 401")));
+        if (answer == ScriptedServer::Answer::Refused) {
+            QVERIFY(f.windowSync().statusText().contains(QStringLiteral("HTTP 401")));
+        }
+        // The whole message, which a change's long URL pushes out of the item's text.
+        QVERIFY2(f.windowSync().statusToolTip().contains(QStringLiteral(": HTTP 401")),
+            qPrintable(f.windowSync().statusToolTip()));
         QCOMPARE(f.recorder.texts(), QStringList());
+        QCOMPARE(server.refusals(), 1);
         const int asked = server.requests();
         QVERIFY(!f.syncTimer()->isActive());
 

@@ -45,6 +45,7 @@ SyncDialog::SyncDialog(QString iniPath, QWidget *parent)
     , m_iniPath(std::move(iniPath))
     , m_stored(LoadSyncAccount(m_iniPath))
     , m_serverUrl(new QLineEdit(this))
+    , m_urlHint(new QLabel(this))
     , m_userName(new QLineEdit(this))
     , m_password(new QLineEdit(this))
     , m_calendar(new QComboBox(this))
@@ -62,6 +63,9 @@ SyncDialog::SyncDialog(QString iniPath, QWidget *parent)
     m_serverUrl->setObjectName(QStringLiteral("ServerUrl"));
     m_serverUrl->setPlaceholderText(QStringLiteral("https://"));
     m_serverUrl->setMinimumWidth(m_serverUrl->fontMetrics().averageCharWidth() * 48);
+    m_urlHint->setObjectName(QStringLiteral("ServerUrlHint"));
+    m_urlHint->setWordWrap(true);
+    m_urlHint->hide();
     m_userName->setObjectName(QStringLiteral("UserName"));
     m_password->setObjectName(QStringLiteral("Password"));
     m_password->setEchoMode(QLineEdit::Password);
@@ -101,8 +105,11 @@ SyncDialog::SyncDialog(QString iniPath, QWidget *parent)
     auto *calendarRow = new QHBoxLayout;
     calendarRow->addWidget(m_calendar, 1);
     calendarRow->addWidget(m_findBtn);
+    auto *urlColumn = new QVBoxLayout;
+    urlColumn->addWidget(m_serverUrl);
+    urlColumn->addWidget(m_urlHint);
     auto *form = new QFormLayout;
-    form->addRow(buddyLabel(tr("Server &URL:"), m_serverUrl, "ServerUrlLabel", this), m_serverUrl);
+    form->addRow(buddyLabel(tr("Server &URL:"), m_serverUrl, "ServerUrlLabel", this), urlColumn);
     form->addRow(buddyLabel(tr("&User name:"), m_userName, "UserNameLabel", this), m_userName);
     form->addRow(buddyLabel(tr("&Password:"), m_password, "PasswordLabel", this), m_password);
     form->addRow(buddyLabel(tr("&Calendar:"), m_calendar, "CalendarLabel", this), calendarRow);
@@ -128,6 +135,7 @@ SyncDialog::SyncDialog(QString iniPath, QWidget *parent)
     setTabOrder(m_findBtn, m_addressBook);
     setTabOrder(m_addressBook, m_acceptCertificate);
 
+    ConnectHandler(m_serverUrl, &QLineEdit::textChanged, this, &SyncDialog::ServerUrlChange);
     ConnectHandler(m_findBtn, &QPushButton::clicked, this, &SyncDialog::FindBtnClick);
     ConnectHandler(m_stopBtn, &QPushButton::clicked, this, &SyncDialog::StopBtnClick);
     connect(m_buttons, &QDialogButtonBox::accepted, this,
@@ -151,6 +159,9 @@ SyncAccount SyncDialog::accountFromFields() const
     const QString text = m_serverUrl->text().trimmed();
     if (text.isEmpty()) {
         throw ESyncSetupError(tr("Give the server's address"));
+    }
+    if (const std::optional<QString> shown = WithoutUserInfo(text)) {
+        throw ESyncSetupError(userInfoRefusal(*shown));
     }
     account.calendar = QUrl::fromUserInput(text);
     DavClient::checkUrl(account.calendar);
@@ -177,6 +188,25 @@ SyncAccount SyncDialog::accountFromFields() const
     return account;
 }
 
+QString SyncDialog::userInfoRefusal(const QString &shown) const
+{
+    return tr("A URL with a user name or password in it is refused, as the URL is stored and "
+              "shown: give %1 and the user name in its own field")
+        .arg(shown);
+}
+
+void SyncDialog::ServerUrlChange()
+{
+    const std::optional<QString> shown = WithoutUserInfo(m_serverUrl->text());
+    m_urlHint->setText(shown ? userInfoRefusal(*shown) + u'.' : QString());
+    m_urlHint->setVisible(shown.has_value());
+    if (shown) {
+        // A window already shown does not grow by itself for the lines that appear in it.
+        layout()->activate();
+        resize(size().expandedTo(sizeHint()));
+    }
+}
+
 std::function<QString()> SyncDialog::passwordSource(const SyncAccount &account) const
 {
     if (!m_password->text().isEmpty()) {
@@ -185,7 +215,14 @@ std::function<QString()> SyncDialog::passwordSource(const SyncAccount &account) 
     if (!account.passwordCommand.isEmpty()) {
         return [command = account.passwordCommand] { return PasswordFromCommand(command); };
     }
-    return [stored = *m_stored] { return StoredPassword(stored.calendar, stored.user); };
+    // Read here: the password store is asked from this thread alone (Credentials.h). Its
+    // failure shows where the background's do.
+    try {
+        return [stored = StoredPassword(m_stored->calendar, m_stored->user)] { return stored; };
+    } catch (const ESyncError &) {
+        return
+            [failure = std::current_exception()]() -> QString { std::rethrow_exception(failure); };
+    }
 }
 
 void SyncDialog::FindBtnClick()
@@ -229,20 +266,23 @@ void SyncDialog::FindBtnClick()
 void SyncDialog::OKBtnClick()
 {
     SyncAccount account = accountFromFields();
+    const QString book = m_addressBook->text().trimmed();
+    if (const std::optional<QString> shown = WithoutUserInfo(book, UrlText::NameOrUrl)) {
+        throw ESyncSetupError(userInfoRefusal(*shown));
+    }
     auto password = passwordSource(account);
     const QUrl wanted = m_calendar->currentData().toUrl();
     const bool storeTyped = account.passwordCommand.isEmpty() && !m_password->text().isEmpty();
     const QString typed = m_password->text();
-    // Here rather than in the background: QtKeychain's jobs are not known to be safe on a
-    // thread of their own, and without a service the answer is at once. Shown where the
-    // background's failures are.
+    // Asked before the server is: without a service the answer is at once, and the password is
+    // kept only once the calendar was found. Here, as the password store is asked from this
+    // thread alone (Credentials.h); shown where the background's failures are.
     if (storeTyped && SecretServiceMissing()) {
         m_status->setText(tr("No password store (Secret Service) runs on this desktop to keep "
                              "the password in. Start one, such as GNOME Keyring or KeePassXC, "
                              "and try again."));
         return;
     }
-    const QString book = m_addressBook->text().trimmed();
     auto chosen = std::make_shared<ChosenCalendar>();
     auto chosenBook = std::make_shared<QUrl>();
     runInBackground(
@@ -256,11 +296,12 @@ void SyncDialog::OKBtnClick()
             if (!book.isEmpty()) {
                 *chosenBook = FindAddressBook(client, account.calendar, book).url;
             }
-            if (storeTyped) {
-                StorePassword(chosen->url, account.user, typed);
-            }
         },
         [=, this]() mutable {
+            if (storeTyped
+                && !tryPasswordStore([&] { StorePassword(chosen->url, account.user, typed); })) {
+                return;
+            }
             account.calendar = chosen->url;
             account.addressBook = *chosenBook;
             if (m_stored && m_stored->passwordCommand.isEmpty()
@@ -282,19 +323,25 @@ void SyncDialog::StopBtnClick()
     if (!m_stored) {
         return;
     }
-    const SyncAccount stored = *m_stored;
-    runInBackground(
-        tr("Forgetting the account…"),
-        [stored](const Cancel &) {
-            if (stored.passwordCommand.isEmpty()) {
-                ForgetPassword(stored.calendar, stored.user);
-            }
-        },
-        [this] {
-            ForgetSyncAccount(m_iniPath);
-            m_accountChanged = true;
-            accept();
-        });
+    // Here, as the password store is asked from this thread alone (Credentials.h).
+    if (m_stored->passwordCommand.isEmpty()
+        && !tryPasswordStore([this] { ForgetPassword(m_stored->calendar, m_stored->user); })) {
+        return;
+    }
+    ForgetSyncAccount(m_iniPath);
+    m_accountChanged = true;
+    accept();
+}
+
+bool SyncDialog::tryPasswordStore(const std::function<void()> &step)
+{
+    try {
+        step();
+        return true;
+    } catch (const ESyncSetupError &) {
+        showFailure(std::current_exception());
+        return false;
+    }
 }
 
 void SyncDialog::runInBackground(

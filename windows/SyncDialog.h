@@ -24,7 +24,7 @@ namespace tavio::ui {
 // --sync-setup does (the same discovery, the password in the Secret Service, a certificate that
 // does not verify accepted only by its fingerprint), or forgotten with "Stop syncing". Every
 // conversation with the server runs on a thread of its own; the dialog stays responsive and
-// Cancel ends it.
+// Cancel ends it. The password store is asked here, on the dialog's thread.
 class SyncDialog final : public QDialog
 {
     Q_OBJECT
@@ -37,6 +37,7 @@ public:
     void FindBtnClick();
     void OKBtnClick();
     void StopBtnClick();
+    void ServerUrlChange();
 
     // Whether the dialog ended with an account set up (OK) or forgotten (Stop syncing).
     bool accountChanged() const { return m_accountChanged; }
@@ -50,15 +51,20 @@ private:
         const QString &doing, std::function<void(const Cancel &)> work, std::function<void()> done);
     void finished();
     void showFailure(const std::exception_ptr &error);
+    // Runs a step of the password store, showing its failure as the background's; false then.
+    bool tryPasswordStore(const std::function<void()> &step);
     void setBusy(bool busy);
     // The account as the fields give it, without the calendar; throws ESyncSetupError.
     sync::SyncAccount accountFromFields() const;
+    // Why a URL with a user name or password in it is refused; `shown` is the URL without them.
+    QString userInfoRefusal(const QString &shown) const;
     // The password to use: typed, or the account's as stored.
     std::function<QString()> passwordSource(const sync::SyncAccount &account) const;
 
     QString m_iniPath;
     std::optional<sync::SyncAccount> m_stored;
     QLineEdit *m_serverUrl;
+    QLabel *m_urlHint;
     QLineEdit *m_userName;
     QLineEdit *m_password;
     QComboBox *m_calendar;

@@ -361,6 +361,56 @@ def held_removals_stop_its_syncs(s):
         s.stop(process)
 
 
+def refused_password_is_asked_once(s):
+    """A server that refuses the password is asked once: the reminder tells all the same, says
+    so once, and syncs no more by itself, so that a changed password does not lock the
+    account."""
+    import http.server
+    import threading
+
+    asked = []
+
+    class Refusing(http.server.BaseHTTPRequestHandler):
+        protocol_version = "HTTP/1.1"
+
+        def refuse(self):
+            self.rfile.read(int(self.headers.get("Content-Length") or 0))
+            asked.append(self.command)
+            self.send_response(401)
+            self.send_header("WWW-Authenticate", 'Basic realm="dav"')
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+
+        do_REPORT = do_PROPFIND = do_GET = do_PUT = do_DELETE = refuse
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Refusing)
+    server.daemon_threads = True
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    try:
+        s.extra_env.update(SYNC_PASSWORD="not-the-real-one")
+        prepare(s, "[Settings]\nScanPeriod=14\n[Sync]\n"
+                   f"Calendar=http://127.0.0.1:{server.server_address[1]}/cal/\nUser=u\n"
+                   'PasswordCommand=printf "%s\\n" "$SYNC_PASSWORD"\n')
+        s.set_clock("2027-03-01 10:30:00")
+        process = s.background()
+        first = s.server.wait_call("Notify", timeout=CHECK_WAIT)
+        check("Bob" in first["body"], f"first body {first['body']!r}")
+        check(len(asked) == 1, f"the server was asked {asked}")
+        s.set_clock("2027-03-04 10:30:00")
+        poll("a second notification", lambda: len(s.notifies()) >= 2, timeout=CHECK_WAIT)
+        check(len(asked) == 1, f"the server was asked again: {asked}")
+        said = [line for line in s.log_text().splitlines() if ": HTTP 401" in line]
+        check(len(said) == 1, f"the refusal was said {len(said)} times:\n{s.log_text()}")
+        check("not-the-real-one" not in s.log_text(), "the password was printed")
+        s.stop(process)
+    finally:
+        server.shutdown()
+        server.server_close()
+
+
 SCENARIOS = {
     "background_syncs_before_telling": syncs_before_telling,
     "background_tells_at_the_chosen_time": tells_at_the_chosen_time,
@@ -373,6 +423,7 @@ SCENARIOS = {
     "background_clock_set_back": clock_set_back_tells_again,
     "background_unwritable_state": unwritable_state_tells_once,
     "background_held_removals_stop_its_syncs": held_removals_stop_its_syncs,
+    "background_refused_password_is_asked_once": refused_password_is_asked_once,
 }
 
 if __name__ == "__main__":

@@ -18,11 +18,12 @@ namespace tavio::test {
 // reading it from the environment, so that it is in no file.
 inline const QString PasswordCommand = QStringLiteral("printf '%s\\n' \"$TAVIO_TEST_PASSWORD\"");
 
-// A server on loopback that reads each request and answers it as told: never, or with 401.
+// A server on loopback that reads each request and answers it as told: never, with 401, or
+// with an empty calendar that refuses every change sent to it with 401.
 class ScriptedServer : public QObject
 {
 public:
-    enum class Answer { Never, Refused };
+    enum class Answer { Never, Refused, RefusedWrites };
 
     explicit ScriptedServer(Answer answer)
         : m_answer(answer)
@@ -41,6 +42,7 @@ public:
             QStringLiteral("http://127.0.0.1:%1/dav/alice/calendar/").arg(m_server.serverPort()));
     }
     int requests() const { return m_requests; }
+    int refusals() const { return m_refusals; }
 
 private:
     void read(QTcpSocket *socket)
@@ -64,10 +66,18 @@ private:
             }
             buffer.remove(0, end + 4 + length);
             ++m_requests;
-            if (m_answer == Answer::Refused) {
+            const bool write = head.startsWith("PUT ") || head.startsWith("DELETE ");
+            if (m_answer == Answer::Refused || (m_answer == Answer::RefusedWrites && write)) {
+                ++m_refusals;
                 socket->write(
                     "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"dav\"\r\n"
                     "Content-Length: 0\r\n\r\n");
+            } else if (m_answer == Answer::RefusedWrites) {
+                const QByteArray empty = "<?xml version=\"1.0\"?><d:multistatus xmlns:d=\"DAV:\">"
+                                         "<d:sync-token>t1</d:sync-token></d:multistatus>";
+                socket->write("HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml\r\n"
+                              "Content-Length: "
+                    + QByteArray::number(empty.size()) + "\r\n\r\n" + empty);
             }
         }
     }
@@ -76,6 +86,7 @@ private:
     QTcpServer m_server;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     int m_requests = 0;
+    int m_refusals = 0;
 };
 
 // Radicale in a folder of its own, on a port the system picks, taking any password: the tests

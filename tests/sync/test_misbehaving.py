@@ -3,6 +3,7 @@
 status 1 and one message naming the URL and what went wrong, and the data file holds nothing
 that was not received whole. Usage: test_misbehaving.py PROGRAM [unittest arguments]"""
 
+import base64
 import http.server
 import os
 import shutil
@@ -111,12 +112,12 @@ class ScriptedHome(unittest.TestCase):
         with open(self.data, "wb") as f:
             f.write(self.original)
 
-    def serve(self, behaviour, timeout=2):
+    def serve(self, behaviour, timeout=2, user_info=""):
         server = ScriptedServer(behaviour)
         self.addCleanup(server.stop)
         os.makedirs(os.path.join(self.home, "config"), exist_ok=True)
         with open(os.path.join(self.home, "config", "Tavio.Ini"), "w") as f:
-            f.write(f"[Sync]\nCalendar=http://127.0.0.1:{server.port}/cal/\nUser=u\n"
+            f.write(f"[Sync]\nCalendar=http://{user_info}127.0.0.1:{server.port}/cal/\nUser=u\n"
                     'PasswordCommand=printf "%s\\n" "$SYNC_PASSWORD"\n'
                     f"Timeout={timeout}\n")
         self.url = f"http://127.0.0.1:{server.port}/cal/"
@@ -166,6 +167,37 @@ class Misbehaving(ScriptedHome):
         puts = [r for r in server.requests if r[0] == "PUT"]
         self.assertEqual(len(puts), 1)
         self.assertEqual(puts[0][2].get("If-None-Match"), "*")
+
+    def test_user_information_an_older_build_stored_is_neither_sent_nor_printed(self):
+        server = self.serve(well_behaved, user_info="u:LEAKED@")
+        result = self.sync()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(f" with http://127.0.0.1:{server.port}/cal/.", result.stdout)
+        self.assertNotIn("LEAKED", result.stdout + result.stderr)
+        basic = "Basic " + base64.b64encode(f"u:{PASSWORD}".encode()).decode()
+        self.assertTrue(server.requests)
+        for _, path, headers, _ in server.requests:
+            self.assertNotIn("LEAKED", path)
+            self.assertEqual(headers.get("Authorization"), basic)
+
+    def test_data_file_cut_short_is_named(self):
+        self.original += b"x" * 100
+        with open(self.data, "wb") as f:
+            f.write(self.original)
+        self.serve(well_behaved)
+        result = self.sync()
+        self.assert_failed(result)
+        self.assertEqual(result.stderr, f"anniversaries: {self.data}: Read beyond end of file.\n")
+
+    def test_record_that_cannot_be_written_is_named(self):
+        with open(os.path.join(self.home, "state"), "w") as f:
+            f.write("in the way of the state folder")
+        self.serve(well_behaved)
+        result = self.sync()
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+        self.assertTrue(result.stderr.startswith(
+            f"anniversaries: {os.path.join(self.home, 'state', 'anniversaries')}"), result.stderr)
 
     def test_nothing_changed_costs_one_request(self):
         with open(self.data, "wb"):
@@ -472,23 +504,57 @@ class Usage(unittest.TestCase):
 
         home = tempfile.mkdtemp(prefix="tavio-usage-")
         self.addCleanup(shutil.rmtree, home, True)
-        env = {"PATH": "/usr/bin:/bin", "HOME": home, "XDG_CONFIG_HOME": home + "/config"}
-        for arguments in (["--sync-setup", "https://dav.example/"],
-                          ["--user", "u"],
-                          ["--sync-setup", "off", "--user", "u"],
-                          ["--sync-setup", "https://dav.example/", "--user", "u",
-                           "--trust-certificate", "AB:CD"],
-                          ["--sync", "--user", "u"],
-                          ["--allow-mass-removal"],
-                          ["--list", "--allow-mass-removal"],
-                          ["--sync"]):
+        env = {"PATH": "/usr/bin:/bin", "HOME": home, "XDG_CONFIG_HOME": home + "/config",
+               "DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent"}
+        command = ["--password-command", "echo x"]
+        # What each message must say; a URL's user information is never among it.
+        without_user = ("--user", "http://127.0.0.1:9/cal/")
+        for arguments, words in (
+                (["--sync-setup", "https://dav.example/"], ()),
+                (["--user", "u"], ()),
+                (["--sync-setup", "off", "--user", "u"], ()),
+                (["--sync-setup", "https://dav.example/", "--user", "u",
+                  "--trust-certificate", "AB:CD"], ()),
+                (["--sync", "--user", "u"], ()),
+                (["--sync"], ()),
+                (["--allow-mass-removal"], ()),
+                (["--list", "--allow-mass-removal"], ()),
+                (["--sync-setup", "http://alice:SECRET@127.0.0.1:9/cal/", "--user", "alice",
+                  *command], without_user),
+                (["--sync-setup", "http://alice:SECRET@127.0.0.1:9/cal/", "--user", "alice"],
+                 without_user),
+                (["--sync-setup", "http://alice@127.0.0.1:9/cal/", "--user", "alice", *command],
+                 without_user),
+                (["--sync-setup", "http://:SECRET@127.0.0.1:9/cal/", "--user", "alice",
+                  *command], without_user),
+                (["--sync-setup", "alice:SECRET@127.0.0.1:9/cal/", "--user", "alice", *command],
+                 ("--user", "127.0.0.1:9/cal/")),
+                (["--sync-setup", "https://127.0.0.1:9/", "--user", "alice", "--calendar",
+                  "https://alice:SECRET@127.0.0.1:9/cal/", *command],
+                 ("--user", "https://127.0.0.1:9/cal/")),
+                (["--sync-setup", "https://127.0.0.1:9/", "--user", "alice", "--address-book",
+                  "http://alice:SECRET@127.0.0.1:9/book/", *command],
+                 ("--user", "http://127.0.0.1:9/book/")),
+                (["--sync-setup", "", "--user", "alice", *command], ()),
+                (["--sync-setup", "ftp://127.0.0.1/cal/", "--user", "alice", *command],
+                 ("ftp://127.0.0.1/cal/",)),
+                (["--sync-setup", "webcal://127.0.0.1/cal.ics", "--user", "alice", *command],
+                 ("webcal://127.0.0.1/cal.ics",)),
+                (["--sync-setup", "file:///tmp/cal/", "--user", "alice", *command],
+                 ("file:///tmp/cal/",))):
             with self.subTest(arguments=arguments):
                 result = subprocess.run([PROGRAM, *arguments], cwd=home, env=env,
                                         capture_output=True, text=True, timeout=30)
                 self.assertEqual(result.returncode, 2, result.stderr)
                 self.assertEqual(result.stdout, "")
                 self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
-
+                for word in words:
+                    self.assertIn(word, result.stderr)
+                self.assertNotIn("SECRET", result.stderr)
+                ini = os.path.join(home, "config", "Tavio.Ini")
+                if os.path.exists(ini):
+                    with open(ini) as f:
+                        self.assertNotIn("Calendar=", f.read())
 
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))

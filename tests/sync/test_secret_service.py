@@ -106,6 +106,20 @@ class SecretService(unittest.TestCase):
         self.assertEqual(off.returncode, 0, off.stderr)
         self.assertFalse(desktop.holds_password())
 
+    def test_url_holding_the_password_keeps_it_nowhere(self):
+        desktop = Desktop(self.device.home)
+        self.addCleanup(desktop.stop)
+        env = self.device.env(DBUS_SESSION_BUS_ADDRESS=desktop.address,
+                              XDG_RUNTIME_DIR=desktop.runtime, SYNC_PASSWORD="")
+        url = self.server.url.replace("://", f"://{self.server.user}:{self.server.password}@", 1)
+        result = self.device.run("--sync-setup", url, "--user", self.server.user,
+                                 stdin=self.server.password + "\n", env=env)
+        self.assertEqual(result.returncode, 2, result.stderr)
+        self.assertIn("--user", result.stderr)
+        self.assertNotIn(self.server.password, result.stdout + result.stderr)
+        self.assertNotIn("Calendar=", self.device.settings())
+        self.assertFalse(desktop.holds_password())
+
     def test_without_secret_service_setup_names_the_command(self):
         result = self.setup_from_stdin(self.device.env())
         self.assertEqual(result.returncode, 2, result.stderr)

@@ -664,6 +664,10 @@
         <translation>Geben Sie den Benutzernamen auf dem Server an</translation>
     </message>
     <message>
+        <source>A URL with a user name or password in it is refused, as the URL is stored and shown: give %1 and the user name in its own field</source>
+        <translation>Eine URL mit Benutzername oder Passwort darin wird abgelehnt, da die URL gespeichert und angezeigt wird: Geben Sie %1 an und den Benutzernamen in seinem eigenen Feld</translation>
+    </message>
+    <message>
         <source>Give the password</source>
         <translation>Geben Sie das Passwort an</translation>
     </message>
@@ -678,10 +682,6 @@
     <message>
         <source>Setting up the calendar at %1…</source>
         <translation>Der Kalender auf %1 wird eingerichtet…</translation>
-    </message>
-    <message>
-        <source>Forgetting the account…</source>
-        <translation>Das Konto wird vergessen…</translation>
     </message>
     <message>
         <source>The server&apos;s certificate does not verify. Accept it only if its SHA-256 fingerprint is the one your server&apos;s administrator gives:

@@ -664,6 +664,10 @@
         <translation>Indiquez le nom d’utilisateur sur le serveur</translation>
     </message>
     <message>
+        <source>A URL with a user name or password in it is refused, as the URL is stored and shown: give %1 and the user name in its own field</source>
+        <translation>Une URL contenant un nom d’utilisateur ou un mot de passe est refusée, car l’URL est enregistrée et affichée&#xa0;: indiquez %1 et le nom d’utilisateur dans son propre champ</translation>
+    </message>
+    <message>
         <source>Give the password</source>
         <translation>Indiquez le mot de passe</translation>
     </message>
@@ -678,10 +682,6 @@
     <message>
         <source>Setting up the calendar at %1…</source>
         <translation>Configuration de l’agenda sur %1…</translation>
-    </message>
-    <message>
-        <source>Forgetting the account…</source>
-        <translation>Oubli du compte…</translation>
     </message>
     <message>
         <source>The server&apos;s certificate does not verify. Accept it only if its SHA-256 fingerprint is the one your server&apos;s administrator gives:
