@@ -4,14 +4,21 @@
 #include "core/events.h"
 #include "core/eventstore.h"
 #include "core/vcard.h"
+#include "support/DavServers.h"
 #include "support/TestEnvironment.h"
+#include "sync/AddressBookSync.h"
+#include "sync/DavClient.h"
 #include "sync/ServerEvent.h"
 #include "sync/SyncPlan.h"
 #include "sync/SyncState.h"
 
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTest>
 
 #include <bit>
+#include <memory>
 
 using namespace tavio;
 using namespace tavio::sync;
@@ -38,6 +45,26 @@ EventList listOf(const QString &description, DayNumber date)
     EventList list;
     list.Insert(description, TavioItem(date));
     return list;
+}
+
+// The HTTP status of `verb` on `url`, sent as a phone's address book app would.
+int send(const QByteArray &verb, const QUrl &url, const QByteArray &body = {},
+    const QByteArray &contentType = {})
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(url);
+    if (!contentType.isEmpty()) {
+        request.setRawHeader("Content-Type", contentType);
+    }
+    request.setRawHeader("Depth", "0");
+    request.setRawHeader("Authorization", "Basic " + QByteArray("alice:phone").toBase64());
+    QNetworkReply *reply = network.sendCustomRequest(request, verb, body);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    reply->deleteLater();
+    return status;
 }
 
 // The stored day numbers a data file may hold for one day, and that day as a card, a calendar
@@ -69,6 +96,10 @@ void storedDays()
 class TestEventKey : public QObject
 {
     Q_OBJECT
+
+    // One server for every row, started by the first that needs it.
+    std::unique_ptr<Radicale> m_server;
+    int m_books = 0;
 
 private slots:
     void initTestCase()
@@ -202,6 +233,63 @@ private slots:
         QCOMPARE(countOf(onDisk, ann), 1);
         QCOMPARE(countOf(onDisk, bob), 1);
         QCOMPARE(countOf(mine.events(), ann), 1);
+    }
+
+    void addressBookSyncMeetsTheEventStored_data() { storedDays(); }
+    void addressBookSyncMeetsTheEventStored()
+    {
+        QFETCH(double, stored);
+        QFETCH(double, whole);
+        if (!m_server) {
+            m_server = std::make_unique<Radicale>();
+            QCOMPARE(
+                send("PROPFIND", m_server->url().resolved(QUrl(QStringLiteral("alice/")))), 207);
+        }
+        const ScopedWorkspace workspace;
+        // An address book of its own for each row.
+        const QUrl book
+            = m_server->url().resolved(QUrl(QStringLiteral("alice/book-%1/").arg(++m_books)));
+        QCOMPARE(send("MKCOL", book,
+                     "<D:mkcol xmlns:D=\"DAV:\" xmlns:A=\"urn:ietf:params:xml:ns:carddav\">"
+                     "<D:set><D:prop><D:resourcetype><D:collection/><A:addressbook/>"
+                     "</D:resourcetype></D:prop></D:set></D:mkcol>",
+                     "application/xml"),
+            201);
+        const DecodedDate day = DecodeDayNumber(whole);
+        const QByteArray bday = QStringLiteral("%1-%2-%3")
+                                    .arg(day.year, 4, 10, QLatin1Char('0'))
+                                    .arg(day.month, 2, 10, QLatin1Char('0'))
+                                    .arg(day.day, 2, 10, QLatin1Char('0'))
+                                    .toLatin1();
+        const QUrl card = book.resolved(QUrl(QStringLiteral("ann.vcf")));
+        QCOMPARE(send("PUT", card,
+                     "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:ann\r\nFN:Ann Lee\r\nN:Lee;Ann;;;\r\n"
+                     "BDAY:"
+                         + bday + "\r\nEND:VCARD\r\n",
+                     "text/vcard; charset=utf-8"),
+            201);
+        const QString birthday
+            = ContactEventDescription(QStringLiteral("Ann Lee"), ContactEventKind::Birthday);
+        SaveList(listOf(birthday, stored), DataFileName);
+        DavClient client({ QStringLiteral("alice"), QStringLiteral("phone"), {}, 30 });
+        const QString state = QStringLiteral("state/book");
+
+        // The card's birthday is the one the list holds: nothing added, the record untouched.
+        const ContactsReport first = SyncAddressBook(client, book, DataFileName, state);
+        QCOMPARE(first.added, 0);
+        EventList onDisk;
+        LoadList(onDisk, DataFileName);
+        QCOMPARE(onDisk.Count(), 1);
+        QCOMPARE(std::bit_cast<quint64>(onDisk.Item(0).GetDate()), std::bit_cast<quint64>(stored));
+
+        // Gone from the address book and unchanged here, it goes.
+        const int deleted = send("DELETE", card);
+        QVERIFY2(deleted == 200 || deleted == 204, qPrintable(QString::number(deleted)));
+        const ContactsReport second = SyncAddressBook(client, book, DataFileName, state);
+        QCOMPARE(second.removed, 1);
+        EventList after;
+        LoadList(after, DataFileName);
+        QCOMPARE(after.Count(), 0);
     }
 
     void mergeOfTwoWritersKeepsOne_data() { storedDays(); }
