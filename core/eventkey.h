@@ -20,7 +20,6 @@ public:
         : EventKey(entry.description, entry.item.GetDate())
     { }
 
-    const QString &description() const { return m_description; }
     // Whether two stored numbers are one day, as two keys with one description would be.
     static bool sameDay(DayNumber a, DayNumber b);
 

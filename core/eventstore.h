@@ -50,10 +50,10 @@ struct SaveOutcome
 //
 // Several writers may share one data file (two windows, a window and an import). Each save
 // compares the file with what this store last read or wrote; when another writer changed it in
-// between, the save merges: this side's change set since (EventChanges, as multisets of EventKey)
-// applied to what is on disk now. Check, merge and write are one
-// step: every save holds the data file's FileLock throughout (and every load a shared one), so
-// writers in other processes wait for each other.
+// between, the save merges: this side's change set since then (EventChanges, multisets of
+// EventKey) applied to what is on disk now. Check, merge and write are one step: every save
+// holds the data file's FileLock throughout (and every load a shared one), so writers in other
+// processes wait for each other.
 class EventStore
 {
 public:
@@ -154,8 +154,8 @@ private:
     bool changedElsewhere() const;
     // What reads of the data file now, for a merge.
     EventList readForMerge() const;
-    // A save's steps around `makeResult`, which makes the list to write from the data file's events
-    // when another writer changed them (else from null).
+    // A save's steps around `makeResult`, which makes the list to write: from the data file's
+    // events when another writer changed them, else from null.
     SaveOutcome save(const std::function<EventList(const EventList *onDisk)> &makeResult);
     QString resolvedDataFile() const;
     // Moves `target` aside to a name beside it that says what it is and when; returns that name.
