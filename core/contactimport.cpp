@@ -1,5 +1,6 @@
 #include "core/contactimport.h"
 
+#include "core/eventkey.h"
 #include "core/transliterate.h"
 
 #include <QSet>
@@ -8,24 +9,12 @@
 
 namespace tavio {
 
-namespace {
-
-// A day by its calendar date, so that an entry loaded with an odd day number still meets the
-// whole day an import gives.
-int dayKey(DayNumber date)
-{
-    const DecodedDate decoded = DecodeDayNumber(date);
-    return decoded.year * 10000 + decoded.month * 100 + decoded.day;
-}
-
-} // namespace
-
 std::vector<ImportRow> PlanImport(const EventList &list, const std::vector<ContactEvent> &found)
 {
-    QSet<std::pair<QString, int>> known;
+    QSet<EventKey> known;
     known.reserve(list.Count() + static_cast<qsizetype>(found.size()));
     for (int i = 0; i < list.Count(); ++i) {
-        known.insert({ list.Description(i), dayKey(list.Item(i).GetDate()) });
+        known.insert(EventKey(list.Entry(i)));
     }
     std::vector<ImportRow> rows;
     rows.reserve(found.size());
@@ -37,7 +26,7 @@ std::vector<ImportRow> PlanImport(const EventList &list, const std::vector<Conta
         row.date = event.date;
         row.kind = event.kind;
         row.line = event.line;
-        const std::pair<QString, int> key { row.storedDescription, dayKey(event.date) };
+        const EventKey key(row.storedDescription, event.date);
         row.duplicate = known.contains(key);
         row.chosen = !row.duplicate;
         known.insert(key);

@@ -18,7 +18,6 @@ namespace {
 
 constexpr int MinYear = 1;
 constexpr int MaxYear = 9999;
-constexpr DayNumber LastDay = 3652059; // 31 December 9999
 constexpr int UnixEpochDay = 719163; // 1 January 1970
 constexpr int PatternLimit = 15;
 
@@ -26,18 +25,14 @@ QString shortDatePattern = QStringLiteral("m/d/yy");
 QChar dateSeparator = QLatin1Char('/');
 std::optional<DayNumber> fixedToday;
 
-// The whole day n stands for, read as day numbers have always been: half a millisecond added,
-// then cut to the day. Nothing for day 0 or less, NaN, or a day past 31 December 9999.
+// The whole day n stands for, as WholeDayOf reads it; nothing where it reads no day.
 std::optional<std::chrono::sys_days> wholeDay(DayNumber n)
 {
-    const double t = n + 1.0 / 172800000.0;
-    // Written this way round so that NaN also lands here. Within it the conversion cuts to the
-    // day as std::trunc would, and costs a fraction of it on processors without a rounding
-    // instruction: every date the program reads comes through here.
-    if (!(t >= 1 && t < LastDay + 1)) {
+    const int day = WholeDayOf(n);
+    if (day == 0) {
         return std::nullopt;
     }
-    return std::chrono::sys_days(std::chrono::days(static_cast<int>(t) - UnixEpochDay));
+    return std::chrono::sys_days(std::chrono::days(day - UnixEpochDay));
 }
 
 std::optional<std::chrono::year_month_day> calendarDate(DayNumber n)

@@ -62,20 +62,32 @@ int DayOfYearFromMarch(DayNumber n);
 // The days of the Gregorian calendar's 400-year cycle.
 constexpr qint64 DaysPerCycle = 146097;
 
-// The day of n within the 400-year cycle, counted from 1 March of year 0, [0, DaysPerCycle); -1
-// for a number that decodes to no date. Inline: a listing asks it of every record of a file.
+// The whole day n stands for, read as day numbers have always been: half a millisecond added,
+// then cut to the day; day 1 is 1 January of year 1. 0 for day 0 or less, NaN, or a day past
+// 31 December 9999. The one place that rule is written: every date the program reads comes
+// through here, so it is inline, and written this way round so that NaN lands outside too.
 // Within the range the conversion cuts to the day as std::trunc would, and costs a fraction of
 // it on processors without a rounding instruction. Never throws.
-inline qint64 DayOfCycle(DayNumber n)
+inline int WholeDayOf(DayNumber n)
 {
-    // Read as every day number is: half a millisecond added, then cut to the day; day 1 is
-    // 1 January of year 1, 306 days after 1 March of year 0. Written this way round so that NaN
-    // lands outside too.
     const double t = n + 1.0 / 172800000.0;
     if (!(t >= 1 && t < 3652060)) {
+        return 0;
+    }
+    return static_cast<int>(t);
+}
+
+// The day of n within the 400-year cycle, counted from 1 March of year 0, [0, DaysPerCycle); -1
+// for a number that decodes to no date. Inline: a listing asks it of every record of a file.
+// Never throws.
+inline qint64 DayOfCycle(DayNumber n)
+{
+    const int day = WholeDayOf(n);
+    if (day == 0) {
         return -1;
     }
-    return (static_cast<qint64>(t) + 305) % DaysPerCycle;
+    // Day 1 is 306 days after 1 March of year 0.
+    return (static_cast<qint64>(day) + 305) % DaysPerCycle;
 }
 
 // The local date from the C library's clock (so TZ and faked clocks act on it), no time of day.

@@ -6,7 +6,6 @@
 #include <QFileSystemWatcher>
 #include <QTimer>
 
-#include <bit>
 #include <new>
 
 namespace tavio {
@@ -17,54 +16,6 @@ namespace {
 constexpr int ReloadDelay = 100; // ms
 
 } // namespace
-
-EventChanges::Key EventChanges::keyOf(const QString &description, const TavioItem &item)
-{
-    return { description, std::bit_cast<quint64>(item.GetDate()) };
-}
-
-void EventChanges::add(const QString &description, const TavioItem &item)
-{
-    m_added.push_back(EventEntry { description, item });
-}
-
-void EventChanges::remove(const QString &description, const TavioItem &item)
-{
-    const Key key = keyOf(description, item);
-    for (auto it = m_added.rbegin(); it != m_added.rend(); ++it) {
-        if (keyOf(it->description, it->item) == key) {
-            m_added.erase(std::next(it).base());
-            return;
-        }
-    }
-    ++m_deleted[key];
-}
-
-void EventChanges::clear()
-{
-    m_added.clear();
-    m_deleted.clear();
-}
-
-EventList EventChanges::appliedTo(const EventList &saved) const
-{
-    QHash<Key, int> deleted = m_deleted;
-    std::vector<EventEntry> entries;
-    entries.reserve(static_cast<std::size_t>(saved.Count()) + m_added.size());
-    for (int i = 0; i < saved.Count(); ++i) {
-        const QString description = saved.Description(i);
-        auto found = deleted.find(keyOf(description, saved.Item(i)));
-        if (found != deleted.end() && found.value() > 0) {
-            --found.value();
-            continue;
-        }
-        entries.push_back(EventEntry { description, saved.Item(i) });
-    }
-    entries.insert(entries.end(), m_added.begin(), m_added.end());
-    EventList list;
-    list.InsertAll(std::move(entries));
-    return list;
-}
 
 EventDocument::EventDocument(EventStore store, QObject *parent)
     : QObject(parent)

@@ -1,45 +1,20 @@
 #pragma once
 
+#include "core/eventchanges.h"
 #include "core/events.h"
 #include "core/eventstore.h"
 #include "core/preloadedevents.h"
 
-#include <QHash>
 #include <QObject>
 #include <QString>
 
 #include <optional>
 #include <utility>
-#include <vector>
 
 class QFileSystemWatcher;
 class QTimer;
 
 namespace tavio {
-
-// Edits not yet saved, as what they add to and delete from the saved events, counted as
-// multisets of (description, date) as the save's merge counts them. Applied to whatever the
-// saved events have become, they stay on top of changes made meanwhile.
-class EventChanges
-{
-public:
-    void add(const QString &description, const TavioItem &item);
-    // Takes back an addition of the same event if there is one, else deletes a saved one.
-    void remove(const QString &description, const TavioItem &item);
-    void clear();
-    bool isEmpty() const { return m_added.empty() && m_deleted.isEmpty(); }
-
-    // `saved` less what was deleted (as far as it still holds it), plus what was added.
-    // Throws EOutOfResources when the list cannot hold the result.
-    EventList appliedTo(const EventList &saved) const;
-
-private:
-    using Key = std::pair<QString, quint64>;
-    static Key keyOf(const QString &description, const TavioItem &item);
-
-    std::vector<EventEntry> m_added;
-    QHash<Key, int> m_deleted;
-};
 
 // The user's document while a window runs: the saved events, the stored warning period and the
 // calendar file, loaded once and announced whenever they change, by this program's saves or by

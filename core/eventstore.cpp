@@ -1,6 +1,7 @@
 #include "core/eventstore.h"
 
 #include "core/errors.h"
+#include "core/eventchanges.h"
 #include "core/reminders.h"
 #include "core/safefile.h"
 
@@ -9,9 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 
-#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
@@ -23,27 +22,9 @@ namespace tavio {
 
 namespace {
 
-// An event as the merge counts it: the same description and the same stored bits.
-using EventKey = std::pair<QString, quint64>;
-
-EventKey keyOf(const EventList &list, int i)
-{
-    return { list.Description(i), std::bit_cast<quint64>(list.Item(i).GetDate()) };
-}
-
-QHash<EventKey, int> countsOf(const EventList &list)
-{
-    QHash<EventKey, int> counts;
-    counts.reserve(list.Count());
-    for (int i = 0; i < list.Count(); ++i) {
-        ++counts[keyOf(list, i)];
-    }
-    return counts;
-}
-
 bool sameEvents(const EventList &a, const EventList &b)
 {
-    return a.Count() == b.Count() && countsOf(a) == countsOf(b);
+    return a.Count() == b.Count() && EventChanges::between(a, b).isEmpty();
 }
 
 bool operator==(const timespec &a, const timespec &b)
@@ -227,7 +208,7 @@ bool EventStore::changedElsewhere() const
     return !sameEvents(onDisk, m_events);
 }
 
-EventList EventStore::merged(const EventList &mine) const
+EventList EventStore::readForMerge() const
 {
     // A file that no longer reads whole merges with what does read; the old file is kept
     // beside it all the same (see keepOldFile), so nothing is lost.
@@ -235,33 +216,7 @@ EventList EventStore::merged(const EventList &mine) const
     try {
         LoadList(onDisk, m_dataFilePath);
     } catch (const Exception &) { }
-    const QHash<EventKey, int> before = countsOf(m_events);
-    QHash<EventKey, int> change = countsOf(mine);
-    for (auto it = before.begin(); it != before.end(); ++it) {
-        change[it.key()] -= it.value();
-    }
-    // On disk now, in the file's order, less what this side deleted...
-    std::vector<EventEntry> result;
-    result.reserve(static_cast<std::size_t>(onDisk.Count()));
-    for (int i = 0; i < onDisk.Count(); ++i) {
-        auto deleted = change.find(keyOf(onDisk, i));
-        if (deleted != change.end() && deleted.value() < 0) {
-            ++deleted.value();
-            continue;
-        }
-        result.push_back(EventEntry { onDisk.Description(i), onDisk.Item(i) });
-    }
-    // ...plus what it added, in its own list's order.
-    for (int i = 0; i < mine.Count(); ++i) {
-        auto added = change.find(keyOf(mine, i));
-        if (added != change.end() && added.value() > 0) {
-            --added.value();
-            result.push_back(EventEntry { mine.Description(i), mine.Item(i) });
-        }
-    }
-    EventList list;
-    list.InsertAll(std::move(result));
-    return list;
+    return onDisk;
 }
 
 QString EventStore::resolvedDataFile() const

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <sys/types.h>
 #include <time.h>
@@ -15,6 +16,7 @@
 
 namespace tavio {
 
+class EventChanges;
 class ReminderList;
 
 // A calendar file that would take the place of something the program must not overwrite; the
@@ -48,10 +50,10 @@ struct SaveOutcome
 //
 // Several writers may share one data file (two windows, a window and an import). Each save
 // compares the file with what this store last read or wrote; when another writer changed it in
-// between, the save merges as multisets of (description, date): what is on disk now, plus what
-// this side added since, minus what this side deleted since. Check, merge and write are one
-// step: every save holds the data file's FileLock throughout (and every load a shared one), so
-// writers in other processes wait for each other.
+// between, the save merges: this side's change set since then (EventChanges, multisets of
+// EventKey) applied to what is on disk now. Check, merge and write are one step: every save
+// holds the data file's FileLock throughout (and every load a shared one), so writers in other
+// processes wait for each other.
 class EventStore
 {
 public:
@@ -101,6 +103,10 @@ public:
     // the old file must be kept but cannot be moved aside, and EFileBusy when another writer
     // keeps the file locked past lockTimeout(); the data file and events() are then as they were.
     SaveOutcome saveEvents(const EventList &events);
+    // Applies `changes` to the data file's events as they are now, this side's or another
+    // writer's, and writes the result, all under the lock: for a writer that knows what it
+    // changes rather than the whole list. Throws as saveEvents() does.
+    SaveOutcome apply(const EventChanges &changes);
 
     // How long a load or save waits for another writer. FileLock::DefaultTimeout unless set.
     std::chrono::milliseconds lockTimeout() const { return m_lockTimeout; }
@@ -146,7 +152,11 @@ private:
     static FileState stateOf(const QString &fileName);
     FileState stateOfDataFile() const { return stateOf(m_dataFilePath); }
     bool changedElsewhere() const;
-    EventList merged(const EventList &mine) const;
+    // What reads of the data file now, for a merge.
+    EventList readForMerge() const;
+    // A save's steps around `makeResult`, which makes the list to write: from the data file's
+    // events when another writer changed them, else from null.
+    SaveOutcome save(const std::function<EventList(const EventList *onDisk)> &makeResult);
     QString resolvedDataFile() const;
     // Moves `target` aside to a name beside it that says what it is and when; returns that name.
     static QString keepOldFile(const QString &target);

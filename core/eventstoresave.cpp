@@ -1,6 +1,7 @@
 #include "core/eventstore.h"
 
 #include "core/calendarexport.h"
+#include "core/eventchanges.h"
 #include "core/safefile.h"
 
 #include <QFile>
@@ -16,11 +17,30 @@ namespace tavio {
 
 SaveOutcome EventStore::saveEvents(const EventList &events)
 {
+    return save([&](const EventList *onDisk) {
+        return onDisk ? EventChanges::between(m_events, events).appliedTo(*onDisk) : events;
+    });
+}
+
+SaveOutcome EventStore::apply(const EventChanges &changes)
+{
+    return save(
+        [&](const EventList *onDisk) { return changes.appliedTo(onDisk ? *onDisk : m_events); });
+}
+
+SaveOutcome EventStore::save(const std::function<EventList(const EventList *onDisk)> &makeResult)
+{
     const QString target = resolvedDataFile();
     FileLock lock(target, FileLock::Kind::Exclusive, m_lockTimeout);
     SaveOutcome outcome;
     outcome.mergedChangesFromElsewhere = changedElsewhere();
-    const EventList result = outcome.mergedChangesFromElsewhere ? merged(events) : events;
+    const EventList result = [&] {
+        if (!outcome.mergedChangesFromElsewhere) {
+            return makeResult(nullptr);
+        }
+        const EventList onDisk = readForMerge();
+        return makeResult(&onDisk);
+    }();
     // Before the old file moves aside, so that a list the file cannot hold leaves it in place.
     CheckSavable(result);
     if (m_loadIncomplete && stateOfDataFile().exists) {

@@ -1,6 +1,8 @@
 #include "sync/AddressBookSync.h"
 
 #include "core/contactimport.h"
+#include "core/eventchanges.h"
+#include "core/eventkey.h"
 #include "core/eventstore.h"
 #include "core/safefile.h"
 #include "core/vcard.h"
@@ -135,12 +137,6 @@ void saveState(const QString &path, const ContactState &state)
         file.write(content.constData(), std::size_t(content.size()));
         file.commit();
     });
-}
-
-using EventKey = std::pair<QString, qint64>;
-EventKey eventKey(const QString &description, DayNumber date)
-{
-    return { description, qint64(date) };
 }
 
 // The events one card gives, keyed as the state keeps them.
@@ -440,16 +436,18 @@ ContactsReport SyncAddressBook(
     EventStore store(dataFile);
     store.loadEvents();
     const EventList &old = store.events();
+    // How often the list holds each event, less what this sync takes away.
     QHash<EventKey, int> here;
     for (int i = 0; i < old.Count(); ++i) {
-        ++here[eventKey(old.Description(i), old.Item(i).GetDate())];
+        ++here[EventKey(old.Entry(i))];
     }
-    QHash<EventKey, int> remove;
-    std::vector<EventEntry> add;
+    EventChanges changes;
     const auto holds = [&](const ContactEntry &entry) {
-        return here.value(eventKey(entry.description, entry.date))
-            - remove.value(eventKey(entry.description, entry.date))
-            > 0;
+        return here.value(EventKey(entry.description, entry.date)) > 0;
+    };
+    const auto removeHere = [&](const ContactEntry &entry) {
+        --here[EventKey(entry.description, entry.date)];
+        changes.remove(entry.description, TavioItem(entry.date));
     };
 
     // Entries the state knew for cards decided anew: followed, removed, or left as the user has
@@ -464,7 +462,7 @@ ContactsReport SyncAddressBook(
         const bool unchangedHere = holds(was);
         if (next == now.end()) {
             if (unchangedHere) {
-                ++remove[eventKey(was.description, was.date)];
+                removeHere(was);
                 ++report.removed;
             }
             it = state.entries.erase(it);
@@ -472,8 +470,8 @@ ContactsReport SyncAddressBook(
         }
         if (next->second.description != was.description || next->second.date != was.date) {
             if (unchangedHere) {
-                ++remove[eventKey(was.description, was.date)];
-                add.push_back({ next->second.description, TavioItem(next->second.date) });
+                removeHere(was);
+                changes.add(next->second.description, TavioItem(next->second.date));
                 ++report.changed;
             }
             it->second = next->second;
@@ -484,30 +482,15 @@ ContactsReport SyncAddressBook(
     // Entries new to the state: added once, unless the list holds the same event already.
     for (auto &[key, entry] : now) {
         if (!holds(entry)) {
-            add.push_back({ entry.description, TavioItem(entry.date) });
-            ++here[eventKey(entry.description, entry.date)];
+            changes.add(entry.description, TavioItem(entry.date));
+            ++here[EventKey(entry.description, entry.date)];
             ++report.added;
         }
         state.entries[key] = entry;
     }
 
-    if (!add.empty() || !remove.isEmpty()) {
-        std::vector<EventEntry> kept;
-        kept.reserve(std::size_t(old.Count()) + add.size());
-        for (int i = 0; i < old.Count(); ++i) {
-            int &count = remove[eventKey(old.Description(i), old.Item(i).GetDate())];
-            if (count > 0) {
-                --count;
-                continue;
-            }
-            kept.push_back({ old.Description(i), old.Item(i) });
-        }
-        for (EventEntry &entry : add) {
-            kept.push_back(std::move(entry));
-        }
-        EventList list;
-        list.InsertAll(std::move(kept));
-        store.saveEvents(list);
+    if (!changes.isEmpty()) {
+        store.apply(changes);
     }
     state.etags = etags;
     state.syncToken = token;

@@ -23,12 +23,6 @@ namespace {
 
 constexpr int MaxPasses = 4;
 
-int dayKey(DayNumber date)
-{
-    const DecodedDate d = DecodeDayNumber(date);
-    return d.year * 10000 + d.month * 100 + d.day;
-}
-
 QString displayOf(const PlannedEvent &event)
 {
     return QStringLiteral("\"%1\"").arg(event.description);
@@ -269,27 +263,7 @@ private:
             return;
         }
         say(QStringLiteral("Saving %1").arg(m_job.dataFile));
-        QHash<std::pair<QString, int>, int> remove;
-        for (const PlannedEvent &event : plan.removeHere) {
-            ++remove[{ event.description, dayKey(event.date) }];
-        }
-        const EventList &old = store.events();
-        std::vector<EventEntry> kept;
-        kept.reserve(std::size_t(old.Count()) + plan.addHere.size());
-        for (int i = 0; i < old.Count(); ++i) {
-            int &count = remove[{ old.Description(i), dayKey(old.Item(i).GetDate()) }];
-            if (count > 0) {
-                --count;
-                continue;
-            }
-            kept.push_back({ old.Description(i), old.Item(i) });
-        }
-        for (const PlannedEvent &event : plan.addHere) {
-            kept.push_back({ event.description, TavioItem(event.date) });
-        }
-        EventList list;
-        list.InsertAll(std::move(kept));
-        const SaveOutcome outcome = store.saveEvents(list);
+        const SaveOutcome outcome = store.apply(ChangesHere(plan));
         m_report.mergedChangesFromElsewhere
             = m_report.mergedChangesFromElsewhere || outcome.mergedChangesFromElsewhere;
     }

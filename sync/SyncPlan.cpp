@@ -1,6 +1,7 @@
 #include "sync/SyncPlan.h"
 
 #include "core/calendarexport.h"
+#include "core/eventkey.h"
 
 #include <QSet>
 
@@ -9,19 +10,6 @@
 namespace tavio::sync {
 
 namespace {
-
-int dayKey(DayNumber date)
-{
-    const DecodedDate d = DecodeDayNumber(date);
-    return d.year * 10000 + d.month * 100 + d.day;
-}
-
-using EventKey = std::pair<QString, int>;
-
-EventKey keyOf(const QString &description, DayNumber date)
-{
-    return { description, dayKey(date) };
-}
 
 // A year-unknown event as a calendar shows it without the program's marker: in the stand-in
 // year (an export before the marker went with it, a client that dropped it).
@@ -38,7 +26,7 @@ bool isStandInFor(DayNumber there, DayNumber here)
 bool sameEvent(const ServerEvent &remote, const PlannedEvent &event)
 {
     const QString readBack = AsReadBack(event.description);
-    return keyOf(remote.description, remote.date) == keyOf(readBack, event.date)
+    return EventKey(remote.description, remote.date) == EventKey(readBack, event.date)
         || (remote.description == readBack && isStandInFor(remote.date, event.date));
 }
 
@@ -103,9 +91,9 @@ public:
     // in either form an object may hold a year-unknown event in; or end().
     List::iterator findByUid(const ServerEvent &remote)
     {
-        std::vector<EventKey> keys { keyOf(remote.description, remote.date) };
+        std::vector<EventKey> keys { EventKey(remote.description, remote.date) };
         if (DecodeDayNumber(remote.date).year == CalendarYearForUnknown) {
-            keys.push_back(keyOf(remote.description, yearUnknownDay(remote.date)));
+            keys.emplace_back(remote.description, yearUnknownDay(remote.date));
         }
         for (const EventKey &key : keys) {
             // The export counts identical events from 0; no more of them were ever here.
@@ -128,7 +116,7 @@ public:
     {
         List::iterator first = m_events.end();
         qint64 firstPushed = 0;
-        const EventKey key = keyOf(remote.description, remote.date);
+        const EventKey key(remote.description, remote.date);
         // Several alike: the earliest, as a scan in order would find.
         for (auto found = m_byContent.find(key); found != m_byContent.end() && found.key() == key;
              ++found) {
@@ -143,7 +131,7 @@ public:
 private:
     static EventKey contentKey(const PlannedEvent &event)
     {
-        return keyOf(AsReadBack(event.description), event.date);
+        return EventKey(AsReadBack(event.description), event.date);
     }
     List m_events;
     // Each event with the count of pushes before it, its place in the order.
@@ -221,7 +209,7 @@ private:
     {
         QHash<EventKey, QList<int>> unclaimed;
         for (int i = 0; i < int(m_here.size()); ++i) {
-            unclaimed[keyOf(m_here[i].description, m_here[i].date)].append(i);
+            unclaimed[EventKey(m_here[i].description, m_here[i].date)].append(i);
         }
         QStringList hrefs = m_state.entries.keys();
         hrefs.sort();
@@ -230,7 +218,7 @@ private:
             if (!entry.isEvent) {
                 continue;
             }
-            QList<int> &candidates = unclaimed[keyOf(entry.description, entry.date)];
+            QList<int> &candidates = unclaimed[EventKey(entry.description, entry.date)];
             if (candidates.isEmpty()) {
                 m_goneHere.insert(href);
             } else {
@@ -270,7 +258,7 @@ private:
             const StateEntry &entry = m_state.entries[href];
             for (auto it = m_added.begin(); it != m_added.end(); ++it) {
                 if (it->description == entry.description
-                    || dayKey(it->date) == dayKey(entry.date)) {
+                    || EventKey::sameDay(it->date, entry.date)) {
                     m_changedHere.insert(href, *it);
                     m_goneHere.remove(href);
                     m_added.erase(it);
@@ -555,6 +543,18 @@ SyncPlan PlanSync(const EventList &here, const std::vector<ServerObject> &server
 bool IsMassRemoval(int gone, int seen)
 {
     return seen > 0 && (gone == seen || (gone * 2 > seen && gone > 5));
+}
+
+EventChanges ChangesHere(const SyncPlan &plan)
+{
+    EventChanges changes;
+    for (const PlannedEvent &event : plan.removeHere) {
+        changes.remove(event.description, TavioItem(event.date));
+    }
+    for (const PlannedEvent &event : plan.addHere) {
+        changes.add(event.description, TavioItem(event.date));
+    }
+    return changes;
 }
 
 SyncPlan PlanGuardedSync(const EventList &here, const std::vector<ServerObject> &server,

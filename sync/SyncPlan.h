@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/dates.h"
+#include "core/eventchanges.h"
 #include "core/events.h"
 #include "sync/ServerEvent.h"
 #include "sync/SyncState.h"
@@ -96,6 +97,9 @@ QString NewObjectUid(const PlannedEvent &event, const QSet<QString> &taken);
 // holds. Throws EConvertError only for an event whose date is no day.
 SyncPlan PlanSync(const EventList &here, const std::vector<ServerObject> &server,
     const SyncState &state, const QString &collection);
+
+// What the plan does to the events here, as the change set the store applies.
+EventChanges ChangesHere(const SyncPlan &plan);
 
 // Whether `gone` of the `seen` events the last sync saw there, gone at once, are more than a
 // user removes there by hand: all of them (at least one), or more than half and more than 5.

@@ -2,6 +2,7 @@
 
 #include "core/contactimport.h"
 #include "core/dates.h"
+#include "core/eventkey.h"
 #include "core/events.h"
 #include "core/settings.h"
 #include "core/vcard.h"
@@ -193,9 +194,9 @@ void TSetUpFrm::savedEventsChanged()
     if (!selected) {
         return;
     }
+    const EventKey selectedKey(*selected);
     for (int i = 0; i < events().Count(); ++i) {
-        if (events().Item(i).GetDate() == selected->item.GetDate()
-            && events().Description(i) == selected->description) {
+        if (EventKey(events().Entry(i)) == selectedKey) {
             const QScopedValueRollback programmatic(m_selectingFromProgram, true);
             const QModelIndex index = m_events->index(i, 0);
             m_tavioList->selectionModel()->setCurrentIndex(

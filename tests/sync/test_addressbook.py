@@ -172,6 +172,25 @@ class AddressBookAgainstServer:
         self.sync((0, 0, 0))
         self.assertEqual(self.device.events(), [DAN])
 
+    def test_stored_day_numbers_meet_the_cards_day(self):
+        # Day numbers as an older program or another platform stored them, each read as the
+        # program reads every day: half a millisecond added, then cut to the day.
+        half_millisecond = 1 / 172800000
+        offsets = [-1e-9, 0.0, 0.3, 0.999, -0.8 * half_millisecond]
+        people = [f"Dan Brown{n}" for n in range(len(offsets))]
+        for n, name in enumerate(people):
+            self.put_card(f"dan{n}.vcf", card(f"dan{n}", name, "1975-07-01"))
+        stored = [(f"{name}'s birthday", DAN[1] + offset) for name, offset in zip(people, offsets)]
+        self.device.write_events(stored)
+        # Each card's birthday is the one the list holds: nothing added, the records untouched.
+        self.sync((0, 0, 0))
+        self.assertEqual(self.device.events(), sorted(stored))
+        for n in range(len(offsets)):
+            self.delete_card(f"dan{n}.vcf")
+        # Gone from the address book, unchanged here: each goes, once.
+        self.sync((0, 0, len(offsets)))
+        self.assertEqual(self.device.events(), [])
+
 
 class RadicaleTest(AddressBookAgainstServer, unittest.TestCase):
     server_class = Radicale
