@@ -18,6 +18,7 @@
 
 using namespace tavio;
 using namespace tavio::ui;
+using namespace tavio::widgets;
 using tavio::test::ScopedDateSettings;
 
 namespace {

@@ -239,7 +239,7 @@ private slots:
             "(Setup...), under Warning Period.") };
         QCOMPARE(f.recorder.texts(), noted ? expected : QStringList());
         if (noted) {
-            QCOMPARE(f.recorder.messages.front().kind, ui::MessageKind::Information);
+            QCOMPARE(f.recorder.messages.front().kind, widgets::MessageKind::Information);
         }
     }
 
@@ -260,12 +260,12 @@ private slots:
         f.start();
         writeFile(
             f.workspace.filePath(QStringLiteral("junk.vcf")), QByteArray("\x00\x01 no cards", 11));
-        ui::Guarded(&f.main(), [&] {
+        widgets::Guarded(&f.main(), [&] {
             f.setUp().importContactsFile(&f.main(),
                 f.workspace.filePath(QStringLiteral("junk.vcf")), TSetUpFrm::ImportSave::AtOnce);
         });
         QCOMPARE(f.recorder.messages.size(), 1);
-        QCOMPARE(f.recorder.messages[0].kind, ui::MessageKind::Error);
+        QCOMPARE(f.recorder.messages[0].kind, widgets::MessageKind::Error);
         QVERIFY(!QFile::exists(QStringLiteral("tavio.dat")));
     }
 

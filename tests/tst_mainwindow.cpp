@@ -25,6 +25,7 @@
 using namespace tavio;
 using namespace tavio::test;
 using namespace tavio::ui;
+using namespace tavio::widgets;
 
 namespace {
 
@@ -204,10 +205,10 @@ private slots:
         WriteDataFile(DueEvents);
         SavePeriod(14);
         f.start();
-        auto *view = qobject_cast<ui::FixedRowListView *>(f.list());
+        auto *view = qobject_cast<widgets::FixedRowListView *>(f.list());
         QVERIFY(view);
         QSignalSpy changes(view->selectionModel(), &QItemSelectionModel::selectionChanged);
-        QSignalSpy repeats(view, &ui::FixedRowListView::clickedWithoutChange);
+        QSignalSpy repeats(view, &widgets::FixedRowListView::clickedWithoutChange);
 
         // The handler runs on either signal: a click that selects gives only the change, a
         // click on the entry already selected only the click.

@@ -19,6 +19,7 @@
 using namespace tavio;
 using namespace tavio::test;
 using namespace tavio::ui;
+using namespace tavio::widgets;
 
 namespace {
 

@@ -368,7 +368,7 @@ private slots:
         };
         f.syncTimer()->setInterval(0); // the quarter of an hour, passed
         QTRY_COMPARE_WITH_TIMEOUT(f.recorder.messages.size(), 1, 20'000);
-        QCOMPARE(f.recorder.messages.front().kind, ui::MessageKind::Question);
+        QCOMPARE(f.recorder.messages.front().kind, widgets::MessageKind::Question);
         const QString question = f.recorder.messages.front().text;
         QVERIFY2(question.contains(calendar.toString()), qPrintable(question));
         QVERIFY2(question.contains(QStringLiteral("7 of the 7 events")), qPrintable(question));

@@ -15,6 +15,8 @@
 
 namespace tavio::ui {
 
+using namespace tavio::widgets;
+
 Application::Application(EventStore store, SyncUiSource syncUi, PreloadedEvents *preloaded)
     : m_document(std::move(store))
 {

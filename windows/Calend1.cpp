@@ -14,6 +14,8 @@
 
 namespace tavio::ui {
 
+using namespace tavio::widgets;
+
 TCalForm::TCalForm(QWidget *parent)
     // A dialog border and a caption, but no system menu and no close button.
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)

@@ -6,6 +6,8 @@
 
 namespace tavio::ui {
 
+using namespace tavio::widgets;
+
 namespace {
 
 class CalendarSyncRunner final : public SyncRunner

@@ -18,6 +18,8 @@
 
 namespace tavio::ui {
 
+using namespace tavio::widgets;
+
 ExportDialog::ExportDialog(const EventDocument &document, QWidget *parent)
     : QDialog(parent)
     , m_fileName(new QLineEdit(this))

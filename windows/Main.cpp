@@ -32,6 +32,8 @@
 
 namespace tavio::ui {
 
+using namespace tavio::widgets;
+
 namespace {
 
 const QColor Maroon(0x80, 0x00, 0x00);

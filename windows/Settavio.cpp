@@ -32,6 +32,8 @@
 
 namespace tavio::ui {
 
+using namespace tavio::widgets;
+
 namespace {
 
 constexpr int InputLimit = 32;

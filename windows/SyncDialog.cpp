@@ -21,6 +21,8 @@
 
 namespace tavio::ui {
 
+using namespace tavio::widgets;
+
 using namespace tavio::sync;
 
 namespace {

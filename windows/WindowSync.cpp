@@ -13,6 +13,8 @@
 
 namespace tavio::ui {
 
+using namespace tavio::widgets;
+
 namespace {
 
 // The menu item holds the start of a failure's message; its tooltip holds all of it.

@@ -77,7 +77,7 @@ struct WindowsFixture
     ScopedDateSettings dates { QStringLiteral("dd/mm/yyyy"), u'/' };
     FixedToday today { day(1997, 3, 1) };
     MessageRecorder recorder;
-    ui::ScopedMessageSink sink { recorder };
+    widgets::ScopedMessageSink sink { recorder };
     // As the program has it, the module beside the windows (here, beside the test: none).
     ui::SyncUiSource syncUi = ui::SyncUiBesideWindows;
     std::unique_ptr<ui::Application> windows;
