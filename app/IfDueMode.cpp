@@ -19,7 +19,7 @@ Mode IfDueMode()
                 if (listing.entries.empty() && !listing.windowReports) {
                     return int(ExitSuccess);
                 }
-                if (!DisplayAvailable()) {
+                if (!windows::DisplayAvailable()) {
                     // As --notify does without a display: the reminders in the terminal.
                     start.useTerminal();
                     for (const QString &failure : listing.failures) {
@@ -29,7 +29,7 @@ Mode IfDueMode()
                         = PrintOut(FormatListing(listing.entries, ListingFormat::Human));
                     return listing.failures.isEmpty() ? Printed(written) : int(ExitFailure);
                 }
-                return start.runWindows(WindowsMode::Window);
+                return start.runWindows(windows::WindowsMode::Window);
             };
         } };
 }

@@ -79,17 +79,17 @@ void *moduleEntry(const char *file, const char *entryName, const QString &what)
 void Start::loadWindows()
 {
     if (!m_windowsEntry) {
-        m_windowsEntry = reinterpret_cast<WindowsEntry>(
-            moduleEntry(WindowsModuleFile, WindowsEntryName, QStringLiteral("the windows")));
+        m_windowsEntry = reinterpret_cast<windows::WindowsEntry>(
+            moduleEntry(windows::WindowsModuleFile, windows::WindowsEntryName, QStringLiteral("the windows")));
     }
 }
 
 int Start::runWindows(
-    WindowsMode mode, std::optional<DueListing> listing, PreloadedEvents *preloaded)
+    windows::WindowsMode mode, std::optional<DueListing> listing, PreloadedEvents *preloaded)
 {
     Q_ASSERT(!m_application);
     loadWindows();
-    const WindowsRun run { mode, m_dataFilePath, m_dates, std::move(listing), preloaded };
+    const windows::WindowsRun run { mode, m_dataFilePath, m_dates, std::move(listing), preloaded };
     return m_windowsEntry(&run);
 }
 
@@ -147,19 +147,19 @@ int RunWindowMode(Start &start)
     // Application::show); never for a run that shows no window. On every way out the read is
     // waited for, and it never waits for a writer.
     std::optional<PreloadedEvents> preloaded;
-    if (DisplayAvailable()
+    if (windows::DisplayAvailable()
         && PreloadedEvents::WhenToReadAhead(start.dataFilePath())
             == PreloadedEvents::Moment::BesideLoad) {
         preloaded.emplace(start.dataFilePath(), SettingsFilePath());
     }
     // A module that is missing is the graver fault, and reported first.
     start.loadWindows();
-    if (!DisplayAvailable()) {
+    if (!windows::DisplayAvailable()) {
         PrintError(QStringLiteral("no display to show the window on"));
         return ExitFailure;
     }
     return start.runWindows(
-        WindowsMode::Window, std::nullopt, preloaded ? &*preloaded : nullptr);
+        windows::WindowsMode::Window, std::nullopt, preloaded ? &*preloaded : nullptr);
 }
 
 int NumberOption(const QString &name, const QString &value, int minimum, int maximum)

@@ -49,7 +49,7 @@ public:
     // Throws EWindowsModuleError when the module cannot be loaded. `listing`: for a
     // notification, the reminders due, so that the module reads the file no second time.
     // `preloaded`: for the window, the data file as read meanwhile; null for none.
-    int runWindows(WindowsMode mode, std::optional<DueListing> listing = std::nullopt,
+    int runWindows(windows::WindowsMode mode, std::optional<DueListing> listing = std::nullopt,
         PreloadedEvents *preloaded = nullptr);
     // Loads the windows module without running it. Throws EWindowsModuleError.
     void loadWindows();
@@ -80,7 +80,7 @@ private:
     QByteArray m_programName;
     char *m_argv[2] = {};
     std::unique_ptr<QCoreApplication> m_application;
-    WindowsEntry m_windowsEntry = nullptr;
+    windows::WindowsEntry m_windowsEntry = nullptr;
 };
 
 // The windows module is missing or broken: a faulty installation.

@@ -20,7 +20,7 @@ Mode NotifyMode()
                 if (listing.entries.empty() && listing.failures.isEmpty()) {
                     return int(ExitSuccess);
                 }
-                return start.runWindows(WindowsMode::Notification, std::move(listing));
+                return start.runWindows(windows::WindowsMode::Notification, std::move(listing));
             };
         } };
 }

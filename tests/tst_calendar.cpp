@@ -17,7 +17,7 @@
 #include <QTimer>
 
 using namespace tavio;
-using namespace tavio::ui;
+using namespace tavio::windows;
 using namespace tavio::widgets;
 using tavio::test::ScopedDateSettings;
 

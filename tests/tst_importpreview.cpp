@@ -17,9 +17,9 @@
 
 using namespace tavio;
 using namespace tavio::test;
-using tavio::ui::ImportPreview;
-using tavio::ui::ImportRowsModel;
-using tavio::ui::TSetUpFrm;
+using tavio::windows::ImportPreview;
+using tavio::windows::ImportRowsModel;
+using tavio::windows::TSetUpFrm;
 
 namespace {
 

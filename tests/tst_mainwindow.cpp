@@ -24,7 +24,7 @@
 
 using namespace tavio;
 using namespace tavio::test;
-using namespace tavio::ui;
+using namespace tavio::windows;
 using namespace tavio::widgets;
 
 namespace {
@@ -289,7 +289,7 @@ private slots:
         MainFixture f;
         WriteDataFile(DueEvents);
         SavePeriod(14);
-        f.windows = std::make_unique<ui::Application>();
+        f.windows = std::make_unique<windows::Application>();
         // Every platform here activates a window it shows; the window is kept from hearing it.
         ActivationBlocker blocker;
         f.main().installEventFilter(&blocker);
@@ -431,7 +431,7 @@ private slots:
         }
         QVERIFY(expected.size() > 10);
 
-        f.windows = std::make_unique<ui::Application>(EventStore(), f.syncUi);
+        f.windows = std::make_unique<windows::Application>(EventStore(), f.syncUi);
         f.windows->show();
         QCOMPARE(f.windows->document().hasPreloaded(), readAhead);
         f.main().activateWindow();

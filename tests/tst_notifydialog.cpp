@@ -17,7 +17,7 @@
 
 using namespace tavio;
 using namespace tavio::test;
-using namespace tavio::ui;
+using namespace tavio::windows;
 using namespace tavio::widgets;
 
 namespace {

@@ -94,28 +94,28 @@ QStringList ObjectsOf(const QUrl &calendar)
 }
 
 // Syncs without a server: the first holds back the removal of 51 events, the others succeed.
-class HoldingBack final : public ui::SyncUi, private ui::SyncRunner
+class HoldingBack final : public windows::SyncUi, private windows::SyncRunner
 {
 public:
-    std::unique_ptr<ui::SyncRunner> makeRunner(ui::SyncRunListener &listener) override
+    std::unique_ptr<windows::SyncRunner> makeRunner(windows::SyncRunListener &listener) override
     {
         m_listener = &listener;
-        return std::unique_ptr<ui::SyncRunner>(new Forwarding(*this));
+        return std::unique_ptr<windows::SyncRunner>(new Forwarding(*this));
     }
     bool editAccount(QWidget *, const QString &) override { return false; }
 
-    QList<ui::MassRemoval> started;
+    QList<windows::MassRemoval> started;
 
 private:
     // The runner the window owns, over this one.
-    struct Forwarding final : ui::SyncRunner
+    struct Forwarding final : windows::SyncRunner
     {
         explicit Forwarding(HoldingBack &to)
             : to(to)
         { }
         bool isRunning() const override { return to.isRunning(); }
         void start(
-            const sync::SyncAccount &account, const QString &path, ui::MassRemoval removal) override
+            const sync::SyncAccount &account, const QString &path, windows::MassRemoval removal) override
         {
             to.start(account, path, removal);
         }
@@ -123,7 +123,7 @@ private:
     };
 
     bool isRunning() const override { return false; }
-    void start(const sync::SyncAccount &account, const QString &, ui::MassRemoval removal) override
+    void start(const sync::SyncAccount &account, const QString &, windows::MassRemoval removal) override
     {
         started.append(removal);
         if (started.size() == 1) {
@@ -133,7 +133,7 @@ private:
         }
     }
 
-    ui::SyncRunListener *m_listener = nullptr;
+    windows::SyncRunListener *m_listener = nullptr;
 };
 
 struct SyncFixture : WindowsFixture
@@ -142,7 +142,7 @@ struct SyncFixture : WindowsFixture
     {
         QDir(workspace.path()).mkpath(QStringLiteral("state"));
         SavePeriod(14);
-        syncUi = ui::CalendarSyncUi;
+        syncUi = windows::CalendarSyncUi;
     }
 
     void setUpAccount(const QUrl &calendar)
@@ -154,7 +154,7 @@ struct SyncFixture : WindowsFixture
         sync::SaveSyncAccount(account, SettingsFilePath());
     }
 
-    ui::WindowSync &windowSync() const { return main().windowSync(); }
+    windows::WindowSync &windowSync() const { return main().windowSync(); }
     QAction *syncItem() const
     {
         return main().findChild<QAction *>(QStringLiteral("SyncNowAction"));
@@ -232,7 +232,7 @@ private slots:
         QFETCH(const QLocale, locale);
         QFETCH(const QString, text);
         QFETCH(const QString, failure);
-        const ui::Translations translations(locale);
+        const windows::Translations translations(locale);
         QTcpServer closed;
         QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
         const QUrl calendar(QStringLiteral("http://127.0.0.1:%1/c/").arg(closed.serverPort()));
@@ -262,7 +262,7 @@ private slots:
     {
         QFETCH(const QLocale, locale);
         QFETCH(const QString, reason);
-        const ui::Translations translations(locale);
+        const windows::Translations translations(locale);
         SyncFixture f;
         // Refused before anything is sent: no traffic leaves the machine.
         f.setUpAccount(QUrl(QStringLiteral("http://calendar.invalid/dav/")));
@@ -423,14 +423,14 @@ private slots:
         QFETCH(const QLocale, locale);
         QFETCH(const QString, question);
         QFETCH(const QStringList, answers);
-        const ui::Translations translations(locale);
+        const windows::Translations translations(locale);
         HoldingBack holding;
         SyncFixture f;
-        f.syncUi = [&holding]() -> ui::SyncUi & { return holding; };
+        f.syncUi = [&holding]() -> windows::SyncUi & { return holding; };
         f.setUpAccount(QUrl(QStringLiteral("http://127.0.0.1/c/")));
         f.start();
         QTRY_COMPARE(holding.started.size(), 2);
-        QCOMPARE(holding.started, QList({ ui::MassRemoval::Hold, ui::MassRemoval::Allow }));
+        QCOMPARE(holding.started, QList({ windows::MassRemoval::Hold, windows::MassRemoval::Allow }));
         QCOMPARE(f.recorder.messages.size(), 1);
         QVERIFY2(f.recorder.messages.front().text.contains(question),
             qPrintable(f.recorder.messages.front().text));
@@ -603,10 +603,10 @@ private slots:
     {
         QFETCH(const QLocale, locale);
         QFETCH(const QString, title);
-        const ui::Translations translations(locale);
+        const windows::Translations translations(locale);
         SyncFixture f;
-        f.syncUi = []() -> ui::SyncUi & {
-            return ui::LoadSyncUiModule(QStringLiteral(SYNC_UI_MODULE_DIRECTORY));
+        f.syncUi = []() -> windows::SyncUi & {
+            return windows::LoadSyncUiModule(QStringLiteral(SYNC_UI_MODULE_DIRECTORY));
         };
         f.start();
         QString shown;
@@ -628,7 +628,7 @@ private slots:
         SyncFixture f;
         const QTemporaryDir empty;
         f.syncUi
-            = [folder = empty.path()]() -> ui::SyncUi & { return ui::LoadSyncUiModule(folder); };
+            = [folder = empty.path()]() -> windows::SyncUi & { return windows::LoadSyncUiModule(folder); };
         // Never asked: there is nothing to ask it with.
         f.setUpAccount(QUrl(QStringLiteral("http://127.0.0.1/dav/alice/calendar/")));
         WriteDataFile({ { QStringLiteral("Wedding"), WindowsFixture::day(1980, 3, 4) } });
@@ -638,7 +638,7 @@ private slots:
         f.openMenu();
         const QString why = QStringLiteral("Unable to load the calendar sync: ");
         QVERIFY2(f.syncItem()->toolTip().startsWith(why), qPrintable(f.syncItem()->toolTip()));
-        QVERIFY(f.syncItem()->toolTip().contains(QLatin1String(ui::SyncUiModuleFile)));
+        QVERIFY(f.syncItem()->toolTip().contains(QLatin1String(windows::SyncUiModuleFile)));
         QVERIFY(f.syncItem()->isEnabled());
         f.main().findChild<QMenu *>(QStringLiteral("ReminderMenu"))->close();
         // Tried again when the next sync is due, as after any failure.

@@ -13,7 +13,7 @@
 
 #include <utility>
 
-namespace tavio::ui {
+namespace tavio::windows {
 
 using namespace tavio::widgets;
 
@@ -73,4 +73,4 @@ int RunMainWindow(const QString &dataFilePath, PreloadedEvents *preloaded)
     return anniversaries.run();
 }
 
-} // namespace tavio::ui
+} // namespace tavio::windows

@@ -12,7 +12,7 @@
 
 #include <utility>
 
-namespace tavio::ui {
+namespace tavio::windows {
 
 using namespace tavio::widgets;
 
@@ -216,4 +216,4 @@ void TCalForm::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-} // namespace tavio::ui
+} // namespace tavio::windows

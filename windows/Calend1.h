@@ -11,7 +11,7 @@ namespace tavio::widgets {
 class MonthGrid;
 } // namespace tavio::widgets
 
-namespace tavio::ui {
+namespace tavio::windows {
 
 // The calendar dialog: picks an event date on a month grid instead of typing it. It opens on a
 // date text (the setup dialog's date box), shows the picked date as its caption, and OK gives
@@ -68,4 +68,4 @@ private:
     std::optional<QString> m_picked;
 };
 
-} // namespace tavio::ui
+} // namespace tavio::windows

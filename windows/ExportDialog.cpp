@@ -16,7 +16,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace tavio::ui {
+namespace tavio::windows {
 
 using namespace tavio::widgets;
 
@@ -117,4 +117,4 @@ void ExportToCalendar(QWidget *parent, EventDocument &document)
     ShowInformation(parent, text);
 }
 
-} // namespace tavio::ui
+} // namespace tavio::windows

@@ -30,7 +30,7 @@
 
 #include <utility>
 
-namespace tavio::ui {
+namespace tavio::windows {
 
 using namespace tavio::widgets;
 
@@ -376,4 +376,4 @@ void TReminderFrm::DayTimerTimer()
     }
 }
 
-} // namespace tavio::ui
+} // namespace tavio::windows

@@ -22,7 +22,7 @@ class FixedRowListView;
 class ReminderListModel;
 } // namespace tavio::widgets
 
-namespace tavio::ui {
+namespace tavio::windows {
 
 class TSetUpFrm;
 class WindowSync;
@@ -121,4 +121,4 @@ private:
     std::optional<DayNumber> m_scanDay;
 };
 
-} // namespace tavio::ui
+} // namespace tavio::windows

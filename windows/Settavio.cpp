@@ -30,7 +30,7 @@
 #include <utility>
 #include <vector>
 
-namespace tavio::ui {
+namespace tavio::windows {
 
 using namespace tavio::widgets;
 
@@ -489,4 +489,4 @@ void TSetUpFrm::CancelBtnClick()
     reject();
 }
 
-} // namespace tavio::ui
+} // namespace tavio::windows

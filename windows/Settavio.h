@@ -15,7 +15,7 @@ class FixedRowListView;
 class SpinEdit;
 } // namespace tavio::widgets
 
-namespace tavio::ui {
+namespace tavio::windows {
 
 class TCalForm;
 
@@ -133,4 +133,4 @@ bool ImportContactsAtOnce(QWidget *parent, EventDocument &document, const QStrin
 // What a save did beyond saving, told in message boxes.
 void TellAboutSave(QWidget *parent, const SaveOutcome &outcome);
 
-} // namespace tavio::ui
+} // namespace tavio::windows

@@ -11,7 +11,7 @@
 #include <chrono>
 #include <utility>
 
-namespace tavio::ui {
+namespace tavio::windows {
 
 using namespace tavio::widgets;
 
@@ -191,4 +191,4 @@ QString WindowSync::statusToolTip() const
     return {};
 }
 
-} // namespace tavio::ui
+} // namespace tavio::windows

@@ -57,15 +57,15 @@ struct WindowsFixture
     // `preloaded`: the data file as read ahead, as the program hands it to the windows.
     void start(PreloadedEvents *preloaded = nullptr)
     {
-        windows = std::make_unique<ui::Application>(EventStore(), syncUi, preloaded);
-        ui::TReminderFrm &main = windows->reminderFrm();
+        windows = std::make_unique<windows::Application>(EventStore(), syncUi, preloaded);
+        windows::TReminderFrm &main = windows->reminderFrm();
         windows->show();
         main.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&main));
     }
 
-    ui::TReminderFrm &main() const { return windows->reminderFrm(); }
-    ui::TSetUpFrm &setUp() const { return windows->setUpFrm(); }
+    windows::TReminderFrm &main() const { return windows->reminderFrm(); }
+    windows::TSetUpFrm &setUp() const { return windows->setUpFrm(); }
 
     template<typename Widget>
     Widget *child(QWidget &window, const char *name) const
@@ -79,8 +79,8 @@ struct WindowsFixture
     MessageRecorder recorder;
     widgets::ScopedMessageSink sink { recorder };
     // As the program has it, the module beside the windows (here, beside the test: none).
-    ui::SyncUiSource syncUi = ui::SyncUiBesideWindows;
-    std::unique_ptr<ui::Application> windows;
+    windows::SyncUiSource syncUi = windows::SyncUiBesideWindows;
+    std::unique_ptr<windows::Application> windows;
 };
 
 // Runs `inside` on the modal window once one is showing and active, while the modal loop the
