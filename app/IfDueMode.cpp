@@ -3,7 +3,7 @@
 #include "core/listing.h"
 #include "core/settings.h"
 
-namespace tavio::ui {
+namespace tavio::cli {
 
 Mode IfDueMode()
 {
@@ -34,4 +34,4 @@ Mode IfDueMode()
         } };
 }
 
-} // namespace tavio::ui
+} // namespace tavio::cli

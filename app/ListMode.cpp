@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace tavio::ui {
+namespace tavio::cli {
 
 Mode ListMode()
 {
@@ -72,4 +72,4 @@ Mode ListMode()
         } };
 }
 
-} // namespace tavio::ui
+} // namespace tavio::cli

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-namespace tavio::ui {
+namespace tavio::cli {
 
 Start::Start(QString dataFilePath, RegionalDateSettings dates)
     : m_dataFilePath(std::move(dataFilePath))
@@ -211,4 +211,4 @@ QString EventCount(qsizetype count)
     return count == 1 ? QStringLiteral("1 event") : QStringLiteral("%1 events").arg(count);
 }
 
-} // namespace tavio::ui
+} // namespace tavio::cli

@@ -16,7 +16,7 @@
 class QCommandLineParser;
 class QCoreApplication;
 
-namespace tavio::ui {
+namespace tavio::cli {
 
 // A command line the program cannot run: an unknown option, a missing value, a value out of
 // range. The message is one line, without the program's name.
@@ -146,4 +146,4 @@ auto WithFileName(const QString &fileName, Work work)
     }
 }
 
-} // namespace tavio::ui
+} // namespace tavio::cli

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace tavio::ui {
+namespace tavio::cli {
 
 Mode NotifyMode()
 {
@@ -25,4 +25,4 @@ Mode NotifyMode()
         } };
 }
 
-} // namespace tavio::ui
+} // namespace tavio::cli
