@@ -51,7 +51,7 @@ QStringList Start::besideProgram(const char *fileName)
 namespace {
 
 // The entry point `entryName` of the module `file`, beside the program in the build tree or in
-// its place in an installation (app/CMakeLists.txt). Throws EWindowsModuleError when it is
+// its place in an installation (app/CMakeLists.txt). Throws EModuleLoadError when it is
 // missing or broken.
 void *moduleEntry(const char *file, const char *entryName, const QString &what)
 {
@@ -67,11 +67,11 @@ void *moduleEntry(const char *file, const char *entryName, const QString &what)
             return found.entry;
         }
         if (found.loaded) {
-            throw EWindowsModuleError(found.error);
+            throw EModuleLoadError(found.error);
         }
         error = found.error;
     }
-    throw EWindowsModuleError(QStringLiteral("Unable to load %1: %2").arg(what, error));
+    throw EModuleLoadError(QStringLiteral("Unable to load %1: %2").arg(what, error));
 }
 
 } // namespace
@@ -136,7 +136,7 @@ int Start::runBackground()
         ::execv(QFile::encodeName(path).constData(), argv.data());
         error = QString::fromLocal8Bit(std::strerror(errno));
     }
-    throw EWindowsModuleError(
+    throw EModuleLoadError(
         QStringLiteral("Unable to start the background reminder: %1").arg(error));
 }
 
