@@ -159,7 +159,8 @@ TReminderFrm::~TReminderFrm() = default;
 
 TSetUpFrm &TReminderFrm::setUpDialog()
 {
-    // Not made at start-up: the dialog and its calendar were a tenth of the window's start.
+    // Not made at start-up: the dialog and its calendar were a good part of the window's start,
+    // which most runs never open (docs/performance.md, "only what it shows").
     if (!m_setUpDialog) {
         m_setUpDialog = new TSetUpFrm(m_document, this);
         connect(m_setUpDialog, &TSetUpFrm::listSaved, m_sync, &WindowSync::syncByItself);
