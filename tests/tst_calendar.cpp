@@ -1,5 +1,6 @@
 #include "core/dates.h"
 #include "core/errors.h"
+#include "support/Days.h"
 #include "support/MessageRecorder.h"
 #include "support/TestEnvironment.h"
 #include "widgets/Design.h"
@@ -19,6 +20,7 @@
 using namespace tavio;
 using namespace tavio::windows;
 using namespace tavio::widgets;
+using tavio::test::day;
 using tavio::test::ScopedDateSettings;
 
 namespace {
@@ -51,10 +53,6 @@ struct Fixture
     TCalForm form;
 };
 
-DayNumber day(int y, int m, int d)
-{
-    return EncodeDayNumber(y, m, d);
-}
 
 } // namespace
 

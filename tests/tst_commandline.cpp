@@ -5,6 +5,7 @@
 #include "core/events.h"
 #include "core/listing.h"
 #include "core/settings.h"
+#include "support/Days.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
 
@@ -22,6 +23,7 @@
 #include <vector>
 
 using namespace tavio;
+using tavio::test::day;
 using tavio::test::otherFilesIn;
 using tavio::test::readFile;
 using tavio::test::ScopedDateSettings;
@@ -49,10 +51,6 @@ QString libFaketime()
     return {};
 }
 
-DayNumber day(int year, int month, int d)
-{
-    return EncodeDayNumber(year, month, d);
-}
 
 struct Run
 {

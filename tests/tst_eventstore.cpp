@@ -3,6 +3,7 @@
 #include "core/reminders.h"
 #include "core/safefile.h"
 #include "support/ChildProcess.h"
+#include "support/Days.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
 
@@ -24,10 +25,6 @@ namespace {
 
 constexpr int RecordSize = 264;
 
-DayNumber day(int year, int month, int d)
-{
-    return EncodeDayNumber(year, month, d);
-}
 
 EventList eventsOf(std::initializer_list<std::pair<const char *, DayNumber>> events)
 {

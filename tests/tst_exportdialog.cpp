@@ -37,8 +37,8 @@ private slots:
     void exportsAndRemembersTheFile()
     {
         WindowsFixture f;
-        WriteDataFile({ { QStringLiteral("Ann's birthday"), WindowsFixture::day(1960, 3, 5) },
-            { QStringLiteral("Wedding day"), WindowsFixture::day(1990, 6, 14) } });
+        WriteDataFile({ { QStringLiteral("Ann's birthday"), day(1960, 3, 5) },
+            { QStringLiteral("Wedding day"), day(1990, 6, 14) } });
         f.start();
         const QString calendar = f.workspace.filePath(QStringLiteral("birthdays.ics"));
         answerExport(calendar, true, "ExportBtn");
@@ -122,7 +122,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, reason);
         WindowsFixture f;
-        WriteDataFile({ { QStringLiteral("Ann's birthday"), WindowsFixture::day(1960, 3, 5) } });
+        WriteDataFile({ { QStringLiteral("Ann's birthday"), day(1960, 3, 5) } });
         writeFile(f.workspace.filePath(QStringLiteral("notes.txt")), "notes\n");
         f.start();
         const QString path = f.workspace.filePath(name);

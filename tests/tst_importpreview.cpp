@@ -113,7 +113,7 @@ private slots:
     void importWaitsForTheDialogsOk()
     {
         ImportFixture f;
-        WriteDataFile({ { QStringLiteral("Ann's birthday"), WindowsFixture::day(1990, 5, 1) } });
+        WriteDataFile({ { QStringLiteral("Ann's birthday"), day(1990, 5, 1) } });
         f.start();
         const QByteArray before = FileBytes(QStringLiteral("tavio.dat"));
         f.setUp().open();
@@ -134,7 +134,7 @@ private slots:
     void importFromOutsideTheDialogSavesAtOnce()
     {
         ImportFixture f;
-        WriteDataFile({ { QStringLiteral("Ann's birthday"), WindowsFixture::day(1990, 5, 1) } });
+        WriteDataFile({ { QStringLiteral("Ann's birthday"), day(1990, 5, 1) } });
         SavePeriod(365);
         f.start();
         ImportFixture::answerPreview("ImportBtn");
@@ -157,7 +157,7 @@ private slots:
     void menuImportSavesNoCancelledEdit()
     {
         ImportFixture f;
-        WriteDataFile({ { QStringLiteral("Ann's birthday"), WindowsFixture::day(1990, 5, 1) } });
+        WriteDataFile({ { QStringLiteral("Ann's birthday"), day(1990, 5, 1) } });
         SavePeriod(365);
         f.start();
         WhenModal([&](QWidget *modal) {
@@ -273,7 +273,7 @@ private slots:
     void importFromTheCommandLineWhileTheWindowIsOpen()
     {
         ImportFixture f;
-        WriteDataFile({ { QStringLiteral("Ann's birthday"), WindowsFixture::day(1990, 5, 1) } });
+        WriteDataFile({ { QStringLiteral("Ann's birthday"), day(1990, 5, 1) } });
         f.start();
         f.setUp().open();
         QTRY_COMPARE(QApplication::activeWindow(), &f.setUp());
@@ -305,8 +305,8 @@ private slots:
     void listMenuLeavesTheSelection()
     {
         ImportFixture f;
-        WriteDataFile({ { QStringLiteral("Ann"), WindowsFixture::day(1990, 5, 1) },
-            { QStringLiteral("Bob"), WindowsFixture::day(1990, 5, 2) } });
+        WriteDataFile({ { QStringLiteral("Ann"), day(1990, 5, 1) },
+            { QStringLiteral("Bob"), day(1990, 5, 2) } });
         f.start();
         f.setUp().open();
         QTRY_COMPARE(QApplication::activeWindow(), &f.setUp());

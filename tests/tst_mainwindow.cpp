@@ -54,11 +54,11 @@ struct MainFixture : WindowsFixture
 // Due today (in an earlier year), tomorrow and in three days, one not due and one future event
 // far off, written in an order that is neither alphabetical nor by date.
 const QList<Event> DueEvents = {
-    { QStringLiteral("Wedding"), WindowsFixture::day(1980, 3, 4) },
-    { QStringLiteral("Dentist"), WindowsFixture::day(1990, 3, 1) },
-    { QStringLiteral("Zoe's party"), WindowsFixture::day(1990, 3, 20) },
-    { QStringLiteral("Mum"), WindowsFixture::day(1960, 3, 2) },
-    { QStringLiteral("Retirement"), WindowsFixture::day(2020, 3, 2) },
+    { QStringLiteral("Wedding"), day(1980, 3, 4) },
+    { QStringLiteral("Dentist"), day(1990, 3, 1) },
+    { QStringLiteral("Zoe's party"), day(1990, 3, 20) },
+    { QStringLiteral("Mum"), day(1960, 3, 2) },
+    { QStringLiteral("Retirement"), day(2020, 3, 2) },
 };
 
 const QStringList DueRows = {
@@ -148,7 +148,7 @@ private slots:
         WriteDataFile(DueEvents);
         SavePeriod(14);
         f.start();
-        FixedToday later(WindowsFixture::day(1997, 3, 1 + daysLater));
+        FixedToday later(day(1997, 3, 1 + daysLater));
 
         f.clickRow(row);
         QCOMPARE(f.main().windowTitle(), caption);
@@ -265,7 +265,7 @@ private slots:
         QFETCH(int, loaded);
         MainFixture f;
         if (loaded > 0) {
-            WriteDataFile({ { QStringLiteral("Dentist"), WindowsFixture::day(1990, 3, 1) } });
+            WriteDataFile({ { QStringLiteral("Dentist"), day(1990, 3, 1) } });
         }
         SavePeriod(14);
         QFile file(QStringLiteral("tavio.dat"));
@@ -330,7 +330,7 @@ private slots:
         EventStore other;
         other.loadEvents();
         EventList list = other.events();
-        list.Insert(QStringLiteral("Elsewhere"), TavioItem(WindowsFixture::day(1970, 3, 10)));
+        list.Insert(QStringLiteral("Elsewhere"), TavioItem(day(1970, 3, 10)));
         other.saveEvents(list);
 
         QTRY_COMPARE(f.rows(), DueRows + QStringList { QStringLiteral("10/03/1997, Elsewhere") });
@@ -380,11 +380,11 @@ private slots:
         if (change == u"file") {
             WriteDataFile(DueEvents
                 + QList<Event> {
-                    { QStringLiteral("Elsewhere"), WindowsFixture::day(1970, 3, 5) } });
+                    { QStringLiteral("Elsewhere"), day(1970, 3, 5) } });
         } else if (change == u"period") {
             SavePeriod(2);
         } else if (change == u"day") {
-            nextDay.emplace(WindowsFixture::day(1997, 3, 2));
+            nextDay.emplace(day(1997, 3, 2));
         } else if (change == u"damaged") {
             QFile file(QStringLiteral("tavio.dat"));
             QVERIFY(file.open(QIODevice::Append));
@@ -417,7 +417,7 @@ private slots:
         QList<Event> events;
         for (int i = 0; i < count; ++i) {
             events.append({ QStringLiteral("Event %1").arg(i),
-                WindowsFixture::day(1950 + i % 40, 1 + i % 12, 1 + i % 28) });
+                day(1950 + i % 40, 1 + i % 12, 1 + i % 28) });
         }
         WriteDataFile(events);
         SavePeriod(14);
@@ -487,7 +487,7 @@ private slots:
             QCOMPARE(index.data(Qt::DisplayRole).toString(), DueRows[row]);
         }
         // Counted from the day the tooltip shows, not from the scan's.
-        FixedToday later(WindowsFixture::day(1997, 3, 2));
+        FixedToday later(day(1997, 3, 2));
         QCOMPARE(f.list()->model()->index(2, 0).data(Qt::ToolTipRole).toString(),
             QStringLiteral("04/03/1997, in 2 days, 17 years"));
     }
@@ -714,7 +714,7 @@ private slots:
         f.clickRow(0);
         QCOMPARE(f.main().windowTitle(), QStringLiteral("Today"));
 
-        FixedToday nextDay(WindowsFixture::day(1997, 3, 2));
+        FixedToday nextDay(day(1997, 3, 2));
         QTRY_COMPARE(f.rows(), QStringList { QStringLiteral("02/03/1997, Mum") });
         // The click's caption may still have part of its second to run when the new day's
         // scan lands; the caption it gives back is the new period's.
@@ -734,7 +734,7 @@ private slots:
         std::optional<FixedToday> nextDay;
         QStringList rowsWhileOpen;
         WhenModal([&](QWidget *modal) {
-            nextDay.emplace(WindowsFixture::day(1997, 3, 2));
+            nextDay.emplace(day(1997, 3, 2));
             f.main().DayTimerTimer();
             rowsWhileOpen = f.rows();
             f.child<QPushButton>(*modal, "CancelBtn")->click();
@@ -754,7 +754,7 @@ private slots:
         WriteDataFile(DueEvents);
         SavePeriod(14);
         f.windows = std::make_unique<Application>();
-        FixedToday nextDay(WindowsFixture::day(1997, 3, 2));
+        FixedToday nextDay(day(1997, 3, 2));
         f.main().DayTimerTimer();
         QCOMPARE(f.main().windowTitle(), QStringLiteral("Anniversaries"));
         QCOMPARE(f.rows(), QStringList());
@@ -771,7 +771,7 @@ private slots:
         EventList damaged = f.windows->store().events();
         damaged.Insert(QStringLiteral("Broken"), TavioItem(0));
         f.windows->store().saveEvents(damaged);
-        FixedToday nextDay(WindowsFixture::day(1997, 3, 2));
+        FixedToday nextDay(day(1997, 3, 2));
         for (int tick = 0; tick < 2; ++tick) {
             Guarded(&f.main(), [&] { f.main().DayTimerTimer(); });
         }

@@ -22,7 +22,7 @@ using namespace tavio::widgets;
 
 namespace {
 
-const QList<Event> OneEvent = { { QStringLiteral("Mum"), WindowsFixture::day(1960, 3, 2) } };
+const QList<Event> OneEvent = { { QStringLiteral("Mum"), day(1960, 3, 2) } };
 
 const QByteArray OtherSettings = "; kept as it is\r\n[Settings]\r\nScanPeriod=14\r\n\r\n"
                                  "[Export]\r\nCalendarFile=/tmp/a.ics\r\n";

@@ -221,7 +221,7 @@ private slots:
         QFETCH(QLocale, locale);
         const Translations translations(locale);
         FitFixture f;
-        WriteDataFile({ { QStringLiteral("Mum"), WindowsFixture::day(1960, 3, 2) } });
+        WriteDataFile({ { QStringLiteral("Mum"), day(1960, 3, 2) } });
         SavePeriod(14);
         f.start();
         for (QWidget *window : f.topLevels()) {

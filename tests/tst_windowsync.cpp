@@ -1,4 +1,5 @@
 #include "support/DavServers.h"
+#include "support/TestAccount.h"
 #include "support/WindowsFixture.h"
 
 #include "sync/DavClient.h"
@@ -145,15 +146,6 @@ struct SyncFixture : WindowsFixture
         syncUi = windows::CalendarSyncUi;
     }
 
-    void setUpAccount(const QUrl &calendar)
-    {
-        sync::SyncAccount account;
-        account.calendar = calendar;
-        account.user = QStringLiteral("alice");
-        account.passwordCommand = PasswordCommand;
-        sync::SaveSyncAccount(account, SettingsFilePath());
-    }
-
     windows::WindowSync &windowSync() const { return main().windowSync(); }
     QAction *syncItem() const
     {
@@ -201,7 +193,7 @@ private slots:
     void noAccountNoSync()
     {
         SyncFixture f;
-        WriteDataFile({ { QStringLiteral("Wedding"), WindowsFixture::day(1980, 3, 4) } });
+        WriteDataFile({ { QStringLiteral("Wedding"), day(1980, 3, 4) } });
         f.start();
         QTRY_VERIFY(f.rowsMention(QStringLiteral("Wedding")));
         QTest::qWait(100);
@@ -238,7 +230,7 @@ private slots:
         const QUrl calendar(QStringLiteral("http://127.0.0.1:%1/c/").arg(closed.serverPort()));
         closed.close();
         SyncFixture f;
-        f.setUpAccount(calendar);
+        setUpAccount(calendar);
         f.start();
         QCOMPARE(f.syncItem()->text(), text);
         QTRY_VERIFY_WITH_TIMEOUT(f.windowSync().statusText().startsWith(failure), 10'000);
@@ -265,7 +257,7 @@ private slots:
         const windows::Translations translations(locale);
         SyncFixture f;
         // Refused before anything is sent: no traffic leaves the machine.
-        f.setUpAccount(QUrl(QStringLiteral("http://calendar.invalid/dav/")));
+        setUpAccount(QUrl(QStringLiteral("http://calendar.invalid/dav/")));
         f.start();
         QTRY_VERIFY2_WITH_TIMEOUT(f.windowSync().statusText().contains(reason),
             qPrintable(f.windowSync().statusText()), 10'000);
@@ -277,10 +269,10 @@ private slots:
         SyncFixture f;
         sync::DavClient client({ QStringLiteral("alice"), QStringLiteral("s3cret"), {}, 30 });
         const QUrl calendar = sync::FindCalendar(client, server.url(), {}).url;
-        f.setUpAccount(calendar);
+        setUpAccount(calendar);
         PhoneAdds(
             calendar, QStringLiteral("phone-1"), QStringLiteral("Bob's birthday"), "19700303");
-        WriteDataFile({ { QStringLiteral("Wedding"), WindowsFixture::day(1980, 3, 4) } });
+        WriteDataFile({ { QStringLiteral("Wedding"), day(1980, 3, 4) } });
 
         f.start();
         // The first list is there before any answer of the server.
@@ -341,11 +333,11 @@ private slots:
         SyncFixture f;
         sync::DavClient client({ QStringLiteral("alice"), QStringLiteral("s3cret"), {}, 30 });
         const QUrl calendar = sync::FindCalendar(client, server.url(), {}).url;
-        f.setUpAccount(calendar);
+        setUpAccount(calendar);
         QList<Event> events;
         for (int i = 0; i < 7; ++i) {
             events.append(
-                { QStringLiteral("Birthday %1").arg(i), WindowsFixture::day(1980, 3, 4 + i) });
+                { QStringLiteral("Birthday %1").arg(i), day(1980, 3, 4 + i) });
         }
         WriteDataFile(events);
         const QByteArray synced = FileBytes(QStringLiteral("tavio.dat"));
@@ -427,7 +419,7 @@ private slots:
         HoldingBack holding;
         SyncFixture f;
         f.syncUi = [&holding]() -> windows::SyncUi & { return holding; };
-        f.setUpAccount(QUrl(QStringLiteral("http://127.0.0.1/c/")));
+        setUpAccount(QUrl(QStringLiteral("http://127.0.0.1/c/")));
         f.start();
         QTRY_COMPARE(holding.started.size(), 2);
         QCOMPARE(holding.started, QList({ windows::MassRemoval::Hold, windows::MassRemoval::Allow }));
@@ -441,8 +433,8 @@ private slots:
     {
         ScriptedServer server(ScriptedServer::Answer::Never);
         SyncFixture f;
-        f.setUpAccount(server.url());
-        WriteDataFile({ { QStringLiteral("Wedding"), WindowsFixture::day(1980, 3, 4) } });
+        setUpAccount(server.url());
+        WriteDataFile({ { QStringLiteral("Wedding"), day(1980, 3, 4) } });
         f.start();
         QTRY_VERIFY(f.rowsMention(QStringLiteral("Wedding")));
         QTRY_VERIFY(server.requests() > 0);
@@ -477,7 +469,7 @@ private slots:
             QStringLiteral("http://127.0.0.1:%1/dav/alice/calendar/").arg(closed.serverPort()));
         closed.close();
         SyncFixture f;
-        f.setUpAccount(calendar);
+        setUpAccount(calendar);
         f.start();
         QTRY_VERIFY_WITH_TIMEOUT(
             !f.windowSync().statusText().startsWith(QStringLiteral("Sync now")), 10'000);
@@ -522,9 +514,9 @@ private slots:
         QFETCH(const ScriptedServer::Answer, answer);
         ScriptedServer server(answer);
         SyncFixture f;
-        f.setUpAccount(server.url());
+        setUpAccount(server.url());
         if (answer == ScriptedServer::Answer::RefusedWrites) {
-            WriteDataFile({ { QStringLiteral("Wedding"), WindowsFixture::day(1980, 3, 4) } });
+            WriteDataFile({ { QStringLiteral("Wedding"), day(1980, 3, 4) } });
         }
         f.start();
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -566,7 +558,7 @@ private slots:
     {
         ScriptedServer server(ScriptedServer::Answer::Refused);
         SyncFixture f;
-        f.setUpAccount(server.url());
+        setUpAccount(server.url());
         f.start();
         QTRY_VERIFY_WITH_TIMEOUT(
             f.windowSync().statusText().startsWith(QStringLiteral("Last sync failed at ")), 10'000);
@@ -630,8 +622,8 @@ private slots:
         f.syncUi
             = [folder = empty.path()]() -> windows::SyncUi & { return windows::LoadSyncUiModule(folder); };
         // Never asked: there is nothing to ask it with.
-        f.setUpAccount(QUrl(QStringLiteral("http://127.0.0.1/dav/alice/calendar/")));
-        WriteDataFile({ { QStringLiteral("Wedding"), WindowsFixture::day(1980, 3, 4) } });
+        setUpAccount(QUrl(QStringLiteral("http://127.0.0.1/dav/alice/calendar/")));
+        WriteDataFile({ { QStringLiteral("Wedding"), day(1980, 3, 4) } });
         f.start();
         QTRY_VERIFY(f.rowsMention(QStringLiteral("Wedding")));
         QTRY_VERIFY(f.windowSync().statusText().startsWith(QStringLiteral("Last sync failed at ")));

@@ -4,6 +4,7 @@
 #include "core/events.h"
 #include "core/preloadedevents.h"
 #include "core/settings.h"
+#include "support/Days.h"
 #include "support/MessageRecorder.h"
 #include "support/TestEnvironment.h"
 #include "widgets/MessageBoxes.h"
@@ -52,8 +53,6 @@ inline QByteArray FileBytes(const QString &path)
 // main window as a desktop would, so that it loads them.
 struct WindowsFixture
 {
-    static DayNumber day(int year, int month, int day) { return EncodeDayNumber(year, month, day); }
-
     // `preloaded`: the data file as read ahead, as the program hands it to the windows.
     void start(PreloadedEvents *preloaded = nullptr)
     {
