@@ -79,8 +79,8 @@ void *moduleEntry(const char *file, const char *entryName, const QString &what)
 void Start::loadWindows()
 {
     if (!m_windowsEntry) {
-        m_windowsEntry = reinterpret_cast<windows::WindowsEntry>(
-            moduleEntry(windows::WindowsModuleFile, windows::WindowsEntryName, QStringLiteral("the windows")));
+        m_windowsEntry = reinterpret_cast<windows::WindowsEntry>(moduleEntry(
+            windows::WindowsModuleFile, windows::WindowsEntryName, QStringLiteral("the windows")));
     }
 }
 

@@ -53,7 +53,6 @@ struct Fixture
     TCalForm form;
 };
 
-
 } // namespace
 
 class TestCalendar : public QObject

@@ -51,7 +51,6 @@ QString libFaketime()
     return {};
 }
 
-
 struct Run
 {
     int exitCode = -1;

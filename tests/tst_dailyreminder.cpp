@@ -23,7 +23,6 @@ using tavio::test::ScopedDateSettings;
 
 namespace {
 
-
 QByteArray readAll(const QString &path)
 {
     QFile file(path);

@@ -18,7 +18,6 @@ using namespace tavio::test;
 
 namespace {
 
-
 using Events = QList<std::pair<QString, DayNumber>>;
 
 EventList listOf(const Events &events)

@@ -25,7 +25,6 @@ namespace {
 
 constexpr int RecordSize = 264;
 
-
 EventList eventsOf(std::initializer_list<std::pair<const char *, DayNumber>> events)
 {
     EventList list;

@@ -24,7 +24,6 @@ using tavio::test::ScopedWorkspace;
 
 namespace {
 
-
 struct Event
 {
     QString description;

@@ -378,9 +378,8 @@ private slots:
         preloaded.wait();
         std::optional<FixedToday> nextDay;
         if (change == u"file") {
-            WriteDataFile(DueEvents
-                + QList<Event> {
-                    { QStringLiteral("Elsewhere"), day(1970, 3, 5) } });
+            WriteDataFile(
+                DueEvents + QList<Event> { { QStringLiteral("Elsewhere"), day(1970, 3, 5) } });
         } else if (change == u"period") {
             SavePeriod(2);
         } else if (change == u"day") {
@@ -416,8 +415,8 @@ private slots:
         MainFixture f;
         QList<Event> events;
         for (int i = 0; i < count; ++i) {
-            events.append({ QStringLiteral("Event %1").arg(i),
-                day(1950 + i % 40, 1 + i % 12, 1 + i % 28) });
+            events.append(
+                { QStringLiteral("Event %1").arg(i), day(1950 + i % 40, 1 + i % 12, 1 + i % 28) });
         }
         WriteDataFile(events);
         SavePeriod(14);

@@ -30,7 +30,6 @@ using tavio::test::ScopedDateSettings;
 
 namespace {
 
-
 QStringList texts(const ReminderList &reminders)
 {
     QStringList result;

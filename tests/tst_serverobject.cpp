@@ -18,7 +18,6 @@ using tavio::test::dayText;
 
 namespace {
 
-
 // One content line as the text holds it, its folds included, and where it stands.
 struct Line
 {
@@ -188,8 +187,7 @@ private slots:
         const QByteArray edited = EditServerObject(
             object, QStringLiteral("Old"), dayOf(QStringLiteral("19510517")), Stamp);
         QVERIFY(!edited.contains(YearUnknownProperty));
-        QCOMPARE(
-            dayText(ReadServerEvent(edited).date), QStringLiteral("19510517"));
+        QCOMPARE(dayText(ReadServerEvent(edited).date), QStringLiteral("19510517"));
     }
 
     // The alarm the program wrote shows the title; a renamed event's shows the new one.

@@ -810,8 +810,7 @@ private slots:
         const std::optional<QByteArray> other = runInChild([] {
             EventList list;
             LoadList(list);
-            list.Insert(
-                QStringLiteral("From elsewhere"), TavioItem(day(1990, 3, 2)));
+            list.Insert(QStringLiteral("From elsewhere"), TavioItem(day(1990, 3, 2)));
             SaveList(list, QStringLiteral("tavio.dat"));
             SavePeriod(20);
             return QByteArray("saved");

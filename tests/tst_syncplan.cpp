@@ -22,7 +22,6 @@ namespace {
 
 const QString Collection = QStringLiteral("http://127.0.0.1/c/");
 
-
 // "Desc@YYYYMMDD"
 PlannedEvent eventOf(const QString &text)
 {

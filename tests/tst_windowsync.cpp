@@ -115,8 +115,8 @@ private:
             : to(to)
         { }
         bool isRunning() const override { return to.isRunning(); }
-        void start(
-            const sync::SyncAccount &account, const QString &path, windows::MassRemoval removal) override
+        void start(const sync::SyncAccount &account, const QString &path,
+            windows::MassRemoval removal) override
         {
             to.start(account, path, removal);
         }
@@ -124,7 +124,8 @@ private:
     };
 
     bool isRunning() const override { return false; }
-    void start(const sync::SyncAccount &account, const QString &, windows::MassRemoval removal) override
+    void start(
+        const sync::SyncAccount &account, const QString &, windows::MassRemoval removal) override
     {
         started.append(removal);
         if (started.size() == 1) {
@@ -336,8 +337,7 @@ private slots:
         setUpAccount(calendar);
         QList<Event> events;
         for (int i = 0; i < 7; ++i) {
-            events.append(
-                { QStringLiteral("Birthday %1").arg(i), day(1980, 3, 4 + i) });
+            events.append({ QStringLiteral("Birthday %1").arg(i), day(1980, 3, 4 + i) });
         }
         WriteDataFile(events);
         const QByteArray synced = FileBytes(QStringLiteral("tavio.dat"));
@@ -422,7 +422,8 @@ private slots:
         setUpAccount(QUrl(QStringLiteral("http://127.0.0.1/c/")));
         f.start();
         QTRY_COMPARE(holding.started.size(), 2);
-        QCOMPARE(holding.started, QList({ windows::MassRemoval::Hold, windows::MassRemoval::Allow }));
+        QCOMPARE(
+            holding.started, QList({ windows::MassRemoval::Hold, windows::MassRemoval::Allow }));
         QCOMPARE(f.recorder.messages.size(), 1);
         QVERIFY2(f.recorder.messages.front().text.contains(question),
             qPrintable(f.recorder.messages.front().text));
@@ -619,8 +620,9 @@ private slots:
     {
         SyncFixture f;
         const QTemporaryDir empty;
-        f.syncUi
-            = [folder = empty.path()]() -> windows::SyncUi & { return windows::LoadSyncUiModule(folder); };
+        f.syncUi = [folder = empty.path()]() -> windows::SyncUi & {
+            return windows::LoadSyncUiModule(folder);
+        };
         // Never asked: there is nothing to ask it with.
         setUpAccount(QUrl(QStringLiteral("http://127.0.0.1/dav/alice/calendar/")));
         WriteDataFile({ { QStringLiteral("Wedding"), day(1980, 3, 4) } });

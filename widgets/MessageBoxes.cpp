@@ -150,8 +150,8 @@ void ReportException(QWidget *parent, std::exception_ptr error) noexcept
         } catch (const std::exception &e) {
             ReportError(parent, QString::fromLocal8Bit(e.what()));
         } catch (...) {
-            ReportError(
-                parent, QCoreApplication::translate("tavio::widgets::MessageBoxes", "Unknown error"));
+            ReportError(parent,
+                QCoreApplication::translate("tavio::widgets::MessageBoxes", "Unknown error"));
         }
     } catch (...) { }
 }

@@ -21,7 +21,8 @@ struct RecordedMessage
 class MessageRecorder final : public widgets::MessageSink
 {
 public:
-    void show(QWidget *, widgets::MessageKind kind, const QString &title, const QString &text) override
+    void show(
+        QWidget *, widgets::MessageKind kind, const QString &title, const QString &text) override
     {
         messages.append({ kind, title, text });
     }
