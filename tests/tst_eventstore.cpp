@@ -34,15 +34,6 @@ EventList eventsOf(std::initializer_list<std::pair<const char *, DayNumber>> eve
     return list;
 }
 
-QStringList descriptions(const EventList &list)
-{
-    QStringList texts;
-    for (int i = 0; i < list.Count(); ++i) {
-        texts.append(list.Description(i));
-    }
-    return texts;
-}
-
 // Address space is what RLIMIT_AS limits, and the sanitizers reserve terabytes of it.
 constexpr bool AddressSpaceCanBeLimited =
 #if defined(__SANITIZE_ADDRESS__)
