@@ -5,7 +5,7 @@
 
 #include <QStringList>
 
-namespace tavio::ui {
+namespace tavio::cli {
 
 namespace {
 
@@ -52,9 +52,9 @@ int RunProgram(int argc, char *argv[])
 
 } // namespace
 
-} // namespace tavio::ui
+} // namespace tavio::cli
 
 int main(int argc, char *argv[])
 {
-    return tavio::ui::RunProgram(argc, argv);
+    return tavio::cli::RunProgram(argc, argv);
 }

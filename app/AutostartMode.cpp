@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-namespace tavio::ui {
+namespace tavio::cli {
 
 Mode AutostartMode()
 {
@@ -60,4 +60,4 @@ Mode AutostartMode()
         } };
 }
 
-} // namespace tavio::ui
+} // namespace tavio::cli

@@ -22,7 +22,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace tavio::ui {
+namespace tavio::cli {
 
 namespace {
 
@@ -374,4 +374,4 @@ int RunBackground(const QString &dataFilePath, const QString &programPath)
     return QCoreApplication::exec();
 }
 
-} // namespace tavio::ui
+} // namespace tavio::cli

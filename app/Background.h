@@ -16,7 +16,7 @@ class QProcess;
 class QSocketNotifier;
 class QTimer;
 
-namespace tavio::ui {
+namespace tavio::cli {
 
 // --background: checks the wall clock at every full minute and, on the first check of a day at
 // or after the notification time, sends the day's notification if it has anything to say.
@@ -100,4 +100,4 @@ private:
 // Returns the exit status.
 int RunBackground(const QString &dataFilePath, const QString &programPath);
 
-} // namespace tavio::ui
+} // namespace tavio::cli

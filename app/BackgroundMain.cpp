@@ -11,7 +11,7 @@
 int main(int argc, char *argv[])
 {
     using namespace tavio;
-    using namespace tavio::ui;
+    using namespace tavio::cli;
     if (argc != BackgroundArgumentCount) {
         PrintError(QStringLiteral("This program is started by 'anniversaries --background'."));
         return ExitUsage;

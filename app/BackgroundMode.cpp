@@ -1,6 +1,6 @@
 #include "app/Modes.h"
 
-namespace tavio::ui {
+namespace tavio::cli {
 
 Mode BackgroundMode()
 {
@@ -14,4 +14,4 @@ Mode BackgroundMode()
         } };
 }
 
-} // namespace tavio::ui
+} // namespace tavio::cli

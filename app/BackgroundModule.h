@@ -1,6 +1,6 @@
 #pragma once
 
-namespace tavio::ui {
+namespace tavio::cli {
 
 // --background runs as a program of its own, beside the windows' module, which the program
 // replaces itself with: it needs Qt D-Bus, which the terminal modes would pay for at every
@@ -12,4 +12,4 @@ namespace tavio::ui {
 inline constexpr char BackgroundProgramFile[] = "anniversaries-background";
 inline constexpr int BackgroundArgumentCount = 5; // its own name first
 
-} // namespace tavio::ui
+} // namespace tavio::cli

@@ -8,7 +8,7 @@
 extern "C" Q_DECL_EXPORT int anniversaries_run_calendar(int count, const char *const *arguments)
 {
     using namespace tavio;
-    using namespace tavio::ui;
+    using namespace tavio::cli;
     const auto argument
         = [&](int i) { return i < count ? QString::fromUtf8(arguments[i]) : QString(); };
     // The module has a core of its own: it takes the settings the program read.

@@ -23,7 +23,7 @@ inline constexpr char CalendarModuleFile[] = "anniversaries-calendar.so";
 using CalendarEntry = int (*)(int count, const char *const *arguments);
 inline constexpr char CalendarEntryName[] = "anniversaries_run_calendar";
 
-namespace tavio::ui {
+namespace tavio::cli {
 
 // The entry's arguments for `run` ("import" or "export" and theirs) on `dataFilePath`, with the
 // date settings of the process that calls it.
@@ -37,4 +37,4 @@ inline QStringList CalendarArguments(const QString &dataFilePath, const QStringL
 int RunImport(const QString &dataFilePath, const QString &contacts, bool save);
 int RunExport(const QString &dataFilePath, const QString &calendar);
 
-} // namespace tavio::ui
+} // namespace tavio::cli

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace tavio::ui {
+namespace tavio::cli {
 
 namespace {
 
@@ -139,4 +139,4 @@ QString ProgramVersion()
     return QStringLiteral(TAVIO_VERSION);
 }
 
-} // namespace tavio::ui
+} // namespace tavio::cli

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace tavio::ui {
+namespace tavio::cli {
 
 // A command line read, ready to run.
 struct CommandLine
@@ -26,4 +26,4 @@ CommandLine ParseCommandLine(
 // The project's version, as --version prints it.
 QString ProgramVersion();
 
-} // namespace tavio::ui
+} // namespace tavio::cli

@@ -4,7 +4,7 @@
 
 #include <QCommandLineParser>
 
-namespace tavio::ui {
+namespace tavio::cli {
 
 Mode ExportMode()
 {
@@ -23,4 +23,4 @@ Mode ExportMode()
                  } };
 }
 
-} // namespace tavio::ui
+} // namespace tavio::cli

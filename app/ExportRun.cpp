@@ -6,7 +6,7 @@
 #include "core/listing.h"
 #include "core/workflows.h"
 
-namespace tavio::ui {
+namespace tavio::cli {
 
 namespace {
 
@@ -49,4 +49,4 @@ int RunExport(const QString &dataFilePath, const QString &calendar)
     return Printed(PrintOut(report));
 }
 
-} // namespace tavio::ui
+} // namespace tavio::cli

@@ -3,7 +3,7 @@
 #include "core/listing.h"
 #include "core/settings.h"
 
-namespace tavio::ui {
+namespace tavio::cli {
 
 Mode IfDueMode()
 {
@@ -19,7 +19,7 @@ Mode IfDueMode()
                 if (listing.entries.empty() && !listing.windowReports) {
                     return int(ExitSuccess);
                 }
-                if (!DisplayAvailable()) {
+                if (!windows::DisplayAvailable()) {
                     // As --notify does without a display: the reminders in the terminal.
                     start.useTerminal();
                     for (const QString &failure : listing.failures) {
@@ -29,9 +29,9 @@ Mode IfDueMode()
                         = PrintOut(FormatListing(listing.entries, ListingFormat::Human));
                     return listing.failures.isEmpty() ? Printed(written) : int(ExitFailure);
                 }
-                return start.runWindows(WindowsMode::Window);
+                return start.runWindows(windows::WindowsMode::Window);
             };
         } };
 }
 
-} // namespace tavio::ui
+} // namespace tavio::cli

@@ -4,7 +4,7 @@
 
 #include <QCommandLineParser>
 
-namespace tavio::ui {
+namespace tavio::cli {
 
 Mode ImportMode()
 {
@@ -29,4 +29,4 @@ Mode ImportMode()
         } };
 }
 
-} // namespace tavio::ui
+} // namespace tavio::cli

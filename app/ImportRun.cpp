@@ -17,7 +17,7 @@
 #include <cerrno>
 #include <unistd.h>
 
-namespace tavio::ui {
+namespace tavio::cli {
 
 namespace {
 
@@ -147,4 +147,4 @@ int RunImport(const QString &dataFilePath, const QString &contacts, bool save)
     return Printed(written);
 }
 
-} // namespace tavio::ui
+} // namespace tavio::cli

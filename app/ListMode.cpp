@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace tavio::ui {
+namespace tavio::cli {
 
 Mode ListMode()
 {
@@ -39,7 +39,8 @@ Mode ListMode()
                 // No application object: nothing here needs one. The terminal installs no
                 // translator, so the texts are the same without it; the date settings were read
                 // before it would be made; and making it (the C library's locale, Qt's event
-                // dispatcher) took nearly a tenth of a short listing's run.
+                // dispatcher) was a cost a short listing felt (docs/performance.md, "no
+                // application object").
                 const DueListing listing
                     = ListDue(start.dataFilePath(), period, missed, DataFileNaming::Named);
                 // Written as it is made: a long listing is never held whole.
@@ -72,4 +73,4 @@ Mode ListMode()
         } };
 }
 
-} // namespace tavio::ui
+} // namespace tavio::cli

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-namespace tavio::ui {
+namespace tavio::cli {
 
 Start::Start(QString dataFilePath, RegionalDateSettings dates)
     : m_dataFilePath(std::move(dataFilePath))
@@ -51,7 +51,7 @@ QStringList Start::besideProgram(const char *fileName)
 namespace {
 
 // The entry point `entryName` of the module `file`, beside the program in the build tree or in
-// its place in an installation (app/CMakeLists.txt). Throws EWindowsModuleError when it is
+// its place in an installation (app/CMakeLists.txt). Throws EModuleLoadError when it is
 // missing or broken.
 void *moduleEntry(const char *file, const char *entryName, const QString &what)
 {
@@ -67,11 +67,11 @@ void *moduleEntry(const char *file, const char *entryName, const QString &what)
             return found.entry;
         }
         if (found.loaded) {
-            throw EWindowsModuleError(found.error);
+            throw EModuleLoadError(found.error);
         }
         error = found.error;
     }
-    throw EWindowsModuleError(QStringLiteral("Unable to load %1: %2").arg(what, error));
+    throw EModuleLoadError(QStringLiteral("Unable to load %1: %2").arg(what, error));
 }
 
 } // namespace
@@ -79,17 +79,17 @@ void *moduleEntry(const char *file, const char *entryName, const QString &what)
 void Start::loadWindows()
 {
     if (!m_windowsEntry) {
-        m_windowsEntry = reinterpret_cast<WindowsEntry>(
-            moduleEntry(WindowsModuleFile, WindowsEntryName, QStringLiteral("the windows")));
+        m_windowsEntry = reinterpret_cast<windows::WindowsEntry>(moduleEntry(
+            windows::WindowsModuleFile, windows::WindowsEntryName, QStringLiteral("the windows")));
     }
 }
 
 int Start::runWindows(
-    WindowsMode mode, std::optional<DueListing> listing, PreloadedEvents *preloaded)
+    windows::WindowsMode mode, std::optional<DueListing> listing, PreloadedEvents *preloaded)
 {
     Q_ASSERT(!m_application);
     loadWindows();
-    const WindowsRun run { mode, m_dataFilePath, m_dates, std::move(listing), preloaded };
+    const windows::WindowsRun run { mode, m_dataFilePath, m_dates, std::move(listing), preloaded };
     return m_windowsEntry(&run);
 }
 
@@ -136,7 +136,7 @@ int Start::runBackground()
         ::execv(QFile::encodeName(path).constData(), argv.data());
         error = QString::fromLocal8Bit(std::strerror(errno));
     }
-    throw EWindowsModuleError(
+    throw EModuleLoadError(
         QStringLiteral("Unable to start the background reminder: %1").arg(error));
 }
 
@@ -147,19 +147,19 @@ int RunWindowMode(Start &start)
     // Application::show); never for a run that shows no window. On every way out the read is
     // waited for, and it never waits for a writer.
     std::optional<PreloadedEvents> preloaded;
-    if (DisplayAvailable()
+    if (windows::DisplayAvailable()
         && PreloadedEvents::WhenToReadAhead(start.dataFilePath())
             == PreloadedEvents::Moment::BesideLoad) {
         preloaded.emplace(start.dataFilePath(), SettingsFilePath());
     }
     // A module that is missing is the graver fault, and reported first.
     start.loadWindows();
-    if (!DisplayAvailable()) {
+    if (!windows::DisplayAvailable()) {
         PrintError(QStringLiteral("no display to show the window on"));
         return ExitFailure;
     }
     return start.runWindows(
-        WindowsMode::Window, std::nullopt, preloaded ? &*preloaded : nullptr);
+        windows::WindowsMode::Window, std::nullopt, preloaded ? &*preloaded : nullptr);
 }
 
 int NumberOption(const QString &name, const QString &value, int minimum, int maximum)
@@ -211,4 +211,4 @@ QString EventCount(qsizetype count)
     return count == 1 ? QStringLiteral("1 event") : QStringLiteral("%1 events").arg(count);
 }
 
-} // namespace tavio::ui
+} // namespace tavio::cli

@@ -16,7 +16,7 @@
 class QCommandLineParser;
 class QCoreApplication;
 
-namespace tavio::ui {
+namespace tavio::cli {
 
 // A command line the program cannot run: an unknown option, a missing value, a value out of
 // range. The message is one line, without the program's name.
@@ -46,21 +46,21 @@ public:
     void useTerminal();
     // Loads the windows module and hands it the rest of the run, which makes its own application
     // object: so no terminal application object may be made before. Returns the exit status.
-    // Throws EWindowsModuleError when the module cannot be loaded. `listing`: for a
+    // Throws EModuleLoadError when the module cannot be loaded. `listing`: for a
     // notification, the reminders due, so that the module reads the file no second time.
     // `preloaded`: for the window, the data file as read meanwhile; null for none.
-    int runWindows(WindowsMode mode, std::optional<DueListing> listing = std::nullopt,
+    int runWindows(windows::WindowsMode mode, std::optional<DueListing> listing = std::nullopt,
         PreloadedEvents *preloaded = nullptr);
-    // Loads the windows module without running it. Throws EWindowsModuleError.
+    // Loads the windows module without running it. Throws EModuleLoadError.
     void loadWindows();
     // Loads another module of the program (the sync) and runs its entry point `entryName`, of
     // the form int(int count, const char *const *arguments), on `arguments` in UTF-8, after
-    // useTerminal(). Returns the exit status. Throws EWindowsModuleError when the module cannot
+    // useTerminal(). Returns the exit status. Throws EModuleLoadError when the module cannot
     // be loaded.
     int runModule(const char *file, const char *entryName, const QStringList &arguments);
     // Replaces the process with --background's own program, beside the windows' module, handing
     // it the data file, this program's path and the date settings; returns only by throwing
-    // EWindowsModuleError when that program cannot be started.
+    // EModuleLoadError when that program cannot be started.
     int runBackground();
 
     // Ends the process with `status` at once, for a terminal mode whose output was flushed and
@@ -80,11 +80,12 @@ private:
     QByteArray m_programName;
     char *m_argv[2] = {};
     std::unique_ptr<QCoreApplication> m_application;
-    WindowsEntry m_windowsEntry = nullptr;
+    windows::WindowsEntry m_windowsEntry = nullptr;
 };
 
-// The windows module is missing or broken: a faulty installation.
-class EWindowsModuleError : public Exception
+// A module of the program, or the background reminder's program beside them, is missing or
+// broken: a faulty installation.
+class EModuleLoadError : public Exception
 {
 public:
     using Exception::Exception;
@@ -146,4 +147,4 @@ auto WithFileName(const QString &fileName, Work work)
     }
 }
 
-} // namespace tavio::ui
+} // namespace tavio::cli

@@ -2,7 +2,7 @@
 
 #include "app/SyncModes.h"
 
-namespace tavio::ui {
+namespace tavio::cli {
 
 std::vector<Mode> ProgramModes()
 {
@@ -10,4 +10,4 @@ std::vector<Mode> ProgramModes()
         ExportMode(), SyncSetupMode(), SyncMode() };
 }
 
-} // namespace tavio::ui
+} // namespace tavio::cli

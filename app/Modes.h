@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace tavio::ui {
+namespace tavio::cli {
 
 // Every mode the command line can choose besides the window: --list, --if-due, --notify,
 // --background, --autostart, --import, --export, --sync-setup, --sync. A new one is one more
@@ -19,4 +19,4 @@ Mode AutostartMode(); // --autostart on|off
 Mode ImportMode(); // --import FILE.vcf, with --dry-run
 Mode ExportMode(); // --export FILE.ics
 
-} // namespace tavio::ui
+} // namespace tavio::cli

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace tavio::ui {
+namespace tavio::cli {
 
 Mode NotifyMode()
 {
@@ -20,9 +20,9 @@ Mode NotifyMode()
                 if (listing.entries.empty() && listing.failures.isEmpty()) {
                     return int(ExitSuccess);
                 }
-                return start.runWindows(WindowsMode::Notification, std::move(listing));
+                return start.runWindows(windows::WindowsMode::Notification, std::move(listing));
             };
         } };
 }
 
-} // namespace tavio::ui
+} // namespace tavio::cli

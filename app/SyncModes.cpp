@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace tavio::ui {
+namespace tavio::cli {
 
 namespace {
 
@@ -113,4 +113,4 @@ Mode SyncMode()
         } };
 }
 
-} // namespace tavio::ui
+} // namespace tavio::cli

@@ -77,7 +77,7 @@ int main(int argc, char *argv[])
     std::vector<double> save;
     for (int run = 0; run < runs; ++run) {
         SaveList(events, DataFileName);
-        ui::Application windows;
+        tavio::windows::Application windows;
         load.push_back(timed([&] { windows.reminderFrm().FormActivate(); }));
 
         EventStore other;

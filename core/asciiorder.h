@@ -10,7 +10,8 @@ namespace tavio {
 // The order ICU's collation gives texts of printable ASCII (U+0020 to U+007E) under most
 // languages' rules, ignoring letter case as the event list does: punctuation and symbols, then
 // digits, then letters, one weight a character. Worked out here rather than by ICU because
-// opening ICU's collation costs a listing of a short list more than a tenth of its time.
+// opening ICU's collation is a large part of what a listing of a short list costs
+// (docs/performance.md, "printable ASCII ordered without ICU").
 
 // Whether `locale` collates printable ASCII as ICU's root collation does: false for the
 // languages that tailor it (Czech 'ch', Danish 'aa', Croatian 'lj', ...).

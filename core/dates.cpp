@@ -264,8 +264,9 @@ QString formatDate(const QString &pattern, const DecodedDate &date)
 
 // A pattern of "dd", "mm" and "yyyy" (either case) in some order, one character between each
 // two that formatDate copies as it is, or for "/" as the date separator: the normalised
-// patterns. formatDate would write it as writeNumericDate does, which takes a tenth of the time
-// (every "date, " head of a listing and of a scan is made so).
+// patterns. formatDate would write it as writeNumericDate does, which is much the faster, and
+// every "date, " head of a listing and of a scan is made so (docs/performance.md, the terminal
+// listing).
 struct NumericLayout
 {
     std::array<char16_t, 3> fields; // 'd', 'm' or 'y'

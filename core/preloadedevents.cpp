@@ -45,8 +45,8 @@ PreloadedEvents::PreloadedEvents(const QString &dataFilePath, const QString &set
         return;
     }
     // A large file's read is the start-up's longest path, so it starts first, and the collation
-    // its sort may need is opened here meanwhile: on the thread it made the path 1.2 ms longer at
-    // 100,000 events in random order, and a list of printable ASCII does not need it at all.
+    // its sort may need is opened here meanwhile: on the thread it made that path measurably
+    // longer (docs/performance.md), and a list of printable ASCII does not need it at all.
     // Beside a smaller file the thread has time to spare.
     if (WhenToReadAhead(dataFilePath) == Moment::BesideLoad) {
         collating.OpenCollation();

@@ -38,10 +38,12 @@ public:
 
     // When reading `dataFilePath` ahead pays, by its size. From ReadBesideLoadFrom bytes (about
     // 4,000 events) the read starts with the run, beside the windows module's load and the
-    // application object's making; a smaller file there cost the start-up more than its read (1
-    // ms at 2,000 events). From ReadBesideShowFrom (about 1,000 events) it starts as the main
-    // window is first shown, beside its first layout and paint (1.8 ms the faster at 2,000
-    // events, no faster at 500); a smaller one is read by the load.
+    // application object's making; a smaller file there cost the start-up more than its read.
+    // From ReadBesideShowFrom (about 1,000 events) it starts as the main window is first shown,
+    // beside its first layout and paint, where a file of a few thousand events is read sooner
+    // than by the load; a smaller one is read by the load. The thresholds follow the
+    // measurements in docs/performance.md ("The window's start"), which a change of them
+    // measures anew.
     enum class Moment { Never, BesideLoad, BesideShow };
     static constexpr qint64 ReadBesideLoadFrom = 1 << 20;
     static constexpr qint64 ReadBesideShowFrom = 1 << 18;

@@ -18,7 +18,8 @@
 
 using namespace tavio;
 using namespace tavio::test;
-using namespace tavio::ui;
+using namespace tavio::windows;
+using namespace tavio::widgets;
 
 namespace {
 
@@ -108,8 +109,8 @@ struct AccessFixture : WindowsFixture
 };
 
 const QList<Event> TwoEvents = {
-    { QStringLiteral("Mum"), WindowsFixture::day(1960, 3, 2) },
-    { QStringLiteral("Wedding"), WindowsFixture::day(1980, 3, 4) },
+    { QStringLiteral("Mum"), day(1960, 3, 2) },
+    { QStringLiteral("Wedding"), day(1980, 3, 4) },
 };
 
 } // namespace
@@ -305,7 +306,7 @@ private slots:
     {
         AccessFixture f;
         f.start();
-        f.grid()->setDate(WindowsFixture::day(1997, 6, 14));
+        f.grid()->setDate(day(1997, 6, 14));
         QAccessibleInterface *grid = Accessible(f.grid());
         QVERIFY(grid);
         QCOMPARE(grid->text(QAccessible::Name), QStringLiteral("June 1997"));

@@ -14,6 +14,7 @@ using namespace tavio;
 using tavio::test::readFile;
 using tavio::test::ScopedEnv;
 using tavio::test::ScopedWorkspace;
+using tavio::test::validatorComplaints;
 using tavio::test::writeFile;
 
 namespace {
@@ -86,21 +87,6 @@ QString valueOf(const QByteArray &entry, const QByteArray &key)
         }
     }
     return {};
-}
-
-// desktop-file-validate's verdict on an entry: empty when it finds nothing to say.
-QString validatorComplaints(const QString &path)
-{
-    QProcess validate;
-    validate.start(QStringLiteral("desktop-file-validate"), { path });
-    if (!validate.waitForFinished(60000)) {
-        return QStringLiteral("desktop-file-validate did not run");
-    }
-    const QString output
-        = QString::fromUtf8(validate.readAllStandardOutput() + validate.readAllStandardError());
-    return validate.exitCode() == 0 && output.isEmpty()
-        ? QString()
-        : output + QStringLiteral("(exit ") + QString::number(validate.exitCode()) + u')';
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/dates.h"
 #include "core/errors.h"
+#include "support/Days.h"
 #include "support/MessageRecorder.h"
 #include "support/TestEnvironment.h"
 #include "widgets/Design.h"
@@ -17,7 +18,9 @@
 #include <QTimer>
 
 using namespace tavio;
-using namespace tavio::ui;
+using namespace tavio::windows;
+using namespace tavio::widgets;
+using tavio::test::day;
 using tavio::test::ScopedDateSettings;
 
 namespace {
@@ -49,11 +52,6 @@ struct Fixture
     QLineEdit box;
     TCalForm form;
 };
-
-DayNumber day(int y, int m, int d)
-{
-    return EncodeDayNumber(y, m, d);
-}
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "core/events.h"
 #include "core/listing.h"
 #include "core/settings.h"
+#include "support/Days.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
 
@@ -22,10 +23,12 @@
 #include <vector>
 
 using namespace tavio;
+using tavio::test::day;
 using tavio::test::otherFilesIn;
 using tavio::test::readFile;
 using tavio::test::ScopedDateSettings;
 using tavio::test::ScopedWorkspace;
+using tavio::test::validatorComplaints;
 using tavio::test::writeFile;
 
 namespace {
@@ -47,11 +50,6 @@ QString libFaketime()
         }
     }
     return {};
-}
-
-DayNumber day(int year, int month, int d)
-{
-    return EncodeDayNumber(year, month, d);
 }
 
 struct Run
@@ -195,17 +193,6 @@ private:
     QByteArray m_stdin;
     QString m_stdoutFile;
 };
-
-QString validatorComplaints(const QString &path)
-{
-    QProcess validate;
-    validate.start(QStringLiteral("desktop-file-validate"), { path });
-    if (!validate.waitForFinished(60000)) {
-        return QStringLiteral("desktop-file-validate did not run");
-    }
-    const QByteArray output = validate.readAllStandardOutput() + validate.readAllStandardError();
-    return validate.exitCode() == 0 && output.isEmpty() ? QString() : QString::fromUtf8(output);
-}
 
 // A contacts file of `count` cards, each a birthday no other file of another `batch` holds.
 QByteArray contactCards(int batch, int count)

@@ -5,6 +5,7 @@
 #include "core/reminderstate.h"
 #include "core/settings.h"
 #include "support/ChildProcess.h"
+#include "support/Days.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -17,14 +18,10 @@
 #include <unistd.h>
 
 using namespace tavio;
+using tavio::test::day;
 using tavio::test::ScopedDateSettings;
 
 namespace {
-
-DayNumber day(int year, int month, int d)
-{
-    return EncodeDayNumber(year, month, d);
-}
 
 QByteArray readAll(const QString &path)
 {

@@ -1,5 +1,6 @@
 #include "core/dates.h"
 #include "core/errors.h"
+#include "support/Days.h"
 #include "support/TestEnvironment.h"
 
 #include <QLocale>
@@ -10,6 +11,7 @@
 #include <limits>
 
 using namespace tavio;
+using tavio::test::day;
 using tavio::test::ScopedDateSettings;
 using tavio::test::ScopedEnv;
 
@@ -62,15 +64,6 @@ private slots:
     void arabicDatesRead();
     void everyLocaleGivesReadableDates();
 };
-
-namespace {
-
-DayNumber day(int year, int month, int d)
-{
-    return EncodeDayNumber(year, month, d);
-}
-
-} // namespace
 
 void TestDates::encodeReferenceValues_data()
 {

@@ -3,6 +3,7 @@
 #include "core/preloadedevents.h"
 #include "core/safefile.h"
 #include "core/settings.h"
+#include "support/Days.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -16,11 +17,6 @@ using namespace tavio;
 using namespace tavio::test;
 
 namespace {
-
-DayNumber day(int year, int month, int d)
-{
-    return EncodeDayNumber(year, month, d);
-}
 
 using Events = QList<std::pair<QString, DayNumber>>;
 

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 using namespace tavio;
+using tavio::test::descriptions;
 using tavio::test::keepingEach;
 using tavio::test::otherFilesIn;
 using tavio::test::readFile;
@@ -46,15 +47,6 @@ QByteArray record(const QByteArray &text, DayNumber date, int lengthByte = -1, c
         bytes[256 + i] = static_cast<char>(bits >> (8 * i));
     }
     return bytes;
-}
-
-QStringList descriptions(const EventList &list)
-{
-    QStringList texts;
-    for (int i = 0; i < list.Count(); ++i) {
-        texts.append(list.Description(i));
-    }
-    return texts;
 }
 
 QList<quint64> dateBits(const EventList &list)

@@ -3,6 +3,7 @@
 #include "core/reminders.h"
 #include "core/safefile.h"
 #include "support/ChildProcess.h"
+#include "support/Days.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
 
@@ -24,11 +25,6 @@ namespace {
 
 constexpr int RecordSize = 264;
 
-DayNumber day(int year, int month, int d)
-{
-    return EncodeDayNumber(year, month, d);
-}
-
 EventList eventsOf(std::initializer_list<std::pair<const char *, DayNumber>> events)
 {
     EventList list;
@@ -36,15 +32,6 @@ EventList eventsOf(std::initializer_list<std::pair<const char *, DayNumber>> eve
         list.Insert(QString::fromLatin1(description), TavioItem(date));
     }
     return list;
-}
-
-QStringList descriptions(const EventList &list)
-{
-    QStringList texts;
-    for (int i = 0; i < list.Count(); ++i) {
-        texts.append(list.Description(i));
-    }
-    return texts;
 }
 
 // Address space is what RLIMIT_AS limits, and the sanitizers reserve terabytes of it.

@@ -20,7 +20,7 @@ namespace {
 void answerExport(const QString &fileName, bool keep, const char *button)
 {
     WhenModal([=](QWidget *modal) {
-        QVERIFY(qobject_cast<ui::ExportDialog *>(modal));
+        QVERIFY(qobject_cast<windows::ExportDialog *>(modal));
         modal->findChild<QLineEdit *>(QStringLiteral("FileName"))->setText(fileName);
         modal->findChild<QCheckBox *>(QStringLiteral("KeepUpToDate"))->setChecked(keep);
         modal->findChild<QPushButton *>(QLatin1String(button))->click();
@@ -37,12 +37,12 @@ private slots:
     void exportsAndRemembersTheFile()
     {
         WindowsFixture f;
-        WriteDataFile({ { QStringLiteral("Ann's birthday"), WindowsFixture::day(1960, 3, 5) },
-            { QStringLiteral("Wedding day"), WindowsFixture::day(1990, 6, 14) } });
+        WriteDataFile({ { QStringLiteral("Ann's birthday"), day(1960, 3, 5) },
+            { QStringLiteral("Wedding day"), day(1990, 6, 14) } });
         f.start();
         const QString calendar = f.workspace.filePath(QStringLiteral("birthdays.ics"));
         answerExport(calendar, true, "ExportBtn");
-        ui::ExportToCalendar(&f.main(), f.windows->document());
+        windows::ExportToCalendar(&f.main(), f.windows->document());
 
         QCOMPARE(readFile(calendar).count("BEGIN:VEVENT"), 2);
         QCOMPARE(f.windows->document().calendarFile(), calendar);
@@ -58,7 +58,7 @@ private slots:
             modal->findChild<QCheckBox *>(QStringLiteral("KeepUpToDate"))->setChecked(false);
             modal->findChild<QPushButton *>(QStringLiteral("ExportBtn"))->click();
         });
-        ui::ExportToCalendar(&f.main(), f.windows->document());
+        windows::ExportToCalendar(&f.main(), f.windows->document());
         QCOMPARE(f.windows->document().calendarFile(), QString());
     }
 
@@ -68,7 +68,7 @@ private slots:
         f.start();
         const QString calendar = f.workspace.filePath(QStringLiteral("birthdays.ics"));
         answerExport(calendar, true, "CancelBtn");
-        ui::ExportToCalendar(&f.main(), f.windows->document());
+        windows::ExportToCalendar(&f.main(), f.windows->document());
         QVERIFY(!QFile::exists(calendar));
         QCOMPARE(f.windows->document().calendarFile(), QString());
         QCOMPARE(f.recorder.texts(), QStringList());
@@ -81,7 +81,7 @@ private slots:
         answerExport(
             f.workspace.filePath(QStringLiteral("missing/birthdays.ics")), true, "ExportBtn");
         QVERIFY_THROWS_EXCEPTION(
-            EInOutError, ui::ExportToCalendar(&f.main(), f.windows->document()));
+            EInOutError, windows::ExportToCalendar(&f.main(), f.windows->document()));
         QCOMPARE(f.windows->document().calendarFile(), QString());
     }
 
@@ -101,7 +101,7 @@ private slots:
             QCOMPARE(QApplication::focusWidget(), field);
             modal->findChild<QPushButton *>(QStringLiteral("CancelBtn"))->click();
         });
-        ui::ExportToCalendar(&f.main(), f.windows->document());
+        windows::ExportToCalendar(&f.main(), f.windows->document());
     }
 
     // The data file, its backup or a file of something else is refused, and left as it was.
@@ -122,14 +122,14 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, reason);
         WindowsFixture f;
-        WriteDataFile({ { QStringLiteral("Ann's birthday"), WindowsFixture::day(1960, 3, 5) } });
+        WriteDataFile({ { QStringLiteral("Ann's birthday"), day(1960, 3, 5) } });
         writeFile(f.workspace.filePath(QStringLiteral("notes.txt")), "notes\n");
         f.start();
         const QString path = f.workspace.filePath(name);
         const QByteArray before = readFile(path);
         answerExport(path, true, "ExportBtn");
         try {
-            ui::ExportToCalendar(&f.main(), f.windows->document());
+            windows::ExportToCalendar(&f.main(), f.windows->document());
             QFAIL("exported");
         } catch (const ECalendarFileRefused &error) {
             QCOMPARE(error.message(), path + u' ' + reason);

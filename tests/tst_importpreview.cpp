@@ -17,9 +17,9 @@
 
 using namespace tavio;
 using namespace tavio::test;
-using tavio::ui::ImportPreview;
-using tavio::ui::ImportRowsModel;
-using tavio::ui::TSetUpFrm;
+using tavio::windows::ImportPreview;
+using tavio::windows::ImportRowsModel;
+using tavio::windows::TSetUpFrm;
 
 namespace {
 
@@ -113,7 +113,7 @@ private slots:
     void importWaitsForTheDialogsOk()
     {
         ImportFixture f;
-        WriteDataFile({ { QStringLiteral("Ann's birthday"), WindowsFixture::day(1990, 5, 1) } });
+        WriteDataFile({ { QStringLiteral("Ann's birthday"), day(1990, 5, 1) } });
         f.start();
         const QByteArray before = FileBytes(QStringLiteral("tavio.dat"));
         f.setUp().open();
@@ -134,7 +134,7 @@ private slots:
     void importFromOutsideTheDialogSavesAtOnce()
     {
         ImportFixture f;
-        WriteDataFile({ { QStringLiteral("Ann's birthday"), WindowsFixture::day(1990, 5, 1) } });
+        WriteDataFile({ { QStringLiteral("Ann's birthday"), day(1990, 5, 1) } });
         SavePeriod(365);
         f.start();
         ImportFixture::answerPreview("ImportBtn");
@@ -157,7 +157,7 @@ private slots:
     void menuImportSavesNoCancelledEdit()
     {
         ImportFixture f;
-        WriteDataFile({ { QStringLiteral("Ann's birthday"), WindowsFixture::day(1990, 5, 1) } });
+        WriteDataFile({ { QStringLiteral("Ann's birthday"), day(1990, 5, 1) } });
         SavePeriod(365);
         f.start();
         WhenModal([&](QWidget *modal) {
@@ -239,7 +239,7 @@ private slots:
             "(Setup...), under Warning Period.") };
         QCOMPARE(f.recorder.texts(), noted ? expected : QStringList());
         if (noted) {
-            QCOMPARE(f.recorder.messages.front().kind, ui::MessageKind::Information);
+            QCOMPARE(f.recorder.messages.front().kind, widgets::MessageKind::Information);
         }
     }
 
@@ -260,12 +260,12 @@ private slots:
         f.start();
         writeFile(
             f.workspace.filePath(QStringLiteral("junk.vcf")), QByteArray("\x00\x01 no cards", 11));
-        ui::Guarded(&f.main(), [&] {
+        widgets::Guarded(&f.main(), [&] {
             f.setUp().importContactsFile(&f.main(),
                 f.workspace.filePath(QStringLiteral("junk.vcf")), TSetUpFrm::ImportSave::AtOnce);
         });
         QCOMPARE(f.recorder.messages.size(), 1);
-        QCOMPARE(f.recorder.messages[0].kind, ui::MessageKind::Error);
+        QCOMPARE(f.recorder.messages[0].kind, widgets::MessageKind::Error);
         QVERIFY(!QFile::exists(QStringLiteral("tavio.dat")));
     }
 
@@ -273,7 +273,7 @@ private slots:
     void importFromTheCommandLineWhileTheWindowIsOpen()
     {
         ImportFixture f;
-        WriteDataFile({ { QStringLiteral("Ann's birthday"), WindowsFixture::day(1990, 5, 1) } });
+        WriteDataFile({ { QStringLiteral("Ann's birthday"), day(1990, 5, 1) } });
         f.start();
         f.setUp().open();
         QTRY_COMPARE(QApplication::activeWindow(), &f.setUp());
@@ -305,8 +305,8 @@ private slots:
     void listMenuLeavesTheSelection()
     {
         ImportFixture f;
-        WriteDataFile({ { QStringLiteral("Ann"), WindowsFixture::day(1990, 5, 1) },
-            { QStringLiteral("Bob"), WindowsFixture::day(1990, 5, 2) } });
+        WriteDataFile({ { QStringLiteral("Ann"), day(1990, 5, 1) },
+            { QStringLiteral("Bob"), day(1990, 5, 2) } });
         f.start();
         f.setUp().open();
         QTRY_COMPARE(QApplication::activeWindow(), &f.setUp());

@@ -3,6 +3,7 @@
 #include "core/events.h"
 #include "core/listing.h"
 #include "core/reminders.h"
+#include "support/Days.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
 
@@ -16,16 +17,12 @@
 #include <vector>
 
 using namespace tavio;
+using tavio::test::day;
 using tavio::test::keepingEach;
 using tavio::test::ScopedDateSettings;
 using tavio::test::ScopedWorkspace;
 
 namespace {
-
-DayNumber day(int year, int month, int d)
-{
-    return EncodeDayNumber(year, month, d);
-}
 
 struct Event
 {

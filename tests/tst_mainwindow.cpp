@@ -24,7 +24,8 @@
 
 using namespace tavio;
 using namespace tavio::test;
-using namespace tavio::ui;
+using namespace tavio::windows;
+using namespace tavio::widgets;
 
 namespace {
 
@@ -53,11 +54,11 @@ struct MainFixture : WindowsFixture
 // Due today (in an earlier year), tomorrow and in three days, one not due and one future event
 // far off, written in an order that is neither alphabetical nor by date.
 const QList<Event> DueEvents = {
-    { QStringLiteral("Wedding"), WindowsFixture::day(1980, 3, 4) },
-    { QStringLiteral("Dentist"), WindowsFixture::day(1990, 3, 1) },
-    { QStringLiteral("Zoe's party"), WindowsFixture::day(1990, 3, 20) },
-    { QStringLiteral("Mum"), WindowsFixture::day(1960, 3, 2) },
-    { QStringLiteral("Retirement"), WindowsFixture::day(2020, 3, 2) },
+    { QStringLiteral("Wedding"), day(1980, 3, 4) },
+    { QStringLiteral("Dentist"), day(1990, 3, 1) },
+    { QStringLiteral("Zoe's party"), day(1990, 3, 20) },
+    { QStringLiteral("Mum"), day(1960, 3, 2) },
+    { QStringLiteral("Retirement"), day(2020, 3, 2) },
 };
 
 const QStringList DueRows = {
@@ -147,7 +148,7 @@ private slots:
         WriteDataFile(DueEvents);
         SavePeriod(14);
         f.start();
-        FixedToday later(WindowsFixture::day(1997, 3, 1 + daysLater));
+        FixedToday later(day(1997, 3, 1 + daysLater));
 
         f.clickRow(row);
         QCOMPARE(f.main().windowTitle(), caption);
@@ -204,10 +205,10 @@ private slots:
         WriteDataFile(DueEvents);
         SavePeriod(14);
         f.start();
-        auto *view = qobject_cast<ui::FixedRowListView *>(f.list());
+        auto *view = qobject_cast<widgets::FixedRowListView *>(f.list());
         QVERIFY(view);
         QSignalSpy changes(view->selectionModel(), &QItemSelectionModel::selectionChanged);
-        QSignalSpy repeats(view, &ui::FixedRowListView::clickedWithoutChange);
+        QSignalSpy repeats(view, &widgets::FixedRowListView::clickedWithoutChange);
 
         // The handler runs on either signal: a click that selects gives only the change, a
         // click on the entry already selected only the click.
@@ -264,7 +265,7 @@ private slots:
         QFETCH(int, loaded);
         MainFixture f;
         if (loaded > 0) {
-            WriteDataFile({ { QStringLiteral("Dentist"), WindowsFixture::day(1990, 3, 1) } });
+            WriteDataFile({ { QStringLiteral("Dentist"), day(1990, 3, 1) } });
         }
         SavePeriod(14);
         QFile file(QStringLiteral("tavio.dat"));
@@ -288,7 +289,7 @@ private slots:
         MainFixture f;
         WriteDataFile(DueEvents);
         SavePeriod(14);
-        f.windows = std::make_unique<ui::Application>();
+        f.windows = std::make_unique<windows::Application>();
         // Every platform here activates a window it shows; the window is kept from hearing it.
         ActivationBlocker blocker;
         f.main().installEventFilter(&blocker);
@@ -329,7 +330,7 @@ private slots:
         EventStore other;
         other.loadEvents();
         EventList list = other.events();
-        list.Insert(QStringLiteral("Elsewhere"), TavioItem(WindowsFixture::day(1970, 3, 10)));
+        list.Insert(QStringLiteral("Elsewhere"), TavioItem(day(1970, 3, 10)));
         other.saveEvents(list);
 
         QTRY_COMPARE(f.rows(), DueRows + QStringList { QStringLiteral("10/03/1997, Elsewhere") });
@@ -377,13 +378,12 @@ private slots:
         preloaded.wait();
         std::optional<FixedToday> nextDay;
         if (change == u"file") {
-            WriteDataFile(DueEvents
-                + QList<Event> {
-                    { QStringLiteral("Elsewhere"), WindowsFixture::day(1970, 3, 5) } });
+            WriteDataFile(
+                DueEvents + QList<Event> { { QStringLiteral("Elsewhere"), day(1970, 3, 5) } });
         } else if (change == u"period") {
             SavePeriod(2);
         } else if (change == u"day") {
-            nextDay.emplace(WindowsFixture::day(1997, 3, 2));
+            nextDay.emplace(day(1997, 3, 2));
         } else if (change == u"damaged") {
             QFile file(QStringLiteral("tavio.dat"));
             QVERIFY(file.open(QIODevice::Append));
@@ -415,8 +415,8 @@ private slots:
         MainFixture f;
         QList<Event> events;
         for (int i = 0; i < count; ++i) {
-            events.append({ QStringLiteral("Event %1").arg(i),
-                WindowsFixture::day(1950 + i % 40, 1 + i % 12, 1 + i % 28) });
+            events.append(
+                { QStringLiteral("Event %1").arg(i), day(1950 + i % 40, 1 + i % 12, 1 + i % 28) });
         }
         WriteDataFile(events);
         SavePeriod(14);
@@ -430,7 +430,7 @@ private slots:
         }
         QVERIFY(expected.size() > 10);
 
-        f.windows = std::make_unique<ui::Application>(EventStore(), f.syncUi);
+        f.windows = std::make_unique<windows::Application>(EventStore(), f.syncUi);
         f.windows->show();
         QCOMPARE(f.windows->document().hasPreloaded(), readAhead);
         f.main().activateWindow();
@@ -486,7 +486,7 @@ private slots:
             QCOMPARE(index.data(Qt::DisplayRole).toString(), DueRows[row]);
         }
         // Counted from the day the tooltip shows, not from the scan's.
-        FixedToday later(WindowsFixture::day(1997, 3, 2));
+        FixedToday later(day(1997, 3, 2));
         QCOMPARE(f.list()->model()->index(2, 0).data(Qt::ToolTipRole).toString(),
             QStringLiteral("04/03/1997, in 2 days, 17 years"));
     }
@@ -713,7 +713,7 @@ private slots:
         f.clickRow(0);
         QCOMPARE(f.main().windowTitle(), QStringLiteral("Today"));
 
-        FixedToday nextDay(WindowsFixture::day(1997, 3, 2));
+        FixedToday nextDay(day(1997, 3, 2));
         QTRY_COMPARE(f.rows(), QStringList { QStringLiteral("02/03/1997, Mum") });
         // The click's caption may still have part of its second to run when the new day's
         // scan lands; the caption it gives back is the new period's.
@@ -733,7 +733,7 @@ private slots:
         std::optional<FixedToday> nextDay;
         QStringList rowsWhileOpen;
         WhenModal([&](QWidget *modal) {
-            nextDay.emplace(WindowsFixture::day(1997, 3, 2));
+            nextDay.emplace(day(1997, 3, 2));
             f.main().DayTimerTimer();
             rowsWhileOpen = f.rows();
             f.child<QPushButton>(*modal, "CancelBtn")->click();
@@ -753,7 +753,7 @@ private slots:
         WriteDataFile(DueEvents);
         SavePeriod(14);
         f.windows = std::make_unique<Application>();
-        FixedToday nextDay(WindowsFixture::day(1997, 3, 2));
+        FixedToday nextDay(day(1997, 3, 2));
         f.main().DayTimerTimer();
         QCOMPARE(f.main().windowTitle(), QStringLiteral("Anniversaries"));
         QCOMPARE(f.rows(), QStringList());
@@ -770,7 +770,7 @@ private slots:
         EventList damaged = f.windows->store().events();
         damaged.Insert(QStringLiteral("Broken"), TavioItem(0));
         f.windows->store().saveEvents(damaged);
-        FixedToday nextDay(WindowsFixture::day(1997, 3, 2));
+        FixedToday nextDay(day(1997, 3, 2));
         for (int tick = 0; tick < 2; ++tick) {
             Guarded(&f.main(), [&] { f.main().DayTimerTimer(); });
         }

@@ -17,11 +17,12 @@
 
 using namespace tavio;
 using namespace tavio::test;
-using namespace tavio::ui;
+using namespace tavio::windows;
+using namespace tavio::widgets;
 
 namespace {
 
-const QList<Event> OneEvent = { { QStringLiteral("Mum"), WindowsFixture::day(1960, 3, 2) } };
+const QList<Event> OneEvent = { { QStringLiteral("Mum"), day(1960, 3, 2) } };
 
 const QByteArray OtherSettings = "; kept as it is\r\n[Settings]\r\nScanPeriod=14\r\n\r\n"
                                  "[Export]\r\nCalendarFile=/tmp/a.ics\r\n";

@@ -184,7 +184,7 @@ private slots:
             "XDG_STATE_HOME", workspace.filePath(QStringLiteral("state")).toLocal8Bit());
         const QUrl calendar = MakeCalendar(server);
         {
-            ui::SyncDialog dialog(SettingsFilePath());
+            windows::SyncDialog dialog(SettingsFilePath());
             dialog.show();
             dialog.findChild<QLineEdit *>(QStringLiteral("ServerUrl"))
                 ->setText(server.url().toString());
@@ -198,7 +198,7 @@ private slots:
         QCOMPARE(sync::LoadSyncAccount(SettingsFilePath())->calendar, calendar);
         QCOMPARE(KeyringDesktop::keptPassword(calendar, QStringLiteral("alice")), Password);
         {
-            ui::SyncDialog dialog(SettingsFilePath());
+            windows::SyncDialog dialog(SettingsFilePath());
             dialog.show();
             dialog.findChild<QPushButton *>(QStringLiteral("StopBtn"))->click();
             QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 30'000);

@@ -3,6 +3,7 @@
 #include "core/events.h"
 #include "core/reminders.h"
 #include "support/ChildProcess.h"
+#include "support/Days.h"
 #include "support/TestEnvironment.h"
 
 #include <QCryptographicHash>
@@ -24,14 +25,10 @@
 #include <thread>
 
 using namespace tavio;
+using tavio::test::day;
 using tavio::test::ScopedDateSettings;
 
 namespace {
-
-DayNumber day(int year, int month, int d)
-{
-    return EncodeDayNumber(year, month, d);
-}
 
 QStringList texts(const ReminderList &reminders)
 {

@@ -2,6 +2,7 @@
 // title and the date stays as they wrote it.
 #include "core/calendarexport.h"
 #include "core/dates.h"
+#include "support/Days.h"
 #include "sync/ServerEvent.h"
 #include "sync/ServerObjectEdit.h"
 
@@ -12,20 +13,10 @@
 
 using namespace tavio;
 using namespace tavio::sync;
+using tavio::test::dayOf;
+using tavio::test::dayText;
 
 namespace {
-
-DayNumber dayOf(const QString &yyyymmdd)
-{
-    const int v = yyyymmdd.toInt();
-    return EncodeDayNumber(v / 10000, v / 100 % 100, v % 100);
-}
-
-QByteArray dayText(DayNumber date)
-{
-    const DecodedDate d = DecodeDayNumber(date);
-    return QByteArray::number(d.year * 10000 + d.month * 100 + d.day);
-}
 
 // One content line as the text holds it, its folds included, and where it stands.
 struct Line
@@ -157,7 +148,7 @@ private slots:
         QVERIFY2(after.isEvent, qPrintable(after.reason + u'\n' + QString::fromUtf8(edited)));
         QCOMPARE(after.uid, before.uid);
         QCOMPARE(after.description, AsReadBack(description));
-        QCOMPARE(QString::fromLatin1(dayText(after.date)), date);
+        QCOMPARE(dayText(after.date), date);
 
         // Every other line as the exporter wrote it, in its place.
         QCOMPARE(keptLines(edited), keptLines(original));
@@ -171,8 +162,8 @@ private slots:
             : dayOf(date);
         const bool moved = dayText(start) != dayText(dayOf(QStringLiteral("19800102")));
         QCOMPARE(now.value("SUMMARY"), "SUMMARY:" + description.toUtf8());
-        QCOMPARE(now.value("DTSTART"), "DTSTART;VALUE=DATE:" + dayText(start));
-        QCOMPARE(now.value("DTEND"), "DTEND;VALUE=DATE:" + dayText(start + 1));
+        QCOMPARE(now.value("DTSTART"), "DTSTART;VALUE=DATE:" + dayText(start).toLatin1());
+        QCOMPARE(now.value("DTEND"), "DTEND;VALUE=DATE:" + dayText(start + 1).toLatin1());
         QCOMPARE(now.value("RRULE"), rule.isEmpty() ? was.value("RRULE") : rule);
         QCOMPARE(now.value("DTSTAMP"), QByteArray("DTSTAMP:20260504T030201Z"));
         QCOMPARE(now.value("LAST-MODIFIED"),
@@ -196,8 +187,7 @@ private slots:
         const QByteArray edited = EditServerObject(
             object, QStringLiteral("Old"), dayOf(QStringLiteral("19510517")), Stamp);
         QVERIFY(!edited.contains(YearUnknownProperty));
-        QCOMPARE(
-            QString::fromLatin1(dayText(ReadServerEvent(edited).date)), QStringLiteral("19510517"));
+        QCOMPARE(dayText(ReadServerEvent(edited).date), QStringLiteral("19510517"));
     }
 
     // The alarm the program wrote shows the title; a renamed event's shows the new one.
@@ -238,7 +228,7 @@ private slots:
         QVERIFY2(event.isEvent, edited.constData());
         QCOMPARE(event.uid, ReadServerEvent(object).uid);
         QCOMPARE(event.description, QStringLiteral("Changed"));
-        QCOMPARE(QString::fromLatin1(dayText(event.date)), QStringLiteral("19800301"));
+        QCOMPARE(dayText(event.date), QStringLiteral("19800301"));
         QCOMPARE(edited.contains("\r\n"), object.contains("\r\n"));
         QCOMPARE(edited.count("SUMMARY") + edited.count("summary"), 1);
     }

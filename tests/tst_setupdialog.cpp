@@ -18,7 +18,8 @@
 
 using namespace tavio;
 using namespace tavio::test;
-using namespace tavio::ui;
+using namespace tavio::windows;
+using namespace tavio::widgets;
 
 namespace {
 
@@ -102,9 +103,9 @@ void WriteTellTaleFiles(const QList<Event> &events, const QString &period)
     ini.write("[Settings]\nScanPeriod=" + period.toLatin1() + "\n");
 }
 
-const Event Dentist { QStringLiteral("Dentist"), WindowsFixture::day(1990, 3, 1) };
-const Event Mum { QStringLiteral("Mum"), WindowsFixture::day(1960, 3, 2) };
-const Event Wedding { QStringLiteral("Wedding"), WindowsFixture::day(1980, 3, 4) };
+const Event Dentist { QStringLiteral("Dentist"), day(1990, 3, 1) };
+const Event Mum { QStringLiteral("Mum"), day(1960, 3, 2) };
+const Event Wedding { QStringLiteral("Wedding"), day(1980, 3, 4) };
 
 } // namespace
 
@@ -118,8 +119,8 @@ private slots:
     void anotherProgramsSaveReachesTheOpenDialog()
     {
         SetupFixture f;
-        WriteDataFile({ { QStringLiteral("Bob"), WindowsFixture::day(1990, 5, 2) },
-            { QStringLiteral("Dora"), WindowsFixture::day(1990, 5, 4) } });
+        WriteDataFile({ { QStringLiteral("Bob"), day(1990, 5, 2) },
+            { QStringLiteral("Dora"), day(1990, 5, 4) } });
         f.start();
         f.openSetUp();
         f.dateBox()->setText(QStringLiteral("03/05/1990"));
@@ -131,7 +132,7 @@ private slots:
         EventStore other;
         other.loadEvents();
         EventList list = other.events();
-        list.Insert(QStringLiteral("Ann"), TavioItem(WindowsFixture::day(1990, 5, 1)));
+        list.Insert(QStringLiteral("Ann"), TavioItem(day(1990, 5, 1)));
         other.saveEvents(list);
 
         QTRY_COMPARE(f.descriptions(), (QStringList { "Ann", "Bob", "Cora", "Dora" }));
@@ -304,11 +305,11 @@ private slots:
     void tooltipsSayNextDateDaysAndYears()
     {
         SetupFixture f;
-        WriteDataFile({ { QStringLiteral("Anna"), WindowsFixture::day(1960, 3, 4) },
-            { QStringLiteral("Bob"), WindowsFixture::day(1990, 2, 28) },
-            { QStringLiteral("Cleo"), WindowsFixture::day(YearUnknown, 12, 1) },
-            { QStringLiteral("Dan"), WindowsFixture::day(1999, 6, 10) },
-            { QStringLiteral("Eve"), WindowsFixture::day(1997, 3, 1) } });
+        WriteDataFile({ { QStringLiteral("Anna"), day(1960, 3, 4) },
+            { QStringLiteral("Bob"), day(1990, 2, 28) },
+            { QStringLiteral("Cleo"), day(YearUnknown, 12, 1) },
+            { QStringLiteral("Dan"), day(1999, 6, 10) },
+            { QStringLiteral("Eve"), day(1997, 3, 1) } });
         f.start();
         f.openSetUp();
         const QStringList expected = { QStringLiteral("04/03/1997, in 3 days, 37 years"),
@@ -342,7 +343,7 @@ private slots:
     {
         // Older files may hold descriptions longer than may be typed; taking one into the input
         // line must not cut it, and typing may shorten it but not lengthen it.
-        const Event longOne { QString(40, u'x'), WindowsFixture::day(1990, 3, 1) };
+        const Event longOne { QString(40, u'x'), day(1990, 3, 1) };
         SetupFixture f;
         WriteDataFile({ longOne });
         f.start();
@@ -476,7 +477,7 @@ private slots:
     void replaceTakesItsOwnSortedPlace()
     {
         SetupFixture f;
-        WriteDataFile({ Dentist, Wedding, { QStringLiteral("Tea"), f.day(1990, 5, 5) } });
+        WriteDataFile({ Dentist, Wedding, { QStringLiteral("Tea"), day(1990, 5, 5) } });
         f.start();
         f.openSetUp();
         f.clickRow(2);
@@ -485,7 +486,7 @@ private slots:
         f.click("ReplaceBtn");
         QCOMPARE(f.recorder.texts(), QStringList());
         QCOMPARE(f.descriptions(), (QStringList { "Dentist", "Silver wedding", "Tea" }));
-        QCOMPARE(f.setUp().events().Item(1).GetDate(), f.day(2005, 6, 14));
+        QCOMPARE(f.setUp().events().Item(1).GetDate(), day(2005, 6, 14));
         QVERIFY(f.setUp().listChanged());
     }
 
@@ -809,8 +810,7 @@ private slots:
         const std::optional<QByteArray> other = runInChild([] {
             EventList list;
             LoadList(list);
-            list.Insert(
-                QStringLiteral("From elsewhere"), TavioItem(WindowsFixture::day(1990, 3, 2)));
+            list.Insert(QStringLiteral("From elsewhere"), TavioItem(day(1990, 3, 2)));
             SaveList(list, QStringLiteral("tavio.dat"));
             SavePeriod(20);
             return QByteArray("saved");

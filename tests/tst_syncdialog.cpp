@@ -1,4 +1,5 @@
 #include "support/DavServers.h"
+#include "support/TestAccount.h"
 #include "support/WindowsFixture.h"
 
 #include "core/settings.h"
@@ -25,22 +26,14 @@
 
 using namespace tavio;
 using namespace tavio::test;
-using namespace tavio::ui;
+using namespace tavio::windows;
+using namespace tavio::widgets;
 
 namespace {
 
 struct DialogFixture
 {
     DialogFixture() { QDir(workspace.path()).mkpath(QStringLiteral("state")); }
-
-    void setUpAccount(const QUrl &calendar)
-    {
-        sync::SyncAccount account;
-        account.calendar = calendar;
-        account.user = QStringLiteral("alice");
-        account.passwordCommand = PasswordCommand;
-        sync::SaveSyncAccount(account, SettingsFilePath());
-    }
 
     SyncDialog &open()
     {
@@ -165,7 +158,7 @@ private slots:
         // Set up before at another path of the same server, with a password command.
         QUrl old = calendar;
         old.setPath(QStringLiteral("/alice/gone/"));
-        f.setUpAccount(old);
+        setUpAccount(old);
         SyncDialog &dialog = f.open();
         QCOMPARE(f.child<QLineEdit>("ServerUrl")->text(), server.url().toString());
         QCOMPARE(f.child<QLineEdit>("UserName")->text(), QStringLiteral("alice"));
@@ -210,7 +203,7 @@ private slots:
         const QUrl calendar = MakeCalendar(server);
         const QUrl book = MakeAddressBook(calendar);
         QVERIFY(book.isValid());
-        f.setUpAccount(calendar);
+        setUpAccount(calendar);
         SyncDialog &dialog = f.open();
         f.child<QLineEdit>("AddressBook")->setText(name);
         f.button("OKBtn")->click();
@@ -235,7 +228,7 @@ private slots:
         QVERIFY(!server.fingerprint().isEmpty());
         DialogFixture f;
         // The password from its command, as no Secret Service runs here.
-        f.setUpAccount(server.url().resolved(QUrl(QStringLiteral("/alice/old/"))));
+        setUpAccount(server.url().resolved(QUrl(QStringLiteral("/alice/old/"))));
         SyncDialog &dialog = f.open();
         QCOMPARE(f.child<QLineEdit>("ServerUrl")->text(), server.url().toString());
         auto *accept = f.child<QCheckBox>("AcceptCertificate");
@@ -273,7 +266,7 @@ private slots:
     void stopSyncingForgetsTheAccount()
     {
         DialogFixture f;
-        f.setUpAccount(QUrl(QStringLiteral("http://127.0.0.1:9/alice/calendar/")));
+        setUpAccount(QUrl(QStringLiteral("http://127.0.0.1:9/alice/calendar/")));
         SaveSetting(QStringLiteral("Other"), QStringLiteral("Kept"), QStringLiteral("1"),
             SettingsFilePath());
         SyncDialog &dialog = f.open();
@@ -453,7 +446,7 @@ private slots:
     void screenReaderNames()
     {
         DialogFixture f;
-        f.setUpAccount(QUrl(QStringLiteral("http://127.0.0.1:9/alice/calendar/")));
+        setUpAccount(QUrl(QStringLiteral("http://127.0.0.1:9/alice/calendar/")));
         SyncDialog &dialog = f.open();
         InstallAccessibility();
         for (QWidget *widget : dialog.findChildren<QWidget *>()) {
@@ -529,7 +522,7 @@ private slots:
         QFETCH(const QLocale, locale);
         const Translations translations(locale);
         DialogFixture f;
-        f.setUpAccount(QUrl(QStringLiteral("http://127.0.0.1:9/alice/calendar/")));
+        setUpAccount(QUrl(QStringLiteral("http://127.0.0.1:9/alice/calendar/")));
         SyncDialog &dialog = f.open();
         // With the hint under the URL field, which only such a URL shows.
         f.child<QLineEdit>("ServerUrl")

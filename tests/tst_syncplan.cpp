@@ -1,6 +1,7 @@
 #include "core/calendarexport.h"
 #include "core/dates.h"
 #include "core/events.h"
+#include "support/Days.h"
 #include "support/TestEnvironment.h"
 #include "sync/Multistatus.h"
 #include "sync/ServerEvent.h"
@@ -14,22 +15,12 @@
 
 using namespace tavio;
 using namespace tavio::sync;
+using tavio::test::dayOf;
+using tavio::test::dayText;
 
 namespace {
 
 const QString Collection = QStringLiteral("http://127.0.0.1/c/");
-
-DayNumber dayOf(const QString &yyyymmdd)
-{
-    const int v = yyyymmdd.toInt();
-    return EncodeDayNumber(v / 10000, v / 100 % 100, v % 100);
-}
-
-QString dayText(DayNumber date)
-{
-    const DecodedDate d = DecodeDayNumber(date);
-    return QString::number(d.year * 10000 + d.month * 100 + d.day);
-}
 
 // "Desc@YYYYMMDD"
 PlannedEvent eventOf(const QString &text)

@@ -20,7 +20,8 @@
 
 using namespace tavio;
 using namespace tavio::test;
-using namespace tavio::ui;
+using namespace tavio::windows;
+using namespace tavio::widgets;
 
 namespace {
 
@@ -220,7 +221,7 @@ private slots:
         QFETCH(QLocale, locale);
         const Translations translations(locale);
         FitFixture f;
-        WriteDataFile({ { QStringLiteral("Mum"), WindowsFixture::day(1960, 3, 2) } });
+        WriteDataFile({ { QStringLiteral("Mum"), day(1960, 3, 2) } });
         SavePeriod(14);
         f.start();
         for (QWidget *window : f.topLevels()) {

@@ -14,7 +14,8 @@
 
 using namespace tavio;
 using namespace tavio::test;
-using namespace tavio::ui;
+using namespace tavio::windows;
+using namespace tavio::widgets;
 
 namespace {
 

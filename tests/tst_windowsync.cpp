@@ -1,4 +1,5 @@
 #include "support/DavServers.h"
+#include "support/TestAccount.h"
 #include "support/WindowsFixture.h"
 
 #include "sync/DavClient.h"
@@ -94,28 +95,28 @@ QStringList ObjectsOf(const QUrl &calendar)
 }
 
 // Syncs without a server: the first holds back the removal of 51 events, the others succeed.
-class HoldingBack final : public ui::SyncUi, private ui::SyncRunner
+class HoldingBack final : public windows::SyncUi, private windows::SyncRunner
 {
 public:
-    std::unique_ptr<ui::SyncRunner> makeRunner(ui::SyncRunListener &listener) override
+    std::unique_ptr<windows::SyncRunner> makeRunner(windows::SyncRunListener &listener) override
     {
         m_listener = &listener;
-        return std::unique_ptr<ui::SyncRunner>(new Forwarding(*this));
+        return std::unique_ptr<windows::SyncRunner>(new Forwarding(*this));
     }
     bool editAccount(QWidget *, const QString &) override { return false; }
 
-    QList<ui::MassRemoval> started;
+    QList<windows::MassRemoval> started;
 
 private:
     // The runner the window owns, over this one.
-    struct Forwarding final : ui::SyncRunner
+    struct Forwarding final : windows::SyncRunner
     {
         explicit Forwarding(HoldingBack &to)
             : to(to)
         { }
         bool isRunning() const override { return to.isRunning(); }
-        void start(
-            const sync::SyncAccount &account, const QString &path, ui::MassRemoval removal) override
+        void start(const sync::SyncAccount &account, const QString &path,
+            windows::MassRemoval removal) override
         {
             to.start(account, path, removal);
         }
@@ -123,7 +124,8 @@ private:
     };
 
     bool isRunning() const override { return false; }
-    void start(const sync::SyncAccount &account, const QString &, ui::MassRemoval removal) override
+    void start(
+        const sync::SyncAccount &account, const QString &, windows::MassRemoval removal) override
     {
         started.append(removal);
         if (started.size() == 1) {
@@ -133,7 +135,7 @@ private:
         }
     }
 
-    ui::SyncRunListener *m_listener = nullptr;
+    windows::SyncRunListener *m_listener = nullptr;
 };
 
 struct SyncFixture : WindowsFixture
@@ -142,19 +144,10 @@ struct SyncFixture : WindowsFixture
     {
         QDir(workspace.path()).mkpath(QStringLiteral("state"));
         SavePeriod(14);
-        syncUi = ui::CalendarSyncUi;
+        syncUi = windows::CalendarSyncUi;
     }
 
-    void setUpAccount(const QUrl &calendar)
-    {
-        sync::SyncAccount account;
-        account.calendar = calendar;
-        account.user = QStringLiteral("alice");
-        account.passwordCommand = PasswordCommand;
-        sync::SaveSyncAccount(account, SettingsFilePath());
-    }
-
-    ui::WindowSync &windowSync() const { return main().windowSync(); }
+    windows::WindowSync &windowSync() const { return main().windowSync(); }
     QAction *syncItem() const
     {
         return main().findChild<QAction *>(QStringLiteral("SyncNowAction"));
@@ -201,7 +194,7 @@ private slots:
     void noAccountNoSync()
     {
         SyncFixture f;
-        WriteDataFile({ { QStringLiteral("Wedding"), WindowsFixture::day(1980, 3, 4) } });
+        WriteDataFile({ { QStringLiteral("Wedding"), day(1980, 3, 4) } });
         f.start();
         QTRY_VERIFY(f.rowsMention(QStringLiteral("Wedding")));
         QTest::qWait(100);
@@ -232,13 +225,13 @@ private slots:
         QFETCH(const QLocale, locale);
         QFETCH(const QString, text);
         QFETCH(const QString, failure);
-        const ui::Translations translations(locale);
+        const windows::Translations translations(locale);
         QTcpServer closed;
         QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
         const QUrl calendar(QStringLiteral("http://127.0.0.1:%1/c/").arg(closed.serverPort()));
         closed.close();
         SyncFixture f;
-        f.setUpAccount(calendar);
+        setUpAccount(calendar);
         f.start();
         QCOMPARE(f.syncItem()->text(), text);
         QTRY_VERIFY_WITH_TIMEOUT(f.windowSync().statusText().startsWith(failure), 10'000);
@@ -262,10 +255,10 @@ private slots:
     {
         QFETCH(const QLocale, locale);
         QFETCH(const QString, reason);
-        const ui::Translations translations(locale);
+        const windows::Translations translations(locale);
         SyncFixture f;
         // Refused before anything is sent: no traffic leaves the machine.
-        f.setUpAccount(QUrl(QStringLiteral("http://calendar.invalid/dav/")));
+        setUpAccount(QUrl(QStringLiteral("http://calendar.invalid/dav/")));
         f.start();
         QTRY_VERIFY2_WITH_TIMEOUT(f.windowSync().statusText().contains(reason),
             qPrintable(f.windowSync().statusText()), 10'000);
@@ -277,10 +270,10 @@ private slots:
         SyncFixture f;
         sync::DavClient client({ QStringLiteral("alice"), QStringLiteral("s3cret"), {}, 30 });
         const QUrl calendar = sync::FindCalendar(client, server.url(), {}).url;
-        f.setUpAccount(calendar);
+        setUpAccount(calendar);
         PhoneAdds(
             calendar, QStringLiteral("phone-1"), QStringLiteral("Bob's birthday"), "19700303");
-        WriteDataFile({ { QStringLiteral("Wedding"), WindowsFixture::day(1980, 3, 4) } });
+        WriteDataFile({ { QStringLiteral("Wedding"), day(1980, 3, 4) } });
 
         f.start();
         // The first list is there before any answer of the server.
@@ -341,11 +334,10 @@ private slots:
         SyncFixture f;
         sync::DavClient client({ QStringLiteral("alice"), QStringLiteral("s3cret"), {}, 30 });
         const QUrl calendar = sync::FindCalendar(client, server.url(), {}).url;
-        f.setUpAccount(calendar);
+        setUpAccount(calendar);
         QList<Event> events;
         for (int i = 0; i < 7; ++i) {
-            events.append(
-                { QStringLiteral("Birthday %1").arg(i), WindowsFixture::day(1980, 3, 4 + i) });
+            events.append({ QStringLiteral("Birthday %1").arg(i), day(1980, 3, 4 + i) });
         }
         WriteDataFile(events);
         const QByteArray synced = FileBytes(QStringLiteral("tavio.dat"));
@@ -368,7 +360,7 @@ private slots:
         };
         f.syncTimer()->setInterval(0); // the quarter of an hour, passed
         QTRY_COMPARE_WITH_TIMEOUT(f.recorder.messages.size(), 1, 20'000);
-        QCOMPARE(f.recorder.messages.front().kind, ui::MessageKind::Question);
+        QCOMPARE(f.recorder.messages.front().kind, widgets::MessageKind::Question);
         const QString question = f.recorder.messages.front().text;
         QVERIFY2(question.contains(calendar.toString()), qPrintable(question));
         QVERIFY2(question.contains(QStringLiteral("7 of the 7 events")), qPrintable(question));
@@ -423,14 +415,15 @@ private slots:
         QFETCH(const QLocale, locale);
         QFETCH(const QString, question);
         QFETCH(const QStringList, answers);
-        const ui::Translations translations(locale);
+        const windows::Translations translations(locale);
         HoldingBack holding;
         SyncFixture f;
-        f.syncUi = [&holding]() -> ui::SyncUi & { return holding; };
-        f.setUpAccount(QUrl(QStringLiteral("http://127.0.0.1/c/")));
+        f.syncUi = [&holding]() -> windows::SyncUi & { return holding; };
+        setUpAccount(QUrl(QStringLiteral("http://127.0.0.1/c/")));
         f.start();
         QTRY_COMPARE(holding.started.size(), 2);
-        QCOMPARE(holding.started, QList({ ui::MassRemoval::Hold, ui::MassRemoval::Allow }));
+        QCOMPARE(
+            holding.started, QList({ windows::MassRemoval::Hold, windows::MassRemoval::Allow }));
         QCOMPARE(f.recorder.messages.size(), 1);
         QVERIFY2(f.recorder.messages.front().text.contains(question),
             qPrintable(f.recorder.messages.front().text));
@@ -441,8 +434,8 @@ private slots:
     {
         ScriptedServer server(ScriptedServer::Answer::Never);
         SyncFixture f;
-        f.setUpAccount(server.url());
-        WriteDataFile({ { QStringLiteral("Wedding"), WindowsFixture::day(1980, 3, 4) } });
+        setUpAccount(server.url());
+        WriteDataFile({ { QStringLiteral("Wedding"), day(1980, 3, 4) } });
         f.start();
         QTRY_VERIFY(f.rowsMention(QStringLiteral("Wedding")));
         QTRY_VERIFY(server.requests() > 0);
@@ -477,7 +470,7 @@ private slots:
             QStringLiteral("http://127.0.0.1:%1/dav/alice/calendar/").arg(closed.serverPort()));
         closed.close();
         SyncFixture f;
-        f.setUpAccount(calendar);
+        setUpAccount(calendar);
         f.start();
         QTRY_VERIFY_WITH_TIMEOUT(
             !f.windowSync().statusText().startsWith(QStringLiteral("Sync now")), 10'000);
@@ -522,9 +515,9 @@ private slots:
         QFETCH(const ScriptedServer::Answer, answer);
         ScriptedServer server(answer);
         SyncFixture f;
-        f.setUpAccount(server.url());
+        setUpAccount(server.url());
         if (answer == ScriptedServer::Answer::RefusedWrites) {
-            WriteDataFile({ { QStringLiteral("Wedding"), WindowsFixture::day(1980, 3, 4) } });
+            WriteDataFile({ { QStringLiteral("Wedding"), day(1980, 3, 4) } });
         }
         f.start();
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -566,7 +559,7 @@ private slots:
     {
         ScriptedServer server(ScriptedServer::Answer::Refused);
         SyncFixture f;
-        f.setUpAccount(server.url());
+        setUpAccount(server.url());
         f.start();
         QTRY_VERIFY_WITH_TIMEOUT(
             f.windowSync().statusText().startsWith(QStringLiteral("Last sync failed at ")), 10'000);
@@ -603,10 +596,10 @@ private slots:
     {
         QFETCH(const QLocale, locale);
         QFETCH(const QString, title);
-        const ui::Translations translations(locale);
+        const windows::Translations translations(locale);
         SyncFixture f;
-        f.syncUi = []() -> ui::SyncUi & {
-            return ui::LoadSyncUiModule(QStringLiteral(SYNC_UI_MODULE_DIRECTORY));
+        f.syncUi = []() -> windows::SyncUi & {
+            return windows::LoadSyncUiModule(QStringLiteral(SYNC_UI_MODULE_DIRECTORY));
         };
         f.start();
         QString shown;
@@ -627,18 +620,19 @@ private slots:
     {
         SyncFixture f;
         const QTemporaryDir empty;
-        f.syncUi
-            = [folder = empty.path()]() -> ui::SyncUi & { return ui::LoadSyncUiModule(folder); };
+        f.syncUi = [folder = empty.path()]() -> windows::SyncUi & {
+            return windows::LoadSyncUiModule(folder);
+        };
         // Never asked: there is nothing to ask it with.
-        f.setUpAccount(QUrl(QStringLiteral("http://127.0.0.1/dav/alice/calendar/")));
-        WriteDataFile({ { QStringLiteral("Wedding"), WindowsFixture::day(1980, 3, 4) } });
+        setUpAccount(QUrl(QStringLiteral("http://127.0.0.1/dav/alice/calendar/")));
+        WriteDataFile({ { QStringLiteral("Wedding"), day(1980, 3, 4) } });
         f.start();
         QTRY_VERIFY(f.rowsMention(QStringLiteral("Wedding")));
         QTRY_VERIFY(f.windowSync().statusText().startsWith(QStringLiteral("Last sync failed at ")));
         f.openMenu();
         const QString why = QStringLiteral("Unable to load the calendar sync: ");
         QVERIFY2(f.syncItem()->toolTip().startsWith(why), qPrintable(f.syncItem()->toolTip()));
-        QVERIFY(f.syncItem()->toolTip().contains(QLatin1String(ui::SyncUiModuleFile)));
+        QVERIFY(f.syncItem()->toolTip().contains(QLatin1String(windows::SyncUiModuleFile)));
         QVERIFY(f.syncItem()->isEnabled());
         f.main().findChild<QMenu *>(QStringLiteral("ReminderMenu"))->close();
         // Tried again when the next sync is due, as after any failure.

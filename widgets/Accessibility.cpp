@@ -4,7 +4,7 @@
 #include <QVariant>
 #include <QWidget>
 
-namespace tavio::ui {
+namespace tavio::widgets {
 
 namespace {
 
@@ -34,4 +34,4 @@ void AnnounceAsWindow(QWidget &window)
     window.setProperty(WindowRoleProperty, true);
 }
 
-} // namespace tavio::ui
+} // namespace tavio::widgets

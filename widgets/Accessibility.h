@@ -2,7 +2,7 @@
 
 class QWidget;
 
-namespace tavio::ui {
+namespace tavio::widgets {
 
 // Adds to Qt's accessibility what the program's own classes need, so that a screen reader
 // announces them sensibly. Safe to call more than once.
@@ -12,4 +12,4 @@ void InstallAccessibility();
 // reader is told so once InstallAccessibility ran.
 void AnnounceAsWindow(QWidget &window);
 
-} // namespace tavio::ui
+} // namespace tavio::widgets

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tavio::ui {
+namespace tavio::widgets {
 
 namespace {
 
@@ -126,6 +126,6 @@ void KeepReadable(QWidget *widget, QPalette::ColorRole role, const QColor &desig
     colours->add({ role, designed, background, groups });
 }
 
-} // namespace tavio::ui
+} // namespace tavio::widgets
 
 #include "Contrast.moc"

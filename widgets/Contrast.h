@@ -6,7 +6,7 @@
 
 class QWidget;
 
-namespace tavio::ui {
+namespace tavio::widgets {
 
 // The contrast ratio of two opaque colours as WCAG 2 defines it, from 1 (the same luminance)
 // to 21 (black on white). Alpha is ignored.
@@ -33,4 +33,4 @@ void KeepReadable(QWidget *widget, QPalette::ColorRole role, const QColor &desig
     const QList<QPalette::ColorGroup> &groups
     = { QPalette::Active, QPalette::Inactive, QPalette::Disabled });
 
-} // namespace tavio::ui
+} // namespace tavio::widgets

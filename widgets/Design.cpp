@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-namespace tavio::ui {
+namespace tavio::widgets {
 
 double DesignScale()
 {
@@ -82,4 +82,4 @@ void CentreOnScreen(QWidget *window)
     window->move(frame.topLeft());
 }
 
-} // namespace tavio::ui
+} // namespace tavio::widgets

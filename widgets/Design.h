@@ -8,7 +8,7 @@ class QLabel;
 class QPushButton;
 class QWidget;
 
-namespace tavio::ui {
+namespace tavio::widgets {
 
 // The windows are designed in pixels at 120 pixels per inch; everything is scaled by the
 // screen's logical DPI / 120 (0.8 at 96 DPI), fonts included.
@@ -37,4 +37,4 @@ QPushButton *DesignButton(QWidget *parent, const char *name, const QString &text
 void FixClientSize(QWidget *window, int width, int height);
 void CentreOnScreen(QWidget *window);
 
-} // namespace tavio::ui
+} // namespace tavio::widgets

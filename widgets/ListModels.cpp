@@ -4,7 +4,7 @@
 #include "core/eventstore.h"
 #include "core/listing.h"
 
-namespace tavio::ui {
+namespace tavio::widgets {
 
 namespace {
 
@@ -134,4 +134,4 @@ QVariant ReminderListModel::data(const QModelIndex &index, int role) const
     return m_reminders.Text(index.row());
 }
 
-} // namespace tavio::ui
+} // namespace tavio::widgets

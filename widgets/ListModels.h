@@ -9,7 +9,7 @@ namespace tavio {
 class EventStore;
 }
 
-namespace tavio::ui {
+namespace tavio::widgets {
 
 // The setup dialog's working copy of the event list, which it edits until OK hands it back to
 // the store. An entry's tooltip says when the event next falls, in how many days, and the years.
@@ -62,4 +62,4 @@ private:
     ReminderList m_reminders;
 };
 
-} // namespace tavio::ui
+} // namespace tavio::widgets

@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QStyleOptionFocusRect>
 
-namespace tavio::ui {
+namespace tavio::widgets {
 
 namespace {
 
@@ -175,4 +175,4 @@ QItemSelectionModel::SelectionFlags FixedRowListView::selectionCommand(
     return command;
 }
 
-} // namespace tavio::ui
+} // namespace tavio::widgets

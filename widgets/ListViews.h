@@ -4,7 +4,7 @@
 #include <QListView>
 #include <QStyledItemDelegate>
 
-namespace tavio::ui {
+namespace tavio::widgets {
 
 // Rows of one fixed height, so a list view with uniform item sizes lays out 100,000 rows
 // without asking for any of them.
@@ -68,4 +68,4 @@ private:
     QPersistentModelIndex m_pressedSelected;
 };
 
-} // namespace tavio::ui
+} // namespace tavio::widgets

@@ -10,7 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-namespace tavio::ui {
+namespace tavio::widgets {
 
 namespace {
 
@@ -49,7 +49,7 @@ public:
         auto *ok = box.addButton(QMessageBox::Ok);
         // The error report keeps the platform's "OK"; the setup dialog's boxes carry "&OK".
         if (kind != MessageKind::Error) {
-            ok->setText(QCoreApplication::translate("tavio::ui::MessageBoxes", "&OK"));
+            ok->setText(QCoreApplication::translate("tavio::widgets::MessageBoxes", "&OK"));
         }
         box.setDefaultButton(ok);
         box.setEscapeButton(ok);
@@ -97,7 +97,7 @@ MessageSink *currentSink = &dialogSink;
 
 QString ApplicationTitle()
 {
-    return QCoreApplication::translate("tavio::ui::MessageBoxes", "Anniversaries");
+    return QCoreApplication::translate("tavio::widgets::MessageBoxes", "Anniversaries");
 }
 
 ScopedMessageSink::ScopedMessageSink(MessageSink &sink)
@@ -112,13 +112,13 @@ ScopedMessageSink::~ScopedMessageSink()
 void ShowWarning(QWidget *parent, const QString &text)
 {
     currentSink->show(parent, MessageKind::Warning,
-        QCoreApplication::translate("tavio::ui::MessageBoxes", "Warning"), text);
+        QCoreApplication::translate("tavio::widgets::MessageBoxes", "Warning"), text);
 }
 
 void ShowInformation(QWidget *parent, const QString &text)
 {
     currentSink->show(parent, MessageKind::Information,
-        QCoreApplication::translate("tavio::ui::MessageBoxes", "Information"), text);
+        QCoreApplication::translate("tavio::widgets::MessageBoxes", "Information"), text);
 }
 
 int Ask(QWidget *parent, const QString &text, const QStringList &answers)
@@ -150,10 +150,10 @@ void ReportException(QWidget *parent, std::exception_ptr error) noexcept
         } catch (const std::exception &e) {
             ReportError(parent, QString::fromLocal8Bit(e.what()));
         } catch (...) {
-            ReportError(
-                parent, QCoreApplication::translate("tavio::ui::MessageBoxes", "Unknown error"));
+            ReportError(parent,
+                QCoreApplication::translate("tavio::widgets::MessageBoxes", "Unknown error"));
         }
     } catch (...) { }
 }
 
-} // namespace tavio::ui
+} // namespace tavio::widgets

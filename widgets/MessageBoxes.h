@@ -9,7 +9,7 @@
 
 class QWidget;
 
-namespace tavio::ui {
+namespace tavio::widgets {
 
 // "Anniversaries" in the user's language: the title of the standard error report.
 QString ApplicationTitle();
@@ -86,4 +86,4 @@ void ConnectHandler(Sender *sender, Signal signal, Window *window, void (Window:
         [window, handler] { Guarded(window, [window, handler] { (window->*handler)(); }); });
 }
 
-} // namespace tavio::ui
+} // namespace tavio::widgets

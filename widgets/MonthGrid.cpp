@@ -12,7 +12,7 @@
 #include <array>
 #include <chrono>
 
-namespace tavio::ui {
+namespace tavio::widgets {
 
 namespace {
 
@@ -97,13 +97,13 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
         static const std::array<const char *, DaysPerWeek> names {
-            QT_TRANSLATE_NOOP("tavio::ui::MonthGrid", "Sun"),
-            QT_TRANSLATE_NOOP("tavio::ui::MonthGrid", "Mon"),
-            QT_TRANSLATE_NOOP("tavio::ui::MonthGrid", "Tue"),
-            QT_TRANSLATE_NOOP("tavio::ui::MonthGrid", "Wed"),
-            QT_TRANSLATE_NOOP("tavio::ui::MonthGrid", "Thu"),
-            QT_TRANSLATE_NOOP("tavio::ui::MonthGrid", "Fri"),
-            QT_TRANSLATE_NOOP("tavio::ui::MonthGrid", "Sat"),
+            QT_TRANSLATE_NOOP("tavio::widgets::MonthGrid", "Sun"),
+            QT_TRANSLATE_NOOP("tavio::widgets::MonthGrid", "Mon"),
+            QT_TRANSLATE_NOOP("tavio::widgets::MonthGrid", "Tue"),
+            QT_TRANSLATE_NOOP("tavio::widgets::MonthGrid", "Wed"),
+            QT_TRANSLATE_NOOP("tavio::widgets::MonthGrid", "Thu"),
+            QT_TRANSLATE_NOOP("tavio::widgets::MonthGrid", "Fri"),
+            QT_TRANSLATE_NOOP("tavio::widgets::MonthGrid", "Sat"),
         };
         if (orientation != Qt::Horizontal || section < 0 || section >= DaysPerWeek) {
             return {};
@@ -315,4 +315,4 @@ void MonthGrid::fitCells()
     }
 }
 
-} // namespace tavio::ui
+} // namespace tavio::widgets

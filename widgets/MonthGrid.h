@@ -4,7 +4,7 @@
 
 #include <QTableView>
 
-namespace tavio::ui {
+namespace tavio::widgets {
 
 class MonthModel;
 
@@ -83,4 +83,4 @@ private:
     bool m_selecting = false;
 };
 
-} // namespace tavio::ui
+} // namespace tavio::widgets

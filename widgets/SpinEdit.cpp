@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-namespace tavio::ui {
+namespace tavio::widgets {
 
 namespace {
 
@@ -159,4 +159,4 @@ void SpinEdit::focusOutEvent(QFocusEvent *event)
     }
 }
 
-} // namespace tavio::ui
+} // namespace tavio::widgets

@@ -2,7 +2,7 @@
 
 #include <QAbstractSpinBox>
 
-namespace tavio::ui {
+namespace tavio::widgets {
 
 // An integer field held as text, with up and down buttons. Unlike QSpinBox it keeps whatever
 // text the user types (a value out of range, an empty field) and reports every change of the
@@ -49,4 +49,4 @@ private:
     int m_maximum;
 };
 
-} // namespace tavio::ui
+} // namespace tavio::widgets

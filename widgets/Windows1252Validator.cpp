@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace tavio::ui {
+namespace tavio::widgets {
 
 namespace {
 
@@ -20,4 +20,4 @@ QValidator::State Windows1252Validator::validate(QString &input, int &) const
     return std::all_of(input.cbegin(), input.cend(), IsTypeable) ? Acceptable : Invalid;
 }
 
-} // namespace tavio::ui
+} // namespace tavio::widgets

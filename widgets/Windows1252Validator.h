@@ -2,7 +2,7 @@
 
 #include <QValidator>
 
-namespace tavio::ui {
+namespace tavio::widgets {
 
 // Accepts only text the data file can hold (Windows-1252) and no control characters, so
 // nothing typed is refused or lost when the list is saved.
@@ -14,4 +14,4 @@ public:
     State validate(QString &input, int &pos) const override;
 };
 
-} // namespace tavio::ui
+} // namespace tavio::widgets

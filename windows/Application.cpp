@@ -13,7 +13,9 @@
 
 #include <utility>
 
-namespace tavio::ui {
+namespace tavio::windows {
+
+using namespace tavio::widgets;
 
 Application::Application(EventStore store, SyncUiSource syncUi, PreloadedEvents *preloaded)
     : m_document(std::move(store))
@@ -71,4 +73,4 @@ int RunMainWindow(const QString &dataFilePath, PreloadedEvents *preloaded)
     return anniversaries.run();
 }
 
-} // namespace tavio::ui
+} // namespace tavio::windows

@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-namespace tavio::ui {
+namespace tavio::windows {
 
 class TCalForm;
 class TReminderFrm;
@@ -50,4 +50,4 @@ private:
     std::unique_ptr<TReminderFrm> m_reminderFrm;
 };
 
-} // namespace tavio::ui
+} // namespace tavio::windows

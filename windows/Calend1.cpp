@@ -12,7 +12,9 @@
 
 #include <utility>
 
-namespace tavio::ui {
+namespace tavio::windows {
+
+using namespace tavio::widgets;
 
 TCalForm::TCalForm(QWidget *parent)
     // A dialog border and a caption, but no system menu and no close button.
@@ -214,4 +216,4 @@ void TCalForm::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-} // namespace tavio::ui
+} // namespace tavio::windows

@@ -7,9 +7,11 @@
 class QFrame;
 class QPushButton;
 
-namespace tavio::ui {
-
+namespace tavio::widgets {
 class MonthGrid;
+} // namespace tavio::widgets
+
+namespace tavio::windows {
 
 // The calendar dialog: picks an event date on a month grid instead of typing it. It opens on a
 // date text (the setup dialog's date box), shows the picked date as its caption, and OK gives
@@ -55,7 +57,7 @@ private:
 
     QFrame *m_panel1;
     QPushButton *m_cancelBtn;
-    MonthGrid *m_calendar1;
+    widgets::MonthGrid *m_calendar1;
     QPushButton *m_lastYearBtn;
     QPushButton *m_lastMonthBtn;
     QPushButton *m_todayBtn;
@@ -66,4 +68,4 @@ private:
     std::optional<QString> m_picked;
 };
 
-} // namespace tavio::ui
+} // namespace tavio::windows

@@ -4,7 +4,9 @@
 #include "widgets/MessageBoxes.h"
 #include "windows/SyncDialog.h"
 
-namespace tavio::ui {
+namespace tavio::windows {
+
+using namespace tavio::widgets;
 
 namespace {
 
@@ -69,4 +71,4 @@ SyncUi &CalendarSyncUi()
     return ui;
 }
 
-} // namespace tavio::ui
+} // namespace tavio::windows

@@ -2,10 +2,10 @@
 
 #include "windows/SyncUiModule.h"
 
-namespace tavio::ui {
+namespace tavio::windows {
 
 // The SyncUi the sync UI module hands out, over CalendarSync and SyncDialog; linked into tests
 // as it is. Stateless, living as long as the process.
 SyncUi &CalendarSyncUi();
 
-} // namespace tavio::ui
+} // namespace tavio::windows

@@ -16,7 +16,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace tavio::ui {
+namespace tavio::windows {
+
+using namespace tavio::widgets;
 
 ExportDialog::ExportDialog(const EventDocument &document, QWidget *parent)
     : QDialog(parent)
@@ -115,4 +117,4 @@ void ExportToCalendar(QWidget *parent, EventDocument &document)
     ShowInformation(parent, text);
 }
 
-} // namespace tavio::ui
+} // namespace tavio::windows

@@ -9,7 +9,7 @@ namespace tavio {
 class EventDocument;
 }
 
-namespace tavio::ui {
+namespace tavio::windows {
 
 // Where to write the calendar file, and whether every later save of the data file should
 // rewrite it, so that a calendar subscribed to the file follows the list.
@@ -36,4 +36,4 @@ private:
 // cannot be remembered.
 void ExportToCalendar(QWidget *parent, EventDocument &document);
 
-} // namespace tavio::ui
+} // namespace tavio::windows

@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-namespace tavio::ui {
+namespace tavio::windows {
 
 ImportRowsModel::ImportRowsModel(std::vector<ImportRow> rows, QObject *parent)
     : QAbstractTableModel(parent)
@@ -198,4 +198,4 @@ std::optional<ContactsImport> ChooseImport(
     return import;
 }
 
-} // namespace tavio::ui
+} // namespace tavio::windows

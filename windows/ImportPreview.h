@@ -14,7 +14,7 @@ class QLabel;
 class QPlainTextEdit;
 class QTableView;
 
-namespace tavio::ui {
+namespace tavio::windows {
 
 // The events found on contact cards, one row each with a check box: the date, the description
 // as it will be stored and, where that differs, as the card wrote it. Ticking a row sets its
@@ -70,4 +70,4 @@ private:
 std::optional<ContactsImport> ChooseImport(
     QWidget *parent, const QString &fileName, const EventList &list);
 
-} // namespace tavio::ui
+} // namespace tavio::windows

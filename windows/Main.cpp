@@ -30,7 +30,9 @@
 
 #include <utility>
 
-namespace tavio::ui {
+namespace tavio::windows {
+
+using namespace tavio::widgets;
 
 namespace {
 
@@ -157,7 +159,8 @@ TReminderFrm::~TReminderFrm() = default;
 
 TSetUpFrm &TReminderFrm::setUpDialog()
 {
-    // Not made at start-up: the dialog and its calendar were a tenth of the window's start.
+    // Not made at start-up: the dialog and its calendar were a good part of the window's start,
+    // which most runs never open (docs/performance.md, "only what it shows").
     if (!m_setUpDialog) {
         m_setUpDialog = new TSetUpFrm(m_document, this);
         connect(m_setUpDialog, &TSetUpFrm::listSaved, m_sync, &WindowSync::syncByItself);
@@ -374,4 +377,4 @@ void TReminderFrm::DayTimerTimer()
     }
 }
 
-} // namespace tavio::ui
+} // namespace tavio::windows

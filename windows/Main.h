@@ -17,10 +17,13 @@ class EventDocument;
 class ReminderList;
 } // namespace tavio
 
-namespace tavio::ui {
-
+namespace tavio::widgets {
 class FixedRowListView;
 class ReminderListModel;
+} // namespace tavio::widgets
+
+namespace tavio::windows {
+
 class TSetUpFrm;
 class WindowSync;
 
@@ -97,8 +100,8 @@ private:
     EventDocument &m_document;
     SyncUiSource m_syncUi;
     TSetUpFrm *m_setUpDialog = nullptr;
-    ReminderListModel *m_reminders;
-    FixedRowListView *m_reminderList;
+    widgets::ReminderListModel *m_reminders;
+    widgets::FixedRowListView *m_reminderList;
     QPushButton *m_setUpBtn;
     QPushButton *m_quitBtn;
     QTimer *m_timer1;
@@ -118,4 +121,4 @@ private:
     std::optional<DayNumber> m_scanDay;
 };
 
-} // namespace tavio::ui
+} // namespace tavio::windows

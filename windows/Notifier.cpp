@@ -15,7 +15,7 @@
 
 #include <utility>
 
-namespace tavio::ui {
+namespace tavio::windows {
 
 namespace {
 
@@ -159,4 +159,4 @@ void ReminderNotification::waitLimitReached()
     QCoreApplication::exit(ExitSuccess);
 }
 
-} // namespace tavio::ui
+} // namespace tavio::windows

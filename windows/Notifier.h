@@ -10,7 +10,7 @@
 class NotificationsProxy;
 class QTimer;
 
-namespace tavio::ui {
+namespace tavio::windows {
 
 class Application;
 
@@ -53,4 +53,4 @@ private:
     std::unique_ptr<Application> m_windows;
 };
 
-} // namespace tavio::ui
+} // namespace tavio::windows

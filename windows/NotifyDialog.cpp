@@ -14,7 +14,7 @@
 
 #include <utility>
 
-namespace tavio::ui {
+namespace tavio::windows {
 
 namespace {
 
@@ -121,4 +121,4 @@ void EditNotifications(QWidget *parent, const QString &settingsFilePath, int per
     }
 }
 
-} // namespace tavio::ui
+} // namespace tavio::windows

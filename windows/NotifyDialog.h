@@ -8,7 +8,7 @@
 class QCheckBox;
 class QTimeEdit;
 
-namespace tavio::ui {
+namespace tavio::windows {
 
 // When the background reminder tells: the time of day and on which of the default lead days.
 // Starts from the settings file's [Notify] section; saves only that section, and only on OK.
@@ -43,4 +43,4 @@ private:
 // Shows the dialog and saves on OK. Throws EIniFileException when the settings cannot be saved.
 void EditNotifications(QWidget *parent, const QString &settingsFilePath, int period);
 
-} // namespace tavio::ui
+} // namespace tavio::windows

@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QPixmap>
 
-namespace tavio::ui {
+namespace tavio::windows {
 
 QIcon ProgramIcon()
 {
@@ -18,4 +18,4 @@ QIcon ProgramIcon()
     return icon;
 }
 
-} // namespace tavio::ui
+} // namespace tavio::windows

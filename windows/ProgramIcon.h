@@ -5,7 +5,7 @@
 
 #include <iterator>
 
-namespace tavio::ui {
+namespace tavio::windows {
 
 // The sizes the icon is built in at: those Qt's X11 windows hand the desktop (_NET_WM_ICON)
 // for a scalable icon, which the other sizes are scaled from.
@@ -19,4 +19,4 @@ extern const quint32 *const ProgramIconPixels[std::size(ProgramIconSizes)];
 // Qt's SVG library and its icon plugin, a fifteenth of the window's start-up.
 QIcon ProgramIcon();
 
-} // namespace tavio::ui
+} // namespace tavio::windows

@@ -32,8 +32,8 @@ int main(int argc, char *argv[])
     const QString svgFile = QFile::decodeName(argv[1]);
     QByteArray source = "// Drawn from " + QFile::encodeName(svgFile).split('/').last()
         + " by RenderProgramIcon when the program was built.\n"
-          "#include \"windows/ProgramIcon.h\"\n\nnamespace tavio::ui {\n\nnamespace {\n\n";
-    for (const int size : tavio::ui::ProgramIconSizes) {
+          "#include \"windows/ProgramIcon.h\"\n\nnamespace tavio::windows {\n\nnamespace {\n\n";
+    for (const int size : tavio::windows::ProgramIconSizes) {
         QImageReader reader(svgFile);
         reader.setScaledSize(QSize(size, size));
         const QImage image = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -55,10 +55,10 @@ int main(int argc, char *argv[])
         source += "\n};\n\n";
     }
     source += "} // namespace\n\nconst quint32 *const ProgramIconPixels[] = {";
-    for (const int size : tavio::ui::ProgramIconSizes) {
+    for (const int size : tavio::windows::ProgramIconSizes) {
         source += " Pixels" + QByteArray::number(size) + ',';
     }
-    source += " };\n\n} // namespace tavio::ui\n";
+    source += " };\n\n} // namespace tavio::windows\n";
 
     QSaveFile output(QFile::decodeName(argv[2]));
     if (!output.open(QIODevice::WriteOnly) || output.write(source) != source.size()

@@ -31,7 +31,9 @@
 #include <utility>
 #include <vector>
 
-namespace tavio::ui {
+namespace tavio::windows {
+
+using namespace tavio::widgets;
 
 namespace {
 
@@ -488,4 +490,4 @@ void TSetUpFrm::CancelBtnClick()
     reject();
 }
 
-} // namespace tavio::ui
+} // namespace tavio::windows

@@ -9,11 +9,14 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace tavio::ui {
-
+namespace tavio::widgets {
 class EventListModel;
 class FixedRowListView;
 class SpinEdit;
+} // namespace tavio::widgets
+
+namespace tavio::windows {
+
 class TCalForm;
 
 // The setup dialog: edits the events, and the warning period, which lives in its field for the
@@ -92,13 +95,13 @@ private:
     EventDocument &m_document;
     EventChanges m_changes;
     TCalForm *m_calForm = nullptr;
-    EventListModel *m_events;
+    widgets::EventListModel *m_events;
 
     QLabel *m_descriptionLabel;
     QLineEdit *m_inputLine;
-    FixedRowListView *m_tavioList;
+    widgets::FixedRowListView *m_tavioList;
     QGroupBox *m_periodGroup;
-    SpinEdit *m_daySpin;
+    widgets::SpinEdit *m_daySpin;
     QLabel *m_daysLabel;
     QLabel *m_dueByLabel;
     QLineEdit *m_dateDueEditBox;
@@ -130,4 +133,4 @@ bool ImportContactsAtOnce(QWidget *parent, EventDocument &document, const QStrin
 // What a save did beyond saving, told in message boxes.
 void TellAboutSave(QWidget *parent, const SaveOutcome &outcome);
 
-} // namespace tavio::ui
+} // namespace tavio::windows

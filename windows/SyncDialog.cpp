@@ -19,7 +19,9 @@
 #include <QThread>
 #include <QVBoxLayout>
 
-namespace tavio::ui {
+namespace tavio::windows {
+
+using namespace tavio::widgets;
 
 using namespace tavio::sync;
 
@@ -411,4 +413,4 @@ void SyncDialog::setBusy(bool busy)
     m_stopBtn->setEnabled(!busy && m_stored.has_value());
 }
 
-} // namespace tavio::ui
+} // namespace tavio::windows

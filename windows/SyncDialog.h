@@ -18,7 +18,7 @@ class QLineEdit;
 class QPushButton;
 class QThread;
 
-namespace tavio::ui {
+namespace tavio::windows {
 
 // "Sync with a calendar server…": the account the window and --sync use, set up as
 // --sync-setup does (the same discovery, the password in the Secret Service, a certificate that
@@ -84,4 +84,4 @@ private:
     bool m_accountChanged = false;
 };
 
-} // namespace tavio::ui
+} // namespace tavio::windows

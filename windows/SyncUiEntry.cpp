@@ -4,8 +4,8 @@
 
 #include <type_traits>
 
-extern "C" Q_DECL_EXPORT tavio::ui::SyncUi *anniversaries_sync_ui_2()
+extern "C" Q_DECL_EXPORT tavio::windows::SyncUi *anniversaries_sync_ui_2()
 {
-    static_assert(std::is_same_v<decltype(&anniversaries_sync_ui_2), tavio::ui::SyncUiEntry>);
-    return &tavio::ui::CalendarSyncUi();
+    static_assert(std::is_same_v<decltype(&anniversaries_sync_ui_2), tavio::windows::SyncUiEntry>);
+    return &tavio::windows::CalendarSyncUi();
 }

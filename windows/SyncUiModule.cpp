@@ -8,7 +8,7 @@
 
 #include <dlfcn.h>
 
-namespace tavio::ui {
+namespace tavio::windows {
 
 SyncUi &LoadSyncUiModule(const QString &directory)
 {
@@ -36,4 +36,4 @@ SyncUi &SyncUiBesideWindows()
     return LoadSyncUiModule(WindowsDirectory());
 }
 
-} // namespace tavio::ui
+} // namespace tavio::windows

@@ -10,7 +10,7 @@
 
 class QWidget;
 
-namespace tavio::ui {
+namespace tavio::windows {
 
 // The window's part of the calendar sync that talks to a server or the password store lives in
 // a module of its own, loaded the first time an account is synced or the account dialog opens:
@@ -93,4 +93,4 @@ QString WindowsDirectory();
 // LoadSyncUiModule(WindowsDirectory()): the module beside the windows module.
 SyncUi &SyncUiBesideWindows();
 
-} // namespace tavio::ui
+} // namespace tavio::windows

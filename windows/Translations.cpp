@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 
-namespace tavio::ui {
+namespace tavio::windows {
 
 Translations::Translations(const QLocale &locale)
 {
@@ -27,4 +27,4 @@ Translations::~Translations()
     QCoreApplication::removeTranslator(&m_program);
 }
 
-} // namespace tavio::ui
+} // namespace tavio::windows

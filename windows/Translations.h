@@ -3,7 +3,7 @@
 #include <QLocale>
 #include <QTranslator>
 
-namespace tavio::ui {
+namespace tavio::windows {
 
 // The program's texts, and Qt's own (the standard buttons of the error report), in the first
 // of the languages `locale` lists for its user interface that the program speaks, installed
@@ -28,4 +28,4 @@ private:
     QTranslator m_qt;
 };
 
-} // namespace tavio::ui
+} // namespace tavio::windows

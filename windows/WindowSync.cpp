@@ -11,7 +11,9 @@
 #include <chrono>
 #include <utility>
 
-namespace tavio::ui {
+namespace tavio::windows {
+
+using namespace tavio::widgets;
 
 namespace {
 
@@ -189,4 +191,4 @@ QString WindowSync::statusToolTip() const
     return {};
 }
 
-} // namespace tavio::ui
+} // namespace tavio::windows

@@ -16,7 +16,7 @@ namespace tavio {
 class EventDocument;
 } // namespace tavio
 
-namespace tavio::ui {
+namespace tavio::windows {
 
 // The window's syncs with the calendar server set up in the settings file: by themselves (at
 // start-up, after a save, on a timer as SyncSchedule says) and when the user asks. Each runs on
@@ -76,4 +76,4 @@ private:
     bool m_asking = false; // from a held-back sync's report to the answer's sync
 };
 
-} // namespace tavio::ui
+} // namespace tavio::windows

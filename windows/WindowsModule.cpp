@@ -5,10 +5,10 @@
 
 #include <QApplication>
 
-extern "C" Q_DECL_EXPORT int anniversaries_run_windows(const tavio::ui::WindowsRun *run)
+extern "C" Q_DECL_EXPORT int anniversaries_run_windows(const tavio::windows::WindowsRun *run)
 {
     using namespace tavio;
-    using namespace tavio::ui;
+    using namespace tavio::windows;
     // The module has a core of its own: it takes the settings the program read.
     SetShortDatePattern(run->dates.shortDatePattern);
     SetDateSeparatorChar(run->dates.dateSeparator);

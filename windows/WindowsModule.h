@@ -9,7 +9,7 @@
 
 #include <optional>
 
-namespace tavio::ui {
+namespace tavio::windows {
 
 // The windows and the desktop notification live in a module of their own that the program
 // loads only when a mode needs them, so that the terminal modes load Qt Core and nothing of a
@@ -64,4 +64,4 @@ inline constexpr char WindowsEntryName[] = "anniversaries_run_windows";
 int RunMainWindow(const QString &dataFilePath, PreloadedEvents *preloaded = nullptr);
 int RunNotification(const QString &dataFilePath, const DueListing &listing);
 
-} // namespace tavio::ui
+} // namespace tavio::windows

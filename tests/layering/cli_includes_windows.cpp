@@ -8,5 +8,5 @@
 
 int layeringProbe()
 {
-    return static_cast<int>(sizeof tavio::ui::WindowsModuleFile);
+    return static_cast<int>(sizeof tavio::windows::WindowsModuleFile);
 }

@@ -7,5 +7,5 @@
 
 double layeringProbe()
 {
-    return tavio::ui::ContrastRatio(QColor(Qt::black), QColor(Qt::white));
+    return tavio::widgets::ContrastRatio(QColor(Qt::black), QColor(Qt::white));
 }

@@ -7,5 +7,5 @@
 
 int layeringProbe()
 {
-    return static_cast<int>(sizeof(tavio::ui::TReminderFrm));
+    return static_cast<int>(sizeof(tavio::windows::TReminderFrm));
 }

@@ -12,16 +12,17 @@ namespace tavio::test {
 
 struct RecordedMessage
 {
-    ui::MessageKind kind;
+    widgets::MessageKind kind;
     QString title;
     QString text;
 };
 
 // Records every message instead of showing a box.
-class MessageRecorder final : public ui::MessageSink
+class MessageRecorder final : public widgets::MessageSink
 {
 public:
-    void show(QWidget *, ui::MessageKind kind, const QString &title, const QString &text) override
+    void show(
+        QWidget *, widgets::MessageKind kind, const QString &title, const QString &text) override
     {
         messages.append({ kind, title, text });
     }
@@ -29,7 +30,7 @@ public:
     int ask(
         QWidget *, const QString &title, const QString &text, const QStringList &answers) override
     {
-        messages.append({ ui::MessageKind::Question, title, text });
+        messages.append({ widgets::MessageKind::Question, title, text });
         asked.append(answers);
         if (whileAsking) {
             whileAsking();

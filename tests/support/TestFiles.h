@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -48,6 +49,31 @@ inline RecordFilter keepingEach(std::function<bool(DayNumber)> keeps)
     return [keeps = std::move(keeps)](std::span<const DayNumber> dates, std::span<bool> keep) {
         std::transform(dates.begin(), dates.end(), keep.begin(), keeps);
     };
+}
+
+// desktop-file-validate's verdict on an entry: empty when it finds nothing to say.
+inline QString validatorComplaints(const QString &path)
+{
+    QProcess validate;
+    validate.start(QStringLiteral("desktop-file-validate"), { path });
+    if (!validate.waitForFinished(60000)) {
+        return QStringLiteral("desktop-file-validate did not run");
+    }
+    const QString output
+        = QString::fromUtf8(validate.readAllStandardOutput() + validate.readAllStandardError());
+    return validate.exitCode() == 0 && output.isEmpty()
+        ? QString()
+        : output + QStringLiteral("(exit ") + QString::number(validate.exitCode()) + u')';
+}
+
+// The descriptions of the list's events, in its order.
+inline QStringList descriptions(const EventList &list)
+{
+    QStringList texts;
+    for (int i = 0; i < list.Count(); ++i) {
+        texts.append(list.Description(i));
+    }
+    return texts;
 }
 
 } // namespace tavio::test

@@ -4,6 +4,7 @@
 #include "core/events.h"
 #include "core/preloadedevents.h"
 #include "core/settings.h"
+#include "support/Days.h"
 #include "support/MessageRecorder.h"
 #include "support/TestEnvironment.h"
 #include "widgets/MessageBoxes.h"
@@ -52,20 +53,18 @@ inline QByteArray FileBytes(const QString &path)
 // main window as a desktop would, so that it loads them.
 struct WindowsFixture
 {
-    static DayNumber day(int year, int month, int day) { return EncodeDayNumber(year, month, day); }
-
     // `preloaded`: the data file as read ahead, as the program hands it to the windows.
     void start(PreloadedEvents *preloaded = nullptr)
     {
-        windows = std::make_unique<ui::Application>(EventStore(), syncUi, preloaded);
-        ui::TReminderFrm &main = windows->reminderFrm();
+        windows = std::make_unique<windows::Application>(EventStore(), syncUi, preloaded);
+        windows::TReminderFrm &main = windows->reminderFrm();
         windows->show();
         main.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&main));
     }
 
-    ui::TReminderFrm &main() const { return windows->reminderFrm(); }
-    ui::TSetUpFrm &setUp() const { return windows->setUpFrm(); }
+    windows::TReminderFrm &main() const { return windows->reminderFrm(); }
+    windows::TSetUpFrm &setUp() const { return windows->setUpFrm(); }
 
     template<typename Widget>
     Widget *child(QWidget &window, const char *name) const
@@ -77,10 +76,10 @@ struct WindowsFixture
     ScopedDateSettings dates { QStringLiteral("dd/mm/yyyy"), u'/' };
     FixedToday today { day(1997, 3, 1) };
     MessageRecorder recorder;
-    ui::ScopedMessageSink sink { recorder };
+    widgets::ScopedMessageSink sink { recorder };
     // As the program has it, the module beside the windows (here, beside the test: none).
-    ui::SyncUiSource syncUi = ui::SyncUiBesideWindows;
-    std::unique_ptr<ui::Application> windows;
+    windows::SyncUiSource syncUi = windows::SyncUiBesideWindows;
+    std::unique_ptr<windows::Application> windows;
 };
 
 // Runs `inside` on the modal window once one is showing and active, while the modal loop the

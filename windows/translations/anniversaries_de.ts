@@ -375,7 +375,66 @@
     </message>
 </context>
 <context>
-    <name>tavio::ui::ExportDialog</name>
+    <name>tavio::widgets::MessageBoxes</name>
+    <message>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>Anniversaries</source>
+        <translation>Jahrestage</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Unbekannter Fehler</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::widgets::MonthGrid</name>
+    <message>
+        <source>dddd d MMMM yyyy</source>
+        <extracomment>How a screen reader reads a day of the calendar: a QDate format, as in &quot;Saturday 14 June 1997&quot;.</extracomment>
+        <translation>dddd, d. MMMM yyyy</translation>
+    </message>
+    <message>
+        <source>Sun</source>
+        <translation>So</translation>
+    </message>
+    <message>
+        <source>Mon</source>
+        <translation>Mo</translation>
+    </message>
+    <message>
+        <source>Tue</source>
+        <translation>Di</translation>
+    </message>
+    <message>
+        <source>Wed</source>
+        <translation>Mi</translation>
+    </message>
+    <message>
+        <source>Thu</source>
+        <translation>Do</translation>
+    </message>
+    <message>
+        <source>Fri</source>
+        <translation>Fr</translation>
+    </message>
+    <message>
+        <source>Sat</source>
+        <translation>Sa</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::windows::ExportDialog</name>
     <message>
         <source>&amp;Keep this file up to date</source>
         <translation>Datei &amp;aktuell halten</translation>
@@ -422,7 +481,7 @@
     </message>
 </context>
 <context>
-    <name>tavio::ui::ImportPreview</name>
+    <name>tavio::windows::ImportPreview</name>
     <message>
         <source>Import from contacts: %1</source>
         <translation>Aus Kontakten importieren: %1</translation>
@@ -473,7 +532,7 @@
     </message>
 </context>
 <context>
-    <name>tavio::ui::ImportRowsModel</name>
+    <name>tavio::windows::ImportRowsModel</name>
     <message>
         <source>The list has this event already.</source>
         <translation>Die Liste enthält dieses Ereignis schon.</translation>
@@ -508,66 +567,7 @@
     </message>
 </context>
 <context>
-    <name>tavio::ui::MessageBoxes</name>
-    <message>
-        <source>&amp;OK</source>
-        <translation>&amp;OK</translation>
-    </message>
-    <message>
-        <source>Anniversaries</source>
-        <translation>Jahrestage</translation>
-    </message>
-    <message>
-        <source>Warning</source>
-        <translation>Warnung</translation>
-    </message>
-    <message>
-        <source>Information</source>
-        <translation>Information</translation>
-    </message>
-    <message>
-        <source>Unknown error</source>
-        <translation>Unbekannter Fehler</translation>
-    </message>
-</context>
-<context>
-    <name>tavio::ui::MonthGrid</name>
-    <message>
-        <source>dddd d MMMM yyyy</source>
-        <extracomment>How a screen reader reads a day of the calendar: a QDate format, as in &quot;Saturday 14 June 1997&quot;.</extracomment>
-        <translation>dddd, d. MMMM yyyy</translation>
-    </message>
-    <message>
-        <source>Sun</source>
-        <translation>So</translation>
-    </message>
-    <message>
-        <source>Mon</source>
-        <translation>Mo</translation>
-    </message>
-    <message>
-        <source>Tue</source>
-        <translation>Di</translation>
-    </message>
-    <message>
-        <source>Wed</source>
-        <translation>Mi</translation>
-    </message>
-    <message>
-        <source>Thu</source>
-        <translation>Do</translation>
-    </message>
-    <message>
-        <source>Fri</source>
-        <translation>Fr</translation>
-    </message>
-    <message>
-        <source>Sat</source>
-        <translation>Sa</translation>
-    </message>
-</context>
-<context>
-    <name>tavio::ui::NotifyDialog</name>
+    <name>tavio::windows::NotifyDialog</name>
     <message>
         <source>&amp;When it enters the warning period</source>
         <translation>&amp;Wenn es in die Vorwarnzeit kommt</translation>
@@ -598,7 +598,7 @@
     </message>
 </context>
 <context>
-    <name>tavio::ui::SyncDialog</name>
+    <name>tavio::windows::SyncDialog</name>
     <message>
         <source>&amp;Find calendars</source>
         <translation>&amp;Kalender suchen</translation>
@@ -711,7 +711,7 @@
     </message>
 </context>
 <context>
-    <name>tavio::ui::TCalForm</name>
+    <name>tavio::windows::TCalForm</name>
     <message>
         <source>&amp;Cancel</source>
         <translation>&amp;Abbrechen</translation>
@@ -763,7 +763,7 @@
     </message>
 </context>
 <context>
-    <name>tavio::ui::TReminderFrm</name>
+    <name>tavio::windows::TReminderFrm</name>
     <message>
         <source>&amp;Setup...</source>
         <translation>&amp;Einrichten...</translation>
@@ -814,7 +814,7 @@
     </message>
 </context>
 <context>
-    <name>tavio::ui::TSetUpFrm</name>
+    <name>tavio::windows::TSetUpFrm</name>
     <message>
         <source>Event Description</source>
         <translation>Beschreibung</translation>
@@ -929,7 +929,7 @@
     </message>
 </context>
 <context>
-    <name>tavio::ui::WindowSync</name>
+    <name>tavio::windows::WindowSync</name>
     <message>
         <source>Last sync failed at %1: %2</source>
         <translation>Letzte Synchronisierung um %1 fehlgeschlagen: %2</translation>

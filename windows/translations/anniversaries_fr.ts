@@ -375,7 +375,66 @@
     </message>
 </context>
 <context>
-    <name>tavio::ui::ExportDialog</name>
+    <name>tavio::widgets::MessageBoxes</name>
+    <message>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>Anniversaries</source>
+        <translation>Anniversaires</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Avertissement</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Erreur inconnue</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::widgets::MonthGrid</name>
+    <message>
+        <source>dddd d MMMM yyyy</source>
+        <extracomment>How a screen reader reads a day of the calendar: a QDate format, as in &quot;Saturday 14 June 1997&quot;.</extracomment>
+        <translation>dddd d MMMM yyyy</translation>
+    </message>
+    <message>
+        <source>Sun</source>
+        <translation>dim.</translation>
+    </message>
+    <message>
+        <source>Mon</source>
+        <translation>lun.</translation>
+    </message>
+    <message>
+        <source>Tue</source>
+        <translation>mar.</translation>
+    </message>
+    <message>
+        <source>Wed</source>
+        <translation>mer.</translation>
+    </message>
+    <message>
+        <source>Thu</source>
+        <translation>jeu.</translation>
+    </message>
+    <message>
+        <source>Fri</source>
+        <translation>ven.</translation>
+    </message>
+    <message>
+        <source>Sat</source>
+        <translation>sam.</translation>
+    </message>
+</context>
+<context>
+    <name>tavio::windows::ExportDialog</name>
     <message>
         <source>&amp;Keep this file up to date</source>
         <translation>&amp;Tenir ce fichier à jour</translation>
@@ -422,7 +481,7 @@
     </message>
 </context>
 <context>
-    <name>tavio::ui::ImportPreview</name>
+    <name>tavio::windows::ImportPreview</name>
     <message>
         <source>Import from contacts: %1</source>
         <translation>Importer depuis les contacts : %1</translation>
@@ -473,7 +532,7 @@
     </message>
 </context>
 <context>
-    <name>tavio::ui::ImportRowsModel</name>
+    <name>tavio::windows::ImportRowsModel</name>
     <message>
         <source>The list has this event already.</source>
         <translation>La liste contient déjà cet événement.</translation>
@@ -508,66 +567,7 @@
     </message>
 </context>
 <context>
-    <name>tavio::ui::MessageBoxes</name>
-    <message>
-        <source>&amp;OK</source>
-        <translation>&amp;OK</translation>
-    </message>
-    <message>
-        <source>Anniversaries</source>
-        <translation>Anniversaires</translation>
-    </message>
-    <message>
-        <source>Warning</source>
-        <translation>Avertissement</translation>
-    </message>
-    <message>
-        <source>Information</source>
-        <translation>Information</translation>
-    </message>
-    <message>
-        <source>Unknown error</source>
-        <translation>Erreur inconnue</translation>
-    </message>
-</context>
-<context>
-    <name>tavio::ui::MonthGrid</name>
-    <message>
-        <source>dddd d MMMM yyyy</source>
-        <extracomment>How a screen reader reads a day of the calendar: a QDate format, as in &quot;Saturday 14 June 1997&quot;.</extracomment>
-        <translation>dddd d MMMM yyyy</translation>
-    </message>
-    <message>
-        <source>Sun</source>
-        <translation>dim.</translation>
-    </message>
-    <message>
-        <source>Mon</source>
-        <translation>lun.</translation>
-    </message>
-    <message>
-        <source>Tue</source>
-        <translation>mar.</translation>
-    </message>
-    <message>
-        <source>Wed</source>
-        <translation>mer.</translation>
-    </message>
-    <message>
-        <source>Thu</source>
-        <translation>jeu.</translation>
-    </message>
-    <message>
-        <source>Fri</source>
-        <translation>ven.</translation>
-    </message>
-    <message>
-        <source>Sat</source>
-        <translation>sam.</translation>
-    </message>
-</context>
-<context>
-    <name>tavio::ui::NotifyDialog</name>
+    <name>tavio::windows::NotifyDialog</name>
     <message>
         <source>&amp;When it enters the warning period</source>
         <translation>&amp;Quand il entre dans le délai d’alerte</translation>
@@ -598,7 +598,7 @@
     </message>
 </context>
 <context>
-    <name>tavio::ui::SyncDialog</name>
+    <name>tavio::windows::SyncDialog</name>
     <message>
         <source>&amp;Find calendars</source>
         <translation>&amp;Chercher les agendas</translation>
@@ -711,7 +711,7 @@
     </message>
 </context>
 <context>
-    <name>tavio::ui::TCalForm</name>
+    <name>tavio::windows::TCalForm</name>
     <message>
         <source>&amp;Cancel</source>
         <translation>&amp;Annuler</translation>
@@ -763,7 +763,7 @@
     </message>
 </context>
 <context>
-    <name>tavio::ui::TReminderFrm</name>
+    <name>tavio::windows::TReminderFrm</name>
     <message>
         <source>&amp;Setup...</source>
         <translation>&amp;Configurer...</translation>
@@ -814,7 +814,7 @@
     </message>
 </context>
 <context>
-    <name>tavio::ui::TSetUpFrm</name>
+    <name>tavio::windows::TSetUpFrm</name>
     <message>
         <source>Event Description</source>
         <translation>Description</translation>
@@ -929,7 +929,7 @@
     </message>
 </context>
 <context>
-    <name>tavio::ui::WindowSync</name>
+    <name>tavio::windows::WindowSync</name>
     <message>
         <source>Last sync failed at %1: %2</source>
         <translation>Échec de la dernière synchronisation à %1 : %2</translation>
