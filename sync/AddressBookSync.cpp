@@ -6,6 +6,7 @@
 #include "core/eventstore.h"
 #include "core/safefile.h"
 #include "core/vcard.h"
+#include "sync/CollectionListing.h"
 #include "sync/CollectionMembers.h"
 #include "sync/DavRequests.h"
 #include "sync/Multistatus.h"
@@ -42,15 +43,6 @@ QUrl asCollection(QUrl url)
     return url;
 }
 
-Multistatus readAnswer(const QUrl &url, const DavReply &reply)
-{
-    try {
-        return ReadMultistatus(reply.body, reply.url.isValid() ? reply.url : url);
-    } catch (const EDavFormatError &error) {
-        throw ESyncError(QStringLiteral("%1: %2").arg(url.toString(), error.message()));
-    }
-}
-
 std::optional<Multistatus> propfind(DavClient &client, const QUrl &url, const QByteArray &depth)
 {
     const DavReply reply = client.sendFollowing("PROPFIND", url,
@@ -61,7 +53,13 @@ std::optional<Multistatus> propfind(DavClient &client, const QUrl &url, const QB
     if (reply.status != 207) {
         return std::nullopt;
     }
-    return readAnswer(url, reply);
+    // Discovery follows the server's redirects (/.well-known/carddav), so its hrefs are read
+    // against the URL that answered.
+    try {
+        return ReadMultistatus(reply.body, reply.url.isValid() ? reply.url : url);
+    } catch (const EDavFormatError &error) {
+        throw ESyncError(QStringLiteral("%1: %2").arg(url.toString(), error.message()));
+    }
 }
 
 ContactState loadState(const QString &path)
@@ -174,43 +172,15 @@ public:
     // Every card's href with its ETag now; the token to keep.
     std::pair<QHash<QString, QString>, QString> list(const ContactState &state)
     {
-        const DavHeaders depth { { "Depth", "1" } };
-        if (!state.syncToken.isEmpty()) {
-            const DavReply reply = m_client.sendFollowing(
-                "REPORT", m_book, SyncCollectionBody(state.syncToken), depth);
-            if (reply.status == 207) {
-                const Multistatus answer = readAnswer(m_book, reply);
-                QHash<QString, QString> etags = state.etags;
-                ApplySyncChanges(answer, m_members, etags, m_outside);
-                return { etags, answer.syncToken };
-            }
-            if (reply.status >= 500) {
-                throw ESyncError(HttpFailure(m_book, reply));
-            }
-            // A token the server no longer knows: list everything.
-        }
-        DavReply reply
-            = m_client.sendFollowing("REPORT", m_book, SyncCollectionBody(QString()), depth);
-        if (reply.status != 207) {
-            if (reply.status >= 500 || reply.status == 404) {
-                throw ESyncError(HttpFailure(m_book, reply));
-            }
-            const DavReply report = reply;
-            reply = m_client.sendFollowing("PROPFIND", m_book,
-                PropfindBody(DavProtocol::CardDav, { { DavNs, QStringLiteral("getetag") } }),
-                depth);
-            if (reply.status != 207) {
-                throw ESyncError(HttpFailure(m_book, ListingRefusal(report, reply)));
-            }
-        }
-        const Multistatus answer = readAnswer(m_book, reply);
+        const ListingRequest request { state.syncToken, state.etags, DavProtocol::CardDav,
+            { { DavNs, QStringLiteral("getetag") } } };
+        const CollectionListing listing
+            = ListCollection(m_client, m_book, m_members, request, m_outside);
         QHash<QString, QString> etags;
-        for (const auto &[href, response] : ObjectsOf(answer, m_members, m_outside)) {
-            if (response->status != 404) {
-                etags.insert(href, response->etag.isEmpty() ? QStringLiteral("?") : response->etag);
-            }
+        for (const auto &[href, etag] : listing.objects) {
+            etags.insert(href, etag);
         }
-        return { etags, answer.syncToken };
+        return { etags, listing.syncToken };
     }
 
     // The cards of `hrefs`, by href, as they read; a card not returned is gone.
@@ -223,7 +193,7 @@ public:
             if (reply.status != 207) {
                 throw ESyncError(HttpFailure(m_book, reply));
             }
-            const Multistatus answer = readAnswer(m_book, reply);
+            const Multistatus answer = ReadListingAnswer(m_book, reply);
             QStringList outside; // named by the listing already, if at all
             for (const auto &[href, response] : ObjectsOf(answer, m_members, outside)) {
                 if (response->status != 200 || !response->hasAddressData) {
