@@ -220,6 +220,12 @@ private slots:
             << QStringList { "/ab/1.vcf e1 b0=Ann@19800412", "/ab/2.vcf e1 b0=Ann@19800412" }
             << QStringList { "/ab/1.vcf", "/ab/2.vcf" } << QStringList { "Ann@19800412" } << "1/0/0"
             << QStringList { "/ab/1.vcf e1 b0=Ann@19800412", "/ab/2.vcf e1 b0=Ann@19800412" } << 0;
+        QTest::newRow("a card followed onto the event a new card gives: one event")
+            << QStringList { "Ann@19800412" } << QStringList { "/ab/1.vcf e1 b0=Ann@19800412" }
+            << QStringList { "/ab/1.vcf e2", "/ab/2.vcf e1" }
+            << QStringList { "/ab/1.vcf e2 b0=Ann@19800413", "/ab/2.vcf e1 b0=Ann@19800413" }
+            << QStringList { "/ab/1.vcf", "/ab/2.vcf" } << QStringList { "Ann@19800413" } << "0/1/0"
+            << QStringList { "/ab/1.vcf e2 b0=Ann@19800413", "/ab/2.vcf e1 b0=Ann@19800413" } << 0;
         // The day here stored off the whole day is still the one the card gave.
         for (const QString &off : { QStringLiteral("-1e-9"), QStringLiteral("+0.3") }) {
             QTest::addRow("removed there, day here %s", qPrintable(off))
