@@ -6,6 +6,7 @@
 #include "core/eventstore.h"
 #include "core/safefile.h"
 #include "core/vcard.h"
+#include "sync/CollectionListing.h"
 #include "sync/CollectionMembers.h"
 #include "sync/DavRequests.h"
 #include "sync/Multistatus.h"
@@ -42,15 +43,6 @@ QUrl asCollection(QUrl url)
     return url;
 }
 
-Multistatus readAnswer(const QUrl &url, const DavReply &reply)
-{
-    try {
-        return ReadMultistatus(reply.body, reply.url.isValid() ? reply.url : url);
-    } catch (const EDavFormatError &error) {
-        throw ESyncError(QStringLiteral("%1: %2").arg(url.toString(), error.message()));
-    }
-}
-
 std::optional<Multistatus> propfind(DavClient &client, const QUrl &url, const QByteArray &depth)
 {
     const DavReply reply = client.sendFollowing("PROPFIND", url,
@@ -61,24 +53,14 @@ std::optional<Multistatus> propfind(DavClient &client, const QUrl &url, const QB
     if (reply.status != 207) {
         return std::nullopt;
     }
-    return readAnswer(url, reply);
+    // Discovery follows the server's redirects (/.well-known/carddav), so its hrefs are read
+    // against the URL that answered.
+    try {
+        return ReadMultistatus(reply.body, reply.url.isValid() ? reply.url : url);
+    } catch (const EDavFormatError &error) {
+        throw ESyncError(QStringLiteral("%1: %2").arg(url.toString(), error.message()));
+    }
 }
-
-// One event a contact gives, as the state remembers it: what the card said last, and what was
-// added here for it.
-struct ContactEntry
-{
-    QString key; // the card's href, the kind and the ordinal of the date among its kind
-    QString description; // stored, as the import makes it
-    DayNumber date = 0;
-};
-
-struct ContactState
-{
-    QString syncToken;
-    QHash<QString, QString> etags; // href -> ETag of the card as last read
-    std::map<QString, ContactEntry> entries; // by key
-};
 
 ContactState loadState(const QString &path)
 {
@@ -139,35 +121,6 @@ void saveState(const QString &path, const ContactState &state)
     });
 }
 
-// The events one card gives, keyed as the state keeps them.
-std::vector<ContactEntry> entriesOf(
-    const QString &href, const QByteArray &card, QStringList &skipped)
-{
-    VCardRead read;
-    try {
-        read = ReadVCard(card);
-    } catch (const Exception &error) {
-        skipped.append(QStringLiteral("%1: %2").arg(href, error.message()));
-        return {};
-    }
-    for (const SkippedItem &item : read.skipped) {
-        skipped.append(QStringLiteral("%1: line %2: %3").arg(href).arg(item.line).arg(item.reason));
-    }
-    const std::vector<ImportRow> rows = PlanImport(EventList(), read.events);
-    std::vector<ContactEntry> entries;
-    int birthdays = 0;
-    int anniversaries = 0;
-    for (const ImportRow &row : rows) {
-        const bool birthday = row.kind == ContactEventKind::Birthday;
-        const int ordinal = birthday ? birthdays++ : anniversaries++;
-        entries.push_back({ QStringLiteral("%1#%2%3")
-                                .arg(href, birthday ? QStringLiteral("b") : QStringLiteral("a"))
-                                .arg(ordinal),
-            row.storedDescription, row.date });
-    }
-    return entries;
-}
-
 // What an older sync, which took every href for a card, remembered outside the address book:
 // forgotten, its href added to `outside`. The events it gave stay here as the user's own.
 void keepMembers(ContactState &state, const CollectionMembers &members, QStringList &outside)
@@ -203,14 +156,6 @@ void keepMembers(ContactState &state, const CollectionMembers &members, QStringL
     state.entries = std::move(entries);
 }
 
-// A card as a multiget gave it; `reason` says why it is left out when it is.
-struct FetchedCard
-{
-    QString etag;
-    QByteArray data;
-    QString reason;
-};
-
 class Reading
 {
 public:
@@ -227,68 +172,42 @@ public:
     // Every card's href with its ETag now; the token to keep.
     std::pair<QHash<QString, QString>, QString> list(const ContactState &state)
     {
-        const DavHeaders depth { { "Depth", "1" } };
-        if (!state.syncToken.isEmpty()) {
-            const DavReply reply = m_client.sendFollowing(
-                "REPORT", m_book, SyncCollectionBody(state.syncToken), depth);
-            if (reply.status == 207) {
-                const Multistatus answer = readAnswer(m_book, reply);
-                QHash<QString, QString> etags = state.etags;
-                ApplySyncChanges(answer, m_members, etags, m_outside);
-                return { etags, answer.syncToken };
-            }
-            if (reply.status >= 500) {
-                throw ESyncError(HttpFailure(m_book, reply));
-            }
-            // A token the server no longer knows: list everything.
-        }
-        DavReply reply
-            = m_client.sendFollowing("REPORT", m_book, SyncCollectionBody(QString()), depth);
-        if (reply.status != 207) {
-            if (reply.status >= 500 || reply.status == 404) {
-                throw ESyncError(HttpFailure(m_book, reply));
-            }
-            const DavReply report = reply;
-            reply = m_client.sendFollowing("PROPFIND", m_book,
-                PropfindBody(DavProtocol::CardDav, { { DavNs, QStringLiteral("getetag") } }),
-                depth);
-            if (reply.status != 207) {
-                throw ESyncError(HttpFailure(m_book, ListingRefusal(report, reply)));
-            }
-        }
-        const Multistatus answer = readAnswer(m_book, reply);
+        const ListingRequest request { state.syncToken, state.etags, DavProtocol::CardDav,
+            { { DavNs, QStringLiteral("getetag") } } };
+        const CollectionListing listing
+            = ListCollection(m_client, m_book, m_members, request, m_outside);
         QHash<QString, QString> etags;
-        for (const auto &[href, response] : ObjectsOf(answer, m_members, m_outside)) {
-            if (response->status != 404) {
-                etags.insert(href, response->etag.isEmpty() ? QStringLiteral("?") : response->etag);
-            }
+        for (const auto &[href, etag] : listing.objects) {
+            etags.insert(href, etag);
         }
-        return { etags, answer.syncToken };
+        return { etags, listing.syncToken };
     }
 
-    // The cards of `hrefs`, by href; a card not returned is gone.
-    QHash<QString, FetchedCard> fetch(QStringList hrefs)
+    // The cards of `hrefs`, by href, as they read; a card not returned is gone.
+    QHash<QString, ContactCard> fetch(const QStringList &hrefs)
     {
-        hrefs.sort();
-        QHash<QString, FetchedCard> cards;
+        QHash<QString, ContactCard> cards;
         for (qsizetype at = 0; at < hrefs.size(); at += MultigetBatch) {
             const DavReply reply = m_client.sendFollowing("REPORT", m_book,
                 AddressBookMultigetBody(hrefs.mid(at, MultigetBatch)), { { "Depth", "1" } });
             if (reply.status != 207) {
                 throw ESyncError(HttpFailure(m_book, reply));
             }
-            const Multistatus answer = readAnswer(m_book, reply);
+            const Multistatus answer = ReadListingAnswer(m_book, reply);
             QStringList outside; // named by the listing already, if at all
             for (const auto &[href, response] : ObjectsOf(answer, m_members, outside)) {
                 if (response->status != 200 || !response->hasAddressData) {
                     continue;
                 }
                 if (response->addressData.size() > MaxObjectBytes) {
+                    // Left out as a card that gives no events, as an oversized calendar
+                    // object is.
                     cards.insert(href,
                         { response->etag, {},
-                            QStringLiteral("larger than %1 MB").arg(MaxObjectBytes >> 20) });
+                            { { ContactSkip::TooLarge, href, 0, {}, MaxObjectBytes } } });
                 } else {
-                    cards.insert(href, { response->etag, response->addressData, {} });
+                    cards.insert(
+                        href, ReadContactCard(href, response->etag, response->addressData));
                 }
             }
         }
@@ -390,113 +309,24 @@ ChosenCalendar FindAddressBook(DavClient &client, const QUrl &start, const QStri
 ContactsReport SyncAddressBook(
     DavClient &client, const QUrl &addressBook, const QString &dataFile, const QString &statePath)
 {
-    ContactsReport report;
     ContactState state = loadState(statePath);
     Reading reading(client, addressBook);
     keepMembers(state, reading.members(), reading.outside());
-    auto [etags, token] = reading.list(state);
-
-    QStringList changed;
-    for (auto it = etags.cbegin(); it != etags.cend(); ++it) {
-        if (state.etags.value(it.key()) != it.value() || it.value() == u"?") {
-            changed.append(it.key());
-        }
-    }
-    const auto cards = reading.fetch(changed);
-
-    // What each card that changed gives now; cards gone give nothing.
-    std::map<QString, ContactEntry> now; // by key, for the cards read or gone
-    QSet<QString> touched; // hrefs whose entries are decided anew
-    for (const QString &href : std::as_const(changed)) {
-        touched.insert(href);
-        const auto card = cards.constFind(href);
-        if (card == cards.cend()) {
-            etags.remove(href);
-            continue;
-        }
-        if (!card->etag.isEmpty()) {
-            etags[href] = card->etag;
-        }
-        if (!card->reason.isEmpty()) {
-            // Left out as a card that gives no events, as an oversized calendar object is.
-            report.skipped.append(QStringLiteral("%1: %2").arg(href, card->reason));
-            continue;
-        }
-        for (ContactEntry &entry : entriesOf(href, card->data, report.skipped)) {
-            now[entry.key] = std::move(entry);
-        }
-    }
-    for (auto it = state.etags.cbegin(); it != state.etags.cend(); ++it) {
-        if (!etags.contains(it.key())) {
-            touched.insert(it.key()); // removed from the server
-        }
-    }
-    const auto hrefOf = [](const QString &key) { return key.left(key.lastIndexOf(u'#')); };
+    const auto [listed, token] = reading.list(state);
+    const QStringList fetched = ContactsToFetch(state, listed);
+    const QHash<QString, ContactCard> cards = reading.fetch(fetched);
 
     EventStore store(dataFile);
     store.loadEvents();
-    const EventList &old = store.events();
-    // How often the list holds each event, less what this sync takes away.
-    QHash<EventKey, int> here;
-    for (int i = 0; i < old.Count(); ++i) {
-        ++here[EventKey(old.Entry(i))];
+    ContactsPlan plan = PlanContactsSync(store.events(), state, listed, token, fetched, cards);
+    if (!plan.changes.isEmpty()) {
+        store.apply(plan.changes);
     }
-    EventChanges changes;
-    const auto holds = [&](const ContactEntry &entry) {
-        return here.value(EventKey(entry.description, entry.date)) > 0;
-    };
-    const auto removeHere = [&](const ContactEntry &entry) {
-        --here[EventKey(entry.description, entry.date)];
-        changes.remove(entry.description, TavioItem(entry.date));
-    };
+    saveState(statePath, plan.state);
 
-    // Entries the state knew for cards decided anew: followed, removed, or left as the user has
-    // them.
-    for (auto it = state.entries.begin(); it != state.entries.end();) {
-        const ContactEntry &was = it->second;
-        if (!touched.contains(hrefOf(was.key))) {
-            ++it;
-            continue;
-        }
-        const auto next = now.find(was.key);
-        const bool unchangedHere = holds(was);
-        if (next == now.end()) {
-            if (unchangedHere) {
-                removeHere(was);
-                ++report.removed;
-            }
-            it = state.entries.erase(it);
-            continue;
-        }
-        if (next->second.description != was.description || next->second.date != was.date) {
-            if (unchangedHere) {
-                removeHere(was);
-                changes.add(next->second.description, TavioItem(next->second.date));
-                ++report.changed;
-            }
-            it->second = next->second;
-        }
-        now.erase(next);
-        ++it;
-    }
-    // Entries new to the state: added once, unless the list holds the same event already.
-    for (auto &[key, entry] : now) {
-        if (!holds(entry)) {
-            changes.add(entry.description, TavioItem(entry.date));
-            ++here[EventKey(entry.description, entry.date)];
-            ++report.added;
-        }
-        state.entries[key] = entry;
-    }
-
-    if (!changes.isEmpty()) {
-        store.apply(changes);
-    }
-    state.etags = etags;
-    state.syncToken = token;
-    saveState(statePath, state);
+    ContactsReport report { plan.added, plan.changed, plan.removed, std::move(plan.skipped) };
     for (const QString &href : reading.outside()) {
-        report.skipped.append(href + QStringLiteral(": not in the address book"));
+        report.skipped.push_back({ ContactSkip::Outside, href, 0, {}, 0 });
     }
     return report;
 }

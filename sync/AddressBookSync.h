@@ -2,10 +2,13 @@
 
 #include "sync/DavClient.h"
 #include "sync/Discovery.h"
+#include "sync/SyncPlan.h"
 
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+
+#include <vector>
 
 namespace tavio::sync {
 
@@ -22,7 +25,7 @@ struct ContactsReport
     int added = 0;
     int changed = 0;
     int removed = 0;
-    QStringList skipped; // cards or dates left out, and why
+    std::vector<ContactSkip> skipped; // cards or dates left out, and why
 };
 
 // Reads the address book at `addressBook` (its sync token or ETags, then addressbook-multiget

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/eventstore.h"
 #include "sync/AddressBookSync.h"
+#include "sync/CollectionListing.h"
 #include "sync/CollectionMembers.h"
 #include "sync/Credentials.h"
 #include "sync/DavRequests.h"
@@ -74,15 +75,6 @@ private:
         }
     }
 
-    Multistatus multistatus(const QUrl &url, const DavReply &reply)
-    {
-        try {
-            return ReadMultistatus(reply.body, url);
-        } catch (const EDavFormatError &error) {
-            throw ESyncError(QStringLiteral("%1: %2").arg(url.toString(), error.message()));
-        }
-    }
-
     // The state of the last sync without what an older one, which took every href for an
     // object, remembered outside the collection: forgotten at once and named, so that nothing
     // is ever sent there. Its events here stay, and go up as new ones.
@@ -124,56 +116,20 @@ private:
     std::pair<std::vector<ServerObject>, QString> listServer(const SyncState &state)
     {
         say(QStringLiteral("Reading %1").arg(m_collection));
-        const QUrl url = m_job.calendar;
-        const DavHeaders depth { { "Depth", "1" } };
-        if (!state.syncToken.isEmpty()) {
-            const DavReply reply
-                = m_client.sendFollowing("REPORT", url, SyncCollectionBody(state.syncToken), depth);
-            if (reply.status == 207) {
-                const Multistatus answer = multistatus(url, reply);
-                QHash<QString, QString> etags;
-                for (const StateEntry &entry : state.entries) {
-                    etags.insert(entry.href, entry.etag);
-                }
-                ApplySyncChanges(answer, m_members, etags, m_outside);
-                std::vector<ServerObject> objects;
-                for (auto it = etags.cbegin(); it != etags.cend(); ++it) {
-                    objects.push_back({ it.key(), it.value(), std::nullopt });
-                }
-                return { std::move(objects), answer.syncToken };
-            }
-            if (reply.status >= 500) {
-                throw ESyncError(HttpFailure(url, reply));
-            }
-            // A token the server no longer knows (RFC 6578: 403 or 409): list everything.
+        ListingRequest request;
+        request.syncToken = state.syncToken;
+        for (const StateEntry &entry : state.entries) {
+            request.etags.insert(entry.href, entry.etag);
         }
-        DavReply reply
-            = m_client.sendFollowing("REPORT", url, SyncCollectionBody(QString()), depth);
-        QString token;
-        if (reply.status != 207) {
-            if (reply.status >= 500 || reply.status == 404) {
-                throw ESyncError(HttpFailure(url, reply));
-            }
-            const DavReply report = reply;
-            reply = m_client.sendFollowing("PROPFIND", url,
-                PropfindBody(DavProtocol::WebDav,
-                    { { DavNs, QStringLiteral("getetag") },
-                        { DavNs, QStringLiteral("resourcetype") } }),
-                depth);
-            if (reply.status != 207) {
-                throw ESyncError(HttpFailure(url, ListingRefusal(report, reply)));
-            }
-        }
-        const Multistatus answer = multistatus(url, reply);
+        request.properties
+            = { { DavNs, QStringLiteral("getetag") }, { DavNs, QStringLiteral("resourcetype") } };
+        CollectionListing listing
+            = ListCollection(m_client, m_job.calendar, m_members, request, m_outside);
         std::vector<ServerObject> objects;
-        for (const auto &[href, response] : ObjectsOf(answer, m_members, m_outside)) {
-            if (response->status == 404) {
-                continue;
-            }
-            objects.push_back({ href,
-                response->etag.isEmpty() ? QStringLiteral("?") : response->etag, std::nullopt });
+        for (auto &[href, etag] : listing.objects) {
+            objects.push_back({ std::move(href), std::move(etag), std::nullopt, {} });
         }
-        return { std::move(objects), answer.syncToken };
+        return { std::move(objects), listing.syncToken };
     }
 
     void fetch(std::vector<ServerObject> &objects, const SyncState &state)
@@ -289,7 +245,7 @@ private:
             return etag.remove(u'"');
         };
         QStringList outside; // named by the listing already, if at all
-        const Multistatus answer = multistatus(m_job.calendar, reply);
+        const Multistatus answer = ReadListingAnswer(m_job.calendar, reply);
         for (const auto &[href, response] : ObjectsOf(answer, m_members, outside)) {
             if (href != step.href || response->status != 200 || !response->hasCalendarData) {
                 continue;

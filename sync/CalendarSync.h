@@ -36,7 +36,7 @@ struct SyncReport
     int contactsAdded = 0;
     int contactsChanged = 0;
     int contactsRemoved = 0;
-    QStringList contactsSkipped;
+    std::vector<ContactSkip> contactsSkipped;
 };
 
 // One sync of a data file with one calendar collection.

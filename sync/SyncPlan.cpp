@@ -1,7 +1,10 @@
 #include "sync/SyncPlan.h"
 
 #include "core/calendarexport.h"
+#include "core/contactimport.h"
+#include "core/errors.h"
 #include "core/eventkey.h"
+#include "core/vcard.h"
 
 #include <QSet>
 
@@ -581,6 +584,162 @@ SyncPlan PlanGuardedSync(const EventList &here, const std::vector<ServerObject> 
     held.removedAsGoneThere = plan.removedAsGoneThere;
     held.held = HeldRemoval { int(plan.removedAsGoneThere.size()), plan.eventsSeenThere };
     return held;
+}
+
+ContactCard ReadContactCard(const QString &href, const QString &etag, const QByteArray &text)
+{
+    ContactCard card;
+    card.etag = etag;
+    VCardRead read;
+    try {
+        read = ReadVCard(text);
+    } catch (const Exception &error) {
+        card.skipped.push_back({ ContactSkip::Unreadable, href, 0, error.message(), 0 });
+        return card;
+    }
+    for (const SkippedItem &item : read.skipped) {
+        card.skipped.push_back({ ContactSkip::Line, href, item.line, item.reason, 0 });
+    }
+    int birthdays = 0;
+    int anniversaries = 0;
+    for (const ImportRow &row : PlanImport(EventList(), read.events)) {
+        const bool birthday = row.kind == ContactEventKind::Birthday;
+        const int ordinal = birthday ? birthdays++ : anniversaries++;
+        card.entries.push_back(
+            { QStringLiteral("%1#%2%3")
+                    .arg(href, birthday ? QStringLiteral("b") : QStringLiteral("a"))
+                    .arg(ordinal),
+                row.storedDescription, row.date });
+    }
+    return card;
+}
+
+QStringList ContactsToFetch(const ContactState &state, const QHash<QString, QString> &listed)
+{
+    QStringList hrefs;
+    for (auto it = listed.cbegin(); it != listed.cend(); ++it) {
+        if (state.etags.value(it.key()) != it.value() || it.value() == u"?") {
+            hrefs.append(it.key());
+        }
+    }
+    hrefs.sort();
+    return hrefs;
+}
+
+namespace {
+
+QString hrefOfKey(const QString &key)
+{
+    return key.left(key.lastIndexOf(u'#'));
+}
+
+// The events here as a multiset, less what one plan takes away and plus what it adds.
+class HeldEvents
+{
+public:
+    explicit HeldEvents(const EventList &events)
+    {
+        for (int i = 0; i < events.Count(); ++i) {
+            ++m_count[EventKey(events.Entry(i))];
+        }
+    }
+
+    bool holds(const ContactEntry &entry) const { return m_count.value(keyOf(entry)) > 0; }
+    void remove(const ContactEntry &entry, EventChanges &changes)
+    {
+        --m_count[keyOf(entry)];
+        changes.remove(entry.description, TavioItem(entry.date));
+    }
+    void add(const ContactEntry &entry, EventChanges &changes)
+    {
+        ++m_count[keyOf(entry)];
+        changes.add(entry.description, TavioItem(entry.date));
+    }
+
+private:
+    static EventKey keyOf(const ContactEntry &entry)
+    {
+        return EventKey(entry.description, entry.date);
+    }
+
+    QHash<EventKey, int> m_count;
+};
+
+} // namespace
+
+ContactsPlan PlanContactsSync(const EventList &here, const ContactState &state,
+    const QHash<QString, QString> &listed, const QString &token, const QStringList &fetched,
+    const QHash<QString, ContactCard> &cards)
+{
+    ContactsPlan plan;
+    plan.state = state;
+    QHash<QString, QString> etags = listed;
+    // What each card read again gives now; cards gone give nothing.
+    std::map<QString, ContactEntry> now;
+    QSet<QString> decided; // hrefs whose entries are decided anew
+    for (const QString &href : fetched) {
+        decided.insert(href);
+        const auto card = cards.constFind(href);
+        if (card == cards.cend()) {
+            etags.remove(href);
+            continue;
+        }
+        if (!card->etag.isEmpty()) {
+            etags[href] = card->etag;
+        }
+        plan.skipped.insert(plan.skipped.end(), card->skipped.begin(), card->skipped.end());
+        for (const ContactEntry &entry : card->entries) {
+            now[entry.key] = entry;
+        }
+    }
+    for (auto it = state.etags.cbegin(); it != state.etags.cend(); ++it) {
+        if (!etags.contains(it.key())) {
+            decided.insert(it.key()); // removed from the server
+        }
+    }
+
+    HeldEvents held(here);
+    auto &entries = plan.state.entries;
+    // Entries the state knew for cards decided anew: followed, removed, or left as the user has
+    // them.
+    for (auto it = entries.begin(); it != entries.end();) {
+        const ContactEntry &was = it->second;
+        if (!decided.contains(hrefOfKey(was.key))) {
+            ++it;
+            continue;
+        }
+        const auto next = now.find(was.key);
+        const bool unchangedHere = held.holds(was);
+        if (next == now.end()) {
+            if (unchangedHere) {
+                held.remove(was, plan.changes);
+                ++plan.removed;
+            }
+            it = entries.erase(it);
+            continue;
+        }
+        if (next->second.description != was.description || next->second.date != was.date) {
+            if (unchangedHere) {
+                held.remove(was, plan.changes);
+                held.add(next->second, plan.changes);
+                ++plan.changed;
+            }
+            it->second = next->second;
+        }
+        now.erase(next);
+        ++it;
+    }
+    // Entries new to the state: added once, unless the list holds the same event already.
+    for (auto &[key, entry] : now) {
+        if (!held.holds(entry)) {
+            held.add(entry, plan.changes);
+            ++plan.added;
+        }
+        entries[key] = entry;
+    }
+    plan.state.etags = std::move(etags);
+    plan.state.syncToken = token;
+    return plan;
 }
 
 } // namespace tavio::sync

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -111,5 +112,77 @@ bool IsMassRemoval(int gone, int seen);
 // taken for one made anew, they are forgotten, and their events here go up again.
 SyncPlan PlanGuardedSync(const EventList &here, const std::vector<ServerObject> &server,
     const SyncState &state, const QString &collection, MassRemoval removal);
+
+// One event a contact gives, as the state of the address book remembers it.
+struct ContactEntry
+{
+    QString key; // the card's href, the kind and the ordinal of the date among its kind
+    QString description; // stored, as the import makes it
+    DayNumber date = 0;
+};
+
+// What the last read of an address book left: where its listing stood, and which contact each
+// event here came from.
+struct ContactState
+{
+    QString syncToken;
+    QHash<QString, QString> etags; // href -> ETag of the card as last read
+    std::map<QString, ContactEntry> entries; // by key
+};
+
+// Something of the address book left out, as a value: the words are made where it is shown.
+struct ContactSkip
+{
+    enum Kind {
+        Unreadable, // the card as a whole; `detail` says why
+        Line, // a property of the card at `line`; `detail` says why
+        TooLarge, // larger than `limitBytes`
+        Outside, // named by the server, but no card of the address book
+    } kind
+        = Unreadable;
+    QString href;
+    qint64 line = 0;
+    QString detail;
+    qint64 limitBytes = 0;
+
+    friend bool operator==(const ContactSkip &, const ContactSkip &) = default;
+};
+
+// A card read again: its ETag now, the events it gives and what of it was left out.
+struct ContactCard
+{
+    QString etag;
+    std::vector<ContactEntry> entries;
+    std::vector<ContactSkip> skipped;
+};
+
+// The card `text` at `href` as the contacts import reads it, its events keyed as the state
+// keeps them.
+ContactCard ReadContactCard(const QString &href, const QString &etag, const QByteArray &text);
+
+// The cards of `listed` (href -> ETag now) to read again: new, changed since `state`, or
+// listed with no ETag ("?").
+QStringList ContactsToFetch(const ContactState &state, const QHash<QString, QString> &listed);
+
+// What one read of the address book does here.
+struct ContactsPlan
+{
+    EventChanges changes; // applied to the events here in one save
+    ContactState state; // saved once they are
+    int added = 0;
+    int changed = 0;
+    int removed = 0;
+    std::vector<ContactSkip> skipped;
+};
+
+// Decides a read of the address book from the events `here`, the `state` of the last read, the
+// cards `listed` now with the `token` to keep, the hrefs `fetched` and what the server gave for
+// them (a fetched card it did not give is gone). Each contact's event is added once, unless the
+// list holds the same event (EventKey) already; deleted here, it is not added again; changed on
+// the server, it follows unless it was changed here; removed there, it goes unless it was
+// changed here.
+ContactsPlan PlanContactsSync(const EventList &here, const ContactState &state,
+    const QHash<QString, QString> &listed, const QString &token, const QStringList &fetched,
+    const QHash<QString, ContactCard> &cards);
 
 } // namespace tavio::sync

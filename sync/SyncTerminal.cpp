@@ -73,6 +73,21 @@ int reporting(Work work)
     }
 }
 
+QString skipText(const ContactSkip &skip)
+{
+    switch (skip.kind) {
+    case ContactSkip::Unreadable:
+        return QStringLiteral("%1: %2").arg(skip.href, skip.detail);
+    case ContactSkip::Line:
+        return QStringLiteral("%1: line %2: %3").arg(skip.href).arg(skip.line).arg(skip.detail);
+    case ContactSkip::TooLarge:
+        return QStringLiteral("%1: larger than %2 MB").arg(skip.href).arg(skip.limitBytes >> 20);
+    case ContactSkip::Outside:
+        return skip.href + QStringLiteral(": not in the address book");
+    }
+    return skip.href;
+}
+
 QString countLine(const QString &side, const SyncReport &r, bool here)
 {
     return QStringLiteral("%1: %2 added, %3 changed, %4 removed.")
@@ -205,8 +220,8 @@ int syncOnce(const QString &dataFile, MassRemoval removal)
                          .arg(report.contactsAdded)
                          .arg(report.contactsChanged)
                          .arg(report.contactsRemoved));
-        for (const QString &item : report.contactsSkipped) {
-            lines.append(QStringLiteral("Skipped in the address book: ") + item + u'.');
+        for (const ContactSkip &skip : report.contactsSkipped) {
+            lines.append(QStringLiteral("Skipped in the address book: ") + skipText(skip) + u'.');
         }
     }
     for (const QString &conflict : report.conflicts) {
