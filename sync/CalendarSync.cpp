@@ -161,17 +161,24 @@ private:
         });
     }
 
+    // A calendar-multiget of `hrefs`, its answer a multistatus. Throws ESyncError otherwise.
+    DavReply multiget(const QStringList &hrefs)
+    {
+        DavReply reply = m_client.sendFollowing(
+            "REPORT", m_job.calendar, CalendarMultigetBody(hrefs), { { "Depth", "1" } });
+        if (reply.status != 207) {
+            throw ESyncError(HttpFailure(m_job.calendar, reply));
+        }
+        return reply;
+    }
+
     // One multiget into the objects wanted. A batch whose answer cannot be read is asked for
     // again one object at a time, so that one bad object (text that is not UTF-8, say) holds up
     // no other; an object whose own answer cannot be read is left alone, for that reason.
     void receive(const QStringList &batch, const QHash<QString, ServerObject *> &wanted,
         const SyncState &state, QSet<QString> &received)
     {
-        const DavReply reply = m_client.sendFollowing(
-            "REPORT", m_job.calendar, CalendarMultigetBody(batch), { { "Depth", "1" } });
-        if (reply.status != 207) {
-            throw ESyncError(HttpFailure(m_job.calendar, reply));
-        }
+        const DavReply reply = multiget(batch);
         Multistatus answer;
         try {
             answer = ReadMultistatus(reply.body, m_job.calendar);
@@ -232,11 +239,7 @@ private:
             return step.serverText;
         }
         // Read as every other object is, so that a server the sync works with answers it.
-        const DavReply reply = m_client.sendFollowing(
-            "REPORT", m_job.calendar, CalendarMultigetBody({ step.href }), { { "Depth", "1" } });
-        if (reply.status != 207) {
-            throw ESyncError(HttpFailure(m_job.calendar, reply));
-        }
+        const DavReply reply = multiget({ step.href });
         // A weak ETag, or one without its quotes, names the same version.
         const auto version = [](QString etag) {
             if (etag.startsWith(QStringLiteral("W/"))) {
